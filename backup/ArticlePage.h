@@ -1,0 +1,31 @@
+#pragma once
+
+#include "util/Expected.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace korvelin {
+
+// The longest file name the file system takes, in bytes.
+inline constexpr int kMaxFileNameBytes = 255;
+
+// File name stem of a numbered title: "*/\:?" and the double quote removed, "<" and ">" turned
+// into "(" and ")", "|" removed, "#" spelled "Sharp"; then NUL removed and the stem cut at a
+// character boundary so that "{stem}.html" fits in kMaxFileNameBytes.
+QString fileNameStem(QStringView numberedTitle);
+
+// The standalone UTF-8 page of one article: XHTML doctype, the title unescaped, the body as
+// extracted, CR LF line ends, nothing after "</html>".
+QByteArray articlePageBytes(QStringView title, QStringView body);
+
+struct SavedPage {
+    QString stem;         // the file actually named: {stem}.html
+    bool existed = false; // a page of that name was there already and was kept
+};
+
+// Writes {htmlDir}/{stem}.html unless it exists; never leaves a partial file behind.
+Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir);
+
+}  // namespace korvelin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace korvelin {
+
+struct RunProgress {
+    int found = 0;   // tasks launched so far
+    int done = 0;    // tasks finished, failed ones included
+    int failed = 0;
+    bool walking = true;  // still reading list or album pages
+};
+
+struct RunSummary {
+    int saved = 0;
+    int failed = 0;
+    bool complete = false;  // every page and task succeeded and all state was written
+    QString indexPath;      // the index page, for a blog run
+};
+
+// Where a run reports. The CLI prints, the window hands lines to its own thread, tests record.
+// log() may be called from any task thread and returns once the line has been shown.
+class RunSink {
+public:
+    virtual ~RunSink() = default;
+    virtual void log(const QString& line) = 0;
+    virtual void progress(const RunProgress&) {}
+    virtual void finished(const RunSummary&) {}
+};
+
+}  // namespace korvelin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace korvelin {
+
+// Where the service lives and how hard to use it. Read from korvelin.ini, section [Korvelin],
+// in the program's folder; a missing file or key keeps the default.
+struct Settings {
+    static constexpr int kMinJobs = 1;
+    static constexpr int kMaxJobs = 64;
+
+    QString blogHost = QStringLiteral("http://127.0.0.1:8080");   // scheme and host, no slash
+    QString photoHost = QStringLiteral("http://127.0.0.1:8080");  // scheme and host, no slash
+    QString makerPage = QStringLiteral("http://127.0.0.1:8080/valdorin/blog");
+    QString feedbackPage = QStringLiteral("http://127.0.0.1:8080/valdorin/blog/item/feedback.html");
+    int jobs = 8;                // downloads at once
+    double timeoutSeconds = 30;  // connect time-out, and longest silence during a transfer
+
+    static QString fileName() { return QStringLiteral("korvelin.ini"); }
+    static Settings load(const QString& dir);
+
+    // Clamps jobs and time-out into their ranges and strips trailing slashes from the hosts.
+    void normalize();
+};
+
+}  // namespace korvelin

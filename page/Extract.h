@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Pure extraction from decoded page text. The markers and cuts are the service's page layout;
+// positions count UTF-16 code units.
+namespace korvelin::extract {
+
+inline constexpr QStringView kListMarker = u"<div class=tit>";
+inline constexpr QStringView kTitleMarker = u"<title>";
+inline constexpr QStringView kBodyStart = u"<div id=m_blog class=modbox";  // M1, part of the body
+inline constexpr QStringView kBodyEnd = u"<div class=opt id=blogOpt>";     // M2, not part of it
+
+// Article addresses of a list page: blogHost + each link, in page order, duplicates kept.
+// The first list marker carries no link.
+QStringList GetURLS(QStringView page, QStringView blogHost);
+
+struct Article {
+    QString title;
+    QString body;
+    bool hasBody = false;  // both body markers present and in order
+};
+
+// Title (text after the first "<title>" up to the first "_" anywhere later) and body
+// (from M1 up to M2) of an article page.
+Article GetContent(QStringView page);
+
+// Picture links of an album page: photoHost + the text after each `psrc:"{photoHost}`.
+QStringList GetPicURLS(QStringView page, QStringView photoHost);
+
+}  // namespace korvelin::extract

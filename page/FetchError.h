@@ -1,0 +1,33 @@
+#pragma once
+
+#include "util/Expected.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace korvelin {
+
+// Why a page or picture could not be fetched.
+struct FetchError {
+    enum class Kind {
+        Connection,  // refused, reset, closed before an answer, name not resolved
+        HttpStatus,  // the final answer after redirects was not a success
+        Timeout,     // no connection in time, or the transfer stalled
+        Truncated,   // the body ended before its declared length, or a chunk broke off
+        Redirects,   // too many redirects
+        Cancelled,   // the program is shutting down
+        Other,
+    };
+
+    Kind kind = Kind::Other;
+    int httpStatus = 0;
+    QString detail;
+    double retryAfterSeconds = -1;  // from a Retry-After header; negative when absent
+
+    QString reason() const;
+};
+
+template <typename T>
+using Fetched = Expected<T, FetchError>;
+
+}  // namespace korvelin

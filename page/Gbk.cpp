@@ -1,0 +1,70 @@
+#include "page/Gbk.h"
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace korvelin {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// One converter per thread: ICU converters keep state and must not be shared.
+UConverter* cp936() {
+    thread_local Converter converter = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        Converter c(ucnv_open("windows-936-2000", &status));
+        if (U_FAILURE(status) || !c) throw std::runtime_error("ICU has no GBK converter");
+        // Unmappable characters on the way out become '?', as Windows does.
+        status = U_ZERO_ERROR;
+        ucnv_setSubstChars(c.get(), "?", 1, &status);
+        return c;
+    }();
+    ucnv_reset(converter.get());
+    return converter.get();
+}
+
+}  // namespace
+
+QString decodeGbk(QByteArrayView bytes) {
+    if (bytes.isEmpty()) return {};
+    UConverter* conv = cp936();
+    // GBK never yields more UTF-16 units than it has bytes.
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                              bytes.data(), int32_t(bytes.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(n + 1);
+        status = U_ZERO_ERROR;
+        n = ucnv_toUChars(cp936(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                          bytes.data(), int32_t(bytes.size()), &status);
+    }
+    if (U_FAILURE(status)) return QString(bytes.size(), QChar::ReplacementCharacter);
+    out.truncate(n);
+    return out;
+}
+
+QByteArray encodeGbk(QStringView text) {
+    if (text.isEmpty()) return {};
+    UConverter* conv = cp936();
+    QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = ucnv_fromUChars(conv, out.data(), int32_t(out.size()),
+                                reinterpret_cast<const UChar*>(text.data()),
+                                int32_t(text.size()), &status);
+    if (U_FAILURE(status)) return {};
+    out.truncate(n);
+    return out;
+}
+
+QByteArray percentEncodeGbk(QStringView text) {
+    return encodeGbk(text).toPercentEncoding();
+}
+
+}  // namespace korvelin

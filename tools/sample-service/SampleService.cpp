@@ -1,0 +1,414 @@
+#include "SampleService.h"
+
+#include "page/Gbk.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace korvelin::sample {
+
+namespace {
+
+const char kAlbumSegment[] = "%C4%AC%C8%CF%CF%E0%B2%E1";  // 默认相册 in GBK
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return std::tolower(uchar(x)) == std::tolower(uchar(y)); });
+}
+
+std::string gbk(const QString& text) {
+    const QByteArray bytes = encodeGbk(text);
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// Sends a TCP reset on the connection this request came in on. httplib hides the socket, so
+// find it by its peer port; disconnecting with AF_UNSPEC aborts the connection with a reset.
+void resetConnection(int localPort, int remotePort) {
+    for (int fd = 3; fd < 65536; ++fd) {
+        sockaddr_in local{}, peer{};
+        socklen_t len = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
+        len = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+        if (local.sin_family != AF_INET || ntohs(local.sin_port) != localPort ||
+            ntohs(peer.sin_port) != remotePort)
+            continue;
+        linger hard{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        sockaddr unspec{};
+        unspec.sa_family = AF_UNSPEC;
+        if (connect(fd, &unspec, sizeof unspec) != 0) shutdown(fd, SHUT_RDWR);
+        return;
+    }
+}
+
+}  // namespace
+
+std::string LoggedRequest::header(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (equalsIgnoringCase(k, name)) return v;
+    return {};
+}
+
+bool LoggedRequest::hasHeader(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (equalsIgnoringCase(k, name)) return true;
+    return false;
+}
+
+class SampleService::Impl {
+public:
+    explicit Impl(Options o) : options(std::move(o)) {
+        const int threads = std::max(8, options.threads);
+        server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+        server.set_keep_alive_max_count(100000);
+        server.set_keep_alive_timeout(10);
+        server.set_payload_max_length(1 << 20);
+        server.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            handle(req, res);
+        });
+    }
+
+    void handle(const httplib::Request& req, httplib::Response& res) {
+        const std::string target = req.target.substr(0, req.target.find('?'));
+        if (target == "/_stats") {  // for the benchmark; not logged
+            res.set_content(std::to_string(requestCount()), "text/plain");
+            return;
+        }
+        std::optional<Fault> fault;
+        int latency;
+        {
+            std::lock_guard lock(mutex);
+            LoggedRequest logged{target, {}};
+            for (const auto& [k, v] : req.headers)
+                if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" &&
+                    k != "LOCAL_PORT")
+                    logged.headers.emplace_back(k, v);
+            log.push_back(std::move(logged));
+            ++served;
+            auto it = faults.find(target);
+            if (it != faults.end() && it->second.times != 0) {
+                fault = it->second;
+                if (it->second.times > 0) --it->second.times;
+            }
+            latency = options.latencyMs;
+        }
+        if (latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
+        if (fault && applyFault(*fault, req, target, res)) return;
+        serveContent(target, res);
+        if (fault && fault->kind == Fault::Kind::InvalidGbk) {
+            // Invalid lead/trail pairs right after <title>, the rest of the page intact.
+            std::string body = res.body;
+            const auto at = body.find("<title>");
+            body.insert(at == std::string::npos ? 0 : at + 7, "\x81\x7F\xFF\x80");
+            res.set_content(body, "text/html");
+        }
+        if (fault && fault->kind == Fault::Kind::SetCookie)
+            res.set_header("Set-Cookie", "BAIDUID=0123456789ABCDEF; path=/");
+    }
+
+    // Answers for faults that replace the page; false when the page is still to be served.
+    bool applyFault(const Fault& fault, const httplib::Request& req, const std::string& target,
+                    httplib::Response& res) {
+        switch (fault.kind) {
+            case Fault::Kind::Status:
+                res.status = fault.status;
+                if (fault.retryAfterSeconds >= 0)
+                    res.set_header("Retry-After", std::to_string(fault.retryAfterSeconds));
+                res.set_content("<html><body>error</body></html>", "text/html");
+                return true;
+            case Fault::Kind::Redirect:
+                res.status = 302;
+                res.set_header("Location", fault.location.toStdString());
+                return true;
+            case Fault::Kind::Body:
+                res.set_content(fault.body.toStdString(), "text/html");
+                return true;
+            case Fault::Kind::Reset:
+                resetConnection(req.local_port, req.remote_port);
+                return true;
+            case Fault::Kind::Hang: {
+                std::unique_lock lock(mutex);
+                stopped.wait_for(lock, std::chrono::seconds(120), [this] { return stopping; });
+                return true;
+            }
+            case Fault::Kind::Truncated: {
+                serveContent(target, res);
+                auto full = std::make_shared<std::string>(res.body);
+                res.body.clear();
+                res.set_content_provider(full->size(), "text/html",
+                                         [full](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset > 0) return false;
+                                             sink.write(full->data(), full->size() / 2);
+                                             return true;
+                                         });
+                return true;
+            }
+            case Fault::Kind::BrokenChunked: {
+                serveContent(target, res);
+                auto full = std::make_shared<std::string>(res.body);
+                res.body.clear();
+                res.set_chunked_content_provider("text/html",
+                                                 [full](size_t offset, httplib::DataSink& sink) {
+                                                     if (offset > 0) return false;
+                                                     sink.write(full->data(), full->size() / 2);
+                                                     return true;
+                                                 });
+                return true;
+            }
+            case Fault::Kind::InvalidGbk:
+            case Fault::Kind::SetCookie: return false;
+        }
+        return false;
+    }
+
+    // Routes on the raw request target: the album segment is percent-encoded GBK, which a
+    // decoded path would garble; user names are percent-decoded as UTF-8.
+    void serveContent(const std::string& target, httplib::Response& res) {
+        QStringList parts = QString::fromLatin1(target).split(u'/');
+        const QString album = parts.size() > 3 ? parts[3] : QString();
+        for (QString& part : parts) part = QUrl::fromPercentEncoding(part.toLatin1());
+        // parts[0] is empty: the target begins with a slash.
+        std::lock_guard lock(mutex);
+        if (auto it = files.find(target); it != files.end()) {
+            res.set_content(it->second.toStdString(), "image/jpeg");
+            return;
+        }
+        if (parts.size() == 5 && parts[2] == u"blog" && parts[3] == u"index")
+            return listPage(parts[1], parts[4], res);
+        if (parts.size() == 5 && parts[2] == u"blog" && parts[3] == u"item")
+            return articlePage(parts[1], parts[4], res);
+        if (parts.size() == 6 && parts[2] == u"album" && parts[4] == u"index" &&
+            album.compare(QLatin1String(kAlbumSegment), Qt::CaseInsensitive) == 0)
+            return albumPage(parts[1], parts[5], res);
+        if (parts.size() == 3 && parts[2] == u"blog") {
+            res.set_content(gbk(QStringLiteral("<html><head><title>%1的博客</title></head>"
+                                               "<body>欢迎</body></html>").arg(parts[1])),
+                            "text/html");
+            return;
+        }
+        res.status = 404;
+        res.set_content("<html><body>not found</body></html>", "text/html");
+    }
+
+    void listPage(const QString& user, const QString& pageText, httplib::Response& res) {
+        bool ok = false;
+        int page = pageText.toInt(&ok);
+        auto site = users.find(user);
+        if (!ok || page < 0 || site == users.end()) {
+            res.status = 404;
+            return;
+        }
+        const auto& articles = site->second.articles;
+        const int size = std::max(1, options.pageSize);
+        const int pages = int((articles.size() + size - 1) / size);
+        if (page >= pages && options.pastTheEnd == PastTheEnd::RepeatLast && pages > 0)
+            page = pages - 1;
+        QString html = QStringLiteral(
+                           "<html><head><meta http-equiv=Content-Type content=\"text/html; "
+                           "charset=gb2312\"><title>%1的博客_百度空间</title></head><body>\r\n"
+                           "<div class=tit>文章列表</div>\r\n")
+                           .arg(user);
+        for (qsizetype i = qsizetype(page) * size;
+             i < std::min<qsizetype>(articles.size(), qsizetype(page + 1) * size); ++i) {
+            const auto& a = articles[i];
+            html += QStringLiteral(
+                        "<div class=tit><a href=\"/%1/blog/item/%2.html\" target=_blank>%3</a>"
+                        "</div>\r\n<div class=date>2026-12-01</div>\r\n")
+                        .arg(user, a.id, a.title);
+        }
+        html += QStringLiteral("</body></html>");
+        res.set_content(gbk(html), "text/html");
+    }
+
+    void articlePage(const QString& user, const QString& file, httplib::Response& res) {
+        auto site = users.find(user);
+        if (site != users.end() && file.endsWith(u".html")) {
+            const QString id = file.chopped(5);
+            for (const auto& a : site->second.articles) {
+                if (a.id != id) continue;
+                const QString html =
+                    QStringLiteral("<html><head><meta http-equiv=Content-Type "
+                                   "content=\"text/html; charset=gb2312\"><title>%1_%2_百度空间"
+                                   "</title></head><body>\r\n<div id=header>%2的博客</div>\r\n")
+                        .arg(a.title, user) +
+                    articleBody(a) +
+                    QStringLiteral("<div class=opt id=blogOpt><a href=#>浏览(12)</a></div>\r\n"
+                                   "</body></html>");
+                res.set_content(gbk(html), "text/html");
+                return;
+            }
+        }
+        res.status = 404;
+        res.set_content("<html><body>not found</body></html>", "text/html");
+    }
+
+    void albumPage(const QString& user, const QString& pageText, httplib::Response& res) {
+        bool ok = false;
+        int page = pageText.toInt(&ok);
+        auto site = users.find(user);
+        if (!ok || page < 0 || site == users.end()) {
+            res.status = 404;
+            return;
+        }
+        const QString photoHost = options.photoHost.isEmpty() ? baseUrl() : options.photoHost;
+        const auto& links = site->second.albumLinks;
+        const int size = std::max(1, options.albumPageSize);
+        const int pages = int((links.size() + size - 1) / size);
+        if (page >= pages && options.pastTheEnd == PastTheEnd::RepeatLast && pages > 0)
+            page = pages - 1;
+        QString html = QStringLiteral("<html><head><title>默认相册</title></head><body>\r\n"
+                                      "<script>var imgs=[\r\n");
+        for (qsizetype i = qsizetype(page) * size;
+             i < std::min<qsizetype>(links.size(), qsizetype(page + 1) * size); ++i)
+            html += QStringLiteral("{pid:%1,psrc:\"%2%3\",desc:\"照片\"},\r\n")
+                        .arg(i)
+                        .arg(photoHost, links[i]);
+        html += QStringLiteral("];</script></body></html>");
+        res.set_content(gbk(html), "text/html");
+    }
+
+    size_t requestCount() {
+        std::lock_guard lock(mutex);
+        return served;
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(boundPort); }
+
+    Options options;
+    httplib::Server server;
+    std::thread thread;
+    int boundPort = 0;
+
+    mutable std::mutex mutex;  // guards everything below
+    std::condition_variable stopped;
+    bool stopping = false;
+    std::map<QString, SampleUser> users;
+    std::map<std::string, QByteArray> files;
+    std::map<std::string, Fault> faults;
+    std::vector<LoggedRequest> log;
+    size_t served = 0;
+};
+
+SampleService::SampleService(Options options) : d(std::make_unique<Impl>(std::move(options))) {}
+
+SampleService::~SampleService() { stop(); }
+
+bool SampleService::start(const std::string& host, int port) {
+    if (port == 0) {
+        d->boundPort = d->server.bind_to_any_port(host);
+    } else {
+        d->boundPort = d->server.bind_to_port(host, port) ? port : -1;
+    }
+    if (d->boundPort <= 0) return false;
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    return true;
+}
+
+bool SampleService::run(const std::string& host, int port) {
+    if (!d->server.bind_to_port(host, port)) return false;
+    d->boundPort = port;
+    return d->server.listen_after_bind();
+}
+
+void SampleService::stop() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->stopped.notify_all();
+    d->server.stop();
+    if (d->thread.joinable()) d->thread.join();
+}
+
+int SampleService::port() const { return d->boundPort; }
+QString SampleService::baseUrl() const { return d->baseUrl(); }
+
+void SampleService::setUser(const QString& user, SampleUser site) {
+    std::lock_guard lock(d->mutex);
+    d->users[user] = std::move(site);
+}
+
+void SampleService::addNewArticles(const QString& user, const QList<SampleArticle>& newestFirst) {
+    std::lock_guard lock(d->mutex);
+    auto& articles = d->users[user].articles;
+    articles = newestFirst + articles;
+}
+
+void SampleService::generate(const QString& user, int articles, int pictures) {
+    std::map<std::string, QByteArray> files;
+    SampleUser site = generateUser(user, articles, pictures, files);
+    std::lock_guard lock(d->mutex);
+    d->users[user] = std::move(site);
+    d->files.merge(files);
+}
+
+void SampleService::setFile(const std::string& path, QByteArray bytes) {
+    std::lock_guard lock(d->mutex);
+    d->files[path] = std::move(bytes);
+}
+
+SampleUser SampleService::user(const QString& user) const {
+    std::lock_guard lock(d->mutex);
+    auto it = d->users.find(user);
+    return it == d->users.end() ? SampleUser{} : it->second;
+}
+
+void SampleService::setFault(const std::string& path, Fault fault) {
+    std::lock_guard lock(d->mutex);
+    d->faults[path] = std::move(fault);
+}
+
+void SampleService::clearFaults() {
+    std::lock_guard lock(d->mutex);
+    d->faults.clear();
+}
+
+void SampleService::setLatencyMs(int ms) {
+    std::lock_guard lock(d->mutex);
+    d->options.latencyMs = ms;
+}
+
+std::vector<LoggedRequest> SampleService::requests() const {
+    std::lock_guard lock(d->mutex);
+    return d->log;
+}
+
+size_t SampleService::requestCount() const { return d->requestCount(); }
+
+void SampleService::clearRequests() {
+    std::lock_guard lock(d->mutex);
+    d->log.clear();
+    d->served = 0;
+}
+
+std::string SampleService::listPath(const QString& user, int page) {
+    return "/" + QUrl::toPercentEncoding(user).toStdString() + "/blog/index/" + std::to_string(page);
+}
+
+std::string SampleService::articlePath(const QString& user, const QString& id) {
+    return "/" + QUrl::toPercentEncoding(user).toStdString() + "/blog/item/" + id.toStdString() +
+           ".html";
+}
+
+std::string SampleService::albumPath(const QString& user, int page) {
+    return "/" + QUrl::toPercentEncoding(user).toStdString() + "/album/" + kAlbumSegment +
+           "/index/" + std::to_string(page);
+}
+
+}  // namespace korvelin::sample

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <string>
+
+namespace korvelin::sample {
+
+struct SampleArticle {
+    QString id;     // the address is /{user}/blog/item/{id}.html
+    QString title;
+    QString content;  // the article's own HTML; generated from the id when empty
+};
+
+// One user's blog and default album as the service shows them.
+struct SampleUser {
+    QList<SampleArticle> articles;  // newest first
+    QStringList albumLinks;         // what follows the photo host in each psrc entry, page order
+};
+
+// Builds a blog of `articles` articles with Chinese titles and realistic bodies, and an album
+// of `pictures` pictures whose bytes are added to `files` (path -> bytes).
+SampleUser generateUser(const QString& user, int articles, int pictures,
+                        std::map<std::string, QByteArray>& files);
+
+// The content served for an article that has none of its own: a few kilobytes, stable per id.
+QString generatedContent(const QString& id);
+
+// The article's body as the page carries it, from its start marker up to (not including) the
+// end marker: what a reader of the page extracts as the body.
+QString articleBody(const SampleArticle& article);
+
+}  // namespace korvelin::sample

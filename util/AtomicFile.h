@@ -1,0 +1,21 @@
+#pragma once
+
+#include "util/Expected.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace korvelin {
+
+enum class IfExists { Keep, Replace };
+
+// Writes bytes to a hidden temporary file beside `path` and renames it into place, so that no
+// reader ever sees a partial file. With IfExists::Keep an existing file wins atomically and the
+// result says so; a failure leaves nothing behind and names the file and the reason.
+struct WriteResult {
+    bool existed = false;
+};
+Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                          IfExists ifExists);
+
+}  // namespace korvelin

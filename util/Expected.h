@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <utility>
+#include <variant>
+
+namespace korvelin {
+
+// The reason an operation did not succeed, in words fit for the log.
+struct Failure {
+    QString reason;
+};
+
+// A value or the reason there is none, so callers can tell "empty" from "failed".
+template <typename T, typename E = Failure>
+class Expected {
+public:
+    Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+    Expected(E error) : v_(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return v_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    const T& value() const& { return std::get<0>(v_); }
+    T& value() & { return std::get<0>(v_); }
+    T&& value() && { return std::get<0>(std::move(v_)); }
+    const E& error() const { return std::get<1>(v_); }
+
+    const T* operator->() const { return &value(); }
+    const T& operator*() const& { return value(); }
+
+private:
+    std::variant<T, E> v_;
+};
+
+struct Done {};
+using Outcome = Expected<Done>;
+
+}  // namespace korvelin
