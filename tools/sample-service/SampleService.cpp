@@ -36,25 +36,38 @@ std::string gbk(const QString& text) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-// Sends a TCP reset on the connection this request came in on. httplib hides the socket, so
-// find it by its peer port; disconnecting with AF_UNSPEC aborts the connection with a reset.
-void resetConnection(int localPort, int remotePort) {
+// httplib hides its sockets; find one of ours by its local port and, for a connection, its
+// peer port (-1: the listening socket).
+int findSocket(int localPort, int remotePort) {
     for (int fd = 3; fd < 65536; ++fd) {
         sockaddr_in local{}, peer{};
         socklen_t len = sizeof local;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
+        if (local.sin_family != AF_INET || ntohs(local.sin_port) != localPort) continue;
         len = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
-        if (local.sin_family != AF_INET || ntohs(local.sin_port) != localPort ||
-            ntohs(peer.sin_port) != remotePort)
-            continue;
-        linger hard{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        sockaddr unspec{};
-        unspec.sa_family = AF_UNSPEC;
-        if (connect(fd, &unspec, sizeof unspec) != 0) shutdown(fd, SHUT_RDWR);
-        return;
+        const bool connected = getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
+        if (remotePort < 0 ? !connected : connected && ntohs(peer.sin_port) == remotePort)
+            return fd;
     }
+    return -1;
+}
+
+// Sends a TCP reset on a connection: disconnecting with AF_UNSPEC aborts it.
+void resetConnection(int localPort, int remotePort) {
+    const int fd = findSocket(localPort, remotePort);
+    if (fd < 0) return;
+    linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    sockaddr unspec{};
+    unspec.sa_family = AF_UNSPEC;
+    if (connect(fd, &unspec, sizeof unspec) != 0) shutdown(fd, SHUT_RDWR);
+}
+
+// httplib listens with a backlog of 5: a burst of connections would see dropped SYNs and wait a
+// second each. Listening again on the same socket raises the backlog.
+void widenBacklog(int port) {
+    const int fd = findSocket(port, -1);
+    if (fd >= 0) listen(fd, 1024);
 }
 
 }  // namespace
@@ -77,6 +90,7 @@ public:
         const int threads = std::max(8, options.threads);
         server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
         server.set_keep_alive_max_count(100000);
+        server.set_tcp_nodelay(true);
         server.set_keep_alive_timeout(10);
         server.set_payload_max_length(1 << 20);
         server.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -316,6 +330,7 @@ bool SampleService::start(const std::string& host, int port) {
         d->boundPort = d->server.bind_to_port(host, port) ? port : -1;
     }
     if (d->boundPort <= 0) return false;
+    widenBacklog(d->boundPort);
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
     return true;
 }
@@ -323,6 +338,7 @@ bool SampleService::start(const std::string& host, int port) {
 bool SampleService::run(const std::string& host, int port) {
     if (!d->server.bind_to_port(host, port)) return false;
     d->boundPort = port;
+    widenBacklog(port);
     return d->server.listen_after_bind();
 }
 

@@ -1,0 +1,91 @@
+#include "backup/ArticlePage.h"
+#include "backup/UserName.h"
+#include "support/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace korvelin;
+
+TEST(FileNameRule, MakesStemsTheFileSystemTakes) {
+    struct Case {
+        QString title;
+        QString stem;
+    } cases[] = {
+        {QStringLiteral("1 a/b: c?"), QStringLiteral("1 ab c")},
+        {QStringLiteral("5 Q&A #3 <new>"), QStringLiteral("5 Q&A Sharp3 (new)")},
+        {QStringLiteral("2 100% done."), QStringLiteral("2 100% done.")},
+        {QStringLiteral("3 *\"|\\x"), QStringLiteral("3 x")},
+        {QStringLiteral("4 a") + QChar(0) + QStringLiteral("b"), QStringLiteral("4 ab")},
+        {QStringLiteral("7 "), QStringLiteral("7 ")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fileNameStem(c.title), c.stem);
+}
+
+TEST(FileNameRule, CutsLongNamesAtACharacterBoundary) {
+    // 3 bytes per character in UTF-8, 4 for the emoji: the cut must not split either.
+    for (const QString& unit : {QStringLiteral("长"), QStringLiteral("😀"), QStringLiteral("a")}) {
+        const QString stem = fileNameStem(QStringLiteral("12 ") + unit.repeated(300));
+        const QByteArray name = (stem + QStringLiteral(".html")).toUtf8();
+        EXPECT_LE(name.size(), 255);
+        EXPECT_GT(name.size(), 255 - 4);
+        EXPECT_EQ(QString::fromUtf8(name).toUtf8(), name);  // valid UTF-8 all through
+        EXPECT_TRUE(stem.startsWith(QStringLiteral("12 ") + unit));
+    }
+}
+
+TEST(ArticlePage, HasExactlyTheseBytes) {
+    const QByteArray expected =
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n"
+        "<head>\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n"
+        "<title>1 a<b>&amp; 春</title>\r\n"
+        "</head>\r\n"
+        "<body>\r\n"
+        "<div id=m_blog class=modbox>正文\n</div>\r\n"
+        "</body>\r\n"
+        "</html>";
+    EXPECT_EQ(articlePageBytes(QStringLiteral("1 a<b>&amp; 春"),
+                               QStringLiteral("<div id=m_blog class=modbox>正文\n</div>")),
+              expected);
+}
+
+TEST(SaveHTML, WritesOnceAndNeverOverwrites) {
+    QTemporaryDir dir;
+    auto first = SaveHTML(QStringLiteral("one"), QStringLiteral("1 a/b"), dir.path());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->stem, QStringLiteral("1 ab"));
+    EXPECT_FALSE(first->existed);
+    auto second = SaveHTML(QStringLiteral("two"), QStringLiteral("1 ab"), dir.path());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->existed);
+
+    QFile page(dir.filePath(QStringLiteral("1 ab.html")));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("\r\none\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(SaveHTML, AFolderThatCannotBeWrittenIsAFailureNamingTheFile) {
+    QTemporaryDir dir;
+    auto saved = SaveHTML(QStringLiteral("x"), QStringLiteral("1 t"), dir.filePath(QStringLiteral("missing")));
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().reason.contains(QStringLiteral("1 t.html")));
+}
+
+TEST(UserName, TrimsControlCharactersAndRefusesNamesThatLeaveTheFolder) {
+    EXPECT_EQ(trimUserName(QStringLiteral(" \t\x01" "alice \r\n")), QStringLiteral("alice"));
+    EXPECT_EQ(trimUserName(QStringLiteral("   ")), QString());
+    EXPECT_EQ(trimUserName(QStringLiteral(" a b ")), QStringLiteral("a b"));
+    for (const QString& bad : {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
+                               QStringLiteral("..\\x"), QStringLiteral("a") + QChar(0)})
+        EXPECT_TRUE(refusalOf(bad).has_value()) << bad.toStdString();
+    for (const QString& good : {QStringLiteral("alice"), QStringLiteral("...") , QStringLiteral("%D5%C5"),
+                                QStringLiteral("张三"), QStringLiteral(".hidden")})
+        EXPECT_FALSE(refusalOf(good).has_value()) << good.toStdString();
+}

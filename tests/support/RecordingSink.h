@@ -1,0 +1,43 @@
+#pragma once
+
+#include "backup/RunSink.h"
+
+#include <QStringList>
+
+#include <mutex>
+
+namespace korvelin::test {
+
+// Keeps every line a run logs, for assertions.
+class RecordingSink : public RunSink {
+public:
+    void log(const QString& line) override {
+        std::lock_guard lock(mutex_);
+        lines_.append(line);
+    }
+    void finished(const RunSummary& summary) override {
+        std::lock_guard lock(mutex_);
+        summary_ = summary;
+        ++finishedCalls_;
+    }
+    QStringList lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    // Lines that start with `prefix`.
+    QStringList linesStartingWith(const QString& prefix) const {
+        QStringList out;
+        for (const QString& l : lines())
+            if (l.startsWith(prefix)) out.append(l);
+        return out;
+    }
+    int finishedCalls() const { return finishedCalls_; }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
+    RunSummary summary_;
+    int finishedCalls_ = 0;
+};
+
+}  // namespace korvelin::test

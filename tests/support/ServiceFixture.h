@@ -1,0 +1,47 @@
+#pragma once
+
+#include "RecordingSink.h"
+#include "SampleService.h"
+#include "config/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace korvelin::test {
+
+inline QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// An in-process sample service on a free port and an empty program folder per test.
+class ServiceTest : public ::testing::Test {
+protected:
+    explicit ServiceTest(sample::SampleService::Options options = {}) : service(options) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(appDir.isValid());
+        settings.blogHost = service.baseUrl();
+        settings.photoHost = service.baseUrl();
+        settings.timeoutSeconds = 2;
+    }
+
+    QString dir() const { return appDir.path(); }
+    QString url(const std::string& path) const {
+        return service.baseUrl() + QString::fromStdString(path);
+    }
+
+    sample::SampleService service;
+    QTemporaryDir appDir;
+    Settings settings;
+};
+
+}  // namespace korvelin::test
