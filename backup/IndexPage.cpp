@@ -6,9 +6,27 @@
 
 namespace korvelin {
 
+namespace {
+
+// The locale's long time format without its time-zone field: the desktop's "long time" is
+// hours, minutes and seconds (CLDR's long format adds the zone, which a dated heading omits).
+QString longTimeFormat(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == u'\'') quoted = !quoted;
+        if (quoted || c != u't') out += c;
+    }
+    return out.simplified();
+}
+
+}  // namespace
+
 QString IndexPage::startTimeText(const QDateTime& start, const QLocale& locale) {
     QString text = locale.toString(start.date(), QLocale::ShortFormat);
-    if (start.time() != QTime(0, 0)) text += u' ' + locale.toString(start.time(), QLocale::LongFormat);
+    if (start.time() != QTime(0, 0))
+        text += u' ' + locale.toString(start.time(), longTimeFormat(locale));
     return text;
 }
 

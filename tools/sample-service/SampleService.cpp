@@ -122,6 +122,17 @@ public:
             }
             latency = options.latencyMs;
         }
+        struct InFlight {
+            Impl& d;
+            explicit InFlight(Impl& impl) : d(impl) {
+                std::lock_guard lock(d.mutex);
+                d.peakInFlight = std::max(d.peakInFlight, ++d.inFlight);
+            }
+            ~InFlight() {
+                std::lock_guard lock(d.mutex);
+                --d.inFlight;
+            }
+        } inFlight(*this);
         if (latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
         if (fault && applyFault(*fault, req, target, res)) return;
         serveContent(target, res);
@@ -317,6 +328,8 @@ public:
     std::map<std::string, Fault> faults;
     std::vector<LoggedRequest> log;
     size_t served = 0;
+    int inFlight = 0;
+    int peakInFlight = 0;
 };
 
 SampleService::SampleService(Options options) : d(std::make_unique<Impl>(std::move(options))) {}
@@ -411,6 +424,12 @@ void SampleService::clearRequests() {
     std::lock_guard lock(d->mutex);
     d->log.clear();
     d->served = 0;
+    d->peakInFlight = 0;
+}
+
+int SampleService::peakConcurrency() const {
+    std::lock_guard lock(d->mutex);
+    return d->peakInFlight;
 }
 
 std::string SampleService::listPath(const QString& user, int page) {

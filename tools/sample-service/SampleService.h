@@ -80,6 +80,7 @@ public:
 
     std::vector<LoggedRequest> requests() const;
     size_t requestCount() const;
+    int peakConcurrency() const;  // most requests handled at once since the last clear
     void clearRequests();
 
     // Paths of the pages, as the service writes and expects them.

@@ -1,0 +1,265 @@
+#include "backup/ArticlePage.h"
+#include "backup/BackupRun.h"
+#include "config/IniFile.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
+
+#include <thread>
+
+using namespace korvelin;
+using korvelin::sample::Fault;
+using korvelin::sample::SampleArticle;
+using korvelin::sample::SampleService;
+using korvelin::test::filesIn;
+using korvelin::test::readAll;
+using korvelin::test::RecordingSink;
+
+namespace {
+
+const QString kUser = QStringLiteral("alice");
+
+QList<SampleArticle> articles(int count, const QString& prefix = QStringLiteral("a")) {
+    QList<SampleArticle> list;  // newest first
+    for (int i = count; i >= 1; --i)
+        list.append({prefix + QString::number(i), QStringLiteral("标题%1%2").arg(prefix).arg(i), QString()});
+    return list;
+}
+
+class BackupRunTest : public test::ServiceTest {
+protected:
+    explicit BackupRunTest(SampleService::PastTheEnd end = SampleService::PastTheEnd::Empty)
+        : ServiceTest(SampleService::Options{3, 3, end}) {}
+
+    void SetUp() override {
+        ServiceTest::SetUp();
+        settings.jobs = 4;
+        service.setUser(kUser, {articles(7), {}});
+    }
+
+    // One backup as the command runs it; returns the run's log.
+    QStringList backup(RunSummary* summary = nullptr, std::vector<blogLink>* links = nullptr) {
+        RecordingSink sink;
+        BackupRun run(dir(), kUser, settings, sink);
+        run.prepare();
+        run.BeiFen();
+        if (summary) *summary = run.summary();
+        if (links) *links = run.links();
+        EXPECT_EQ(sink.finishedCalls(), 1);
+        return sink.lines();
+    }
+
+    QString htmlDir() const { return dir() + QStringLiteral("/alice/html"); }
+    QString storedResumePoint() const {
+        return ini::readValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL").value();
+    }
+    QString articleUrl(const QString& id) const { return url(SampleService::articlePath(kUser, id)); }
+    int listRequests() const {
+        int n = 0;
+        for (const auto& r : service.requests()) n += r.path.find("/blog/index/") != std::string::npos;
+        return n;
+    }
+};
+
+class WalkEndTest : public BackupRunTest,
+                    public ::testing::WithParamInterface<SampleService::PastTheEnd> {
+protected:
+    WalkEndTest() : BackupRunTest(GetParam()) {}
+};
+
+TEST_P(WalkEndTest, FirstBackupSavesEveryArticleAndStoresTheNewest) {
+    RunSummary summary;
+    std::vector<blogLink> links;
+    const QStringList log = backup(&summary, &links);
+
+    EXPECT_TRUE(summary.complete);
+    EXPECT_EQ(summary.saved, 7);
+    EXPECT_EQ(listRequests(), 4);  // pages 0-2, then page 3 is empty or repeats page 2
+    ASSERT_EQ(links.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        const auto& link = links[size_t(i)];
+        EXPECT_EQ(link.id, i + 1);
+        EXPECT_EQ(link.title, QStringLiteral("%1 标题a%2").arg(i + 1).arg(7 - i));
+        EXPECT_EQ(link.webURL, articleUrl(QStringLiteral("a%1").arg(7 - i)));
+        EXPECT_EQ(link.localURL, QStringLiteral("html/%1.html\" target=_blank>").arg(link.title));
+    }
+    EXPECT_EQ(filesIn(htmlDir()).size(), 7);
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+    EXPECT_TRUE(log.contains(QStringLiteral("3 标题a5")));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral(">备份完成")));
+
+    const auto newest = service.user(kUser).articles.first();
+    EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/1 标题a7.html")),
+              articlePageBytes(QStringLiteral("1 标题a7"), sample::articleBody(newest)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndRules, WalkEndTest,
+                         ::testing::Values(SampleService::PastTheEnd::Empty,
+                                           SampleService::PastTheEnd::RepeatLast));
+
+TEST_F(BackupRunTest, SecondBackupWithoutNewArticlesMakesOneRequest) {
+    backup();
+    service.clearRequests();
+    RunSummary summary;
+    backup(&summary);
+    EXPECT_EQ(service.requestCount(), 1u);
+    EXPECT_TRUE(summary.complete);
+    EXPECT_EQ(summary.saved, 0);
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+}
+
+TEST_F(BackupRunTest, NewArticlesAreNumberedFromOneAndTheWalkStopsAtTheResumePoint) {
+    backup();
+    // Five new articles: the resume point now stands in the middle of page 1.
+    service.addNewArticles(kUser, articles(5, QStringLiteral("n")));
+    service.clearRequests();
+    std::vector<blogLink> links;
+    const QStringList log = backup(nullptr, &links);
+    ASSERT_EQ(links.size(), 5u);
+    EXPECT_EQ(links[0].title, QStringLiteral("1 标题n5"));
+    EXPECT_EQ(links[4].title, QStringLiteral("5 标题n1"));
+    EXPECT_EQ(listRequests(), 2);
+    EXPECT_EQ(service.requestCount(), 7u);
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n5")));
+    // The earlier run's "1 标题a7.html" is still there beside the new "1 标题n5.html".
+    EXPECT_EQ(filesIn(htmlDir()).size(), 12);
+}
+
+TEST_F(BackupRunTest, LinksOnTwoPagesAreLaunchedTwice) {
+    auto site = service.user(kUser);
+    site.articles.insert(3, site.articles[0]);  // page 1 starts with page 0's first article
+    site.articles.insert(4, site.articles[1]);
+    service.setUser(kUser, site);
+    std::vector<blogLink> links;
+    backup(nullptr, &links);
+    // Page 1's first link equals page 0's: the walk ends after page 0.
+    EXPECT_EQ(links.size(), 3u);
+    EXPECT_EQ(listRequests(), 2);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(SampleService&, const QString& htmlDir)> inject;
+    QString failedLine;  // begins the failure's log line; %1 is the service address
+    int saved;
+};
+
+class BackupFailureTest : public BackupRunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
+    ini::writeValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL", u"http://old/1");
+    GetParam().inject(service, htmlDir());
+    RunSummary summary;
+    std::vector<blogLink> links;
+    const QStringList log = backup(&summary, &links);
+
+    EXPECT_FALSE(summary.complete);
+    EXPECT_EQ(summary.saved, GetParam().saved);
+    EXPECT_EQ(int(links.size()), GetParam().saved);
+    EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
+    const QString failed = GetParam().failedLine.arg(service.baseUrl());
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const QString& l) { return l.startsWith(failed); }), 1)
+        << failed.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    for (const QString& file : QFileInfo(htmlDir()).isDir() ? filesIn(htmlDir()) : QStringList()) {
+        EXPECT_FALSE(file.startsWith(u'.')) << "temporary file left: " << file.toStdString();
+        EXPECT_TRUE(readAll(htmlDir() + u'/' + file).endsWith("</html>"));
+    }
+
+    // Once the fault is gone, a rerun walks back to the old resume point and heals.
+    service.clearFaults();
+    QFile::remove(htmlDir());  // the file standing where the folder belongs
+    RunSummary healed;
+    backup(&healed);
+    EXPECT_TRUE(healed.complete);
+    EXPECT_EQ(filesIn(htmlDir()).size(), 7);  // the same numbers and names as before
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, BackupFailureTest,
+    ::testing::Values(
+        FailureCase{"ArticleHttpError",
+                    [](SampleService& s, const QString&) {
+                        s.setFault(SampleService::articlePath(kUser, QStringLiteral("a5")), {Fault::Kind::Status, 500});
+                    },
+                    QStringLiteral("3 下载失败 %1/alice/blog/item/a5.html (HTTP 500)"), 6},
+        FailureCase{"ArticleTruncated",
+                    [](SampleService& s, const QString&) {
+                        s.setFault(SampleService::articlePath(kUser, QStringLiteral("a1")), {Fault::Kind::Truncated});
+                    },
+                    QStringLiteral("7 下载失败 %1/alice/blog/item/a1.html (truncated"), 6},
+        FailureCase{"ErrorPageServedWithStatus200",
+                    [](SampleService& s, const QString&) {
+                        Fault f{Fault::Kind::Body};
+                        f.body = "<html><title>Busy_try later</title><body>rate limited</body></html>";
+                        s.setFault(SampleService::articlePath(kUser, QStringLiteral("a7")), f);
+                    },
+                    QStringLiteral("1 下载失败 %1/alice/blog/item/a7.html (页面中没有文章正文)"), 6},
+        FailureCase{"ListPageFails",
+                    [](SampleService& s, const QString&) {
+                        s.setFault(SampleService::listPath(kUser, 1), {Fault::Kind::Status, 503});
+                    },
+                    QStringLiteral(">列表页下载失败 %1/alice/blog/index/1 (HTTP 503)"), 3},
+        FailureCase{"PagesCannotBeWritten",
+                    [](SampleService&, const QString& html) {
+                        // A file where the folder belongs: permissions would not stop root.
+                        QDir().mkpath(QFileInfo(html).absolutePath());
+                        QFile file(html);
+                        file.open(QIODevice::WriteOnly);
+                    },
+                    QStringLiteral("1 保存失败 %1/alice/blog/item/a7.html ("), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupRunTest, VeryLongTitlesGetAFileNameThatFits) {
+    service.setUser(kUser, {{{QStringLiteral("long"), QStringLiteral("长").repeated(200), QString()}}, {}});
+    std::vector<blogLink> links;
+    backup(nullptr, &links);
+    ASSERT_EQ(links.size(), 1u);
+    const QStringList files = filesIn(htmlDir());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_LE(files[0].toUtf8().size(), 255);
+    EXPECT_EQ(links[0].localURL, QStringLiteral("html/") + files[0] + QStringLiteral("\" target=_blank>"));
+    EXPECT_EQ(links[0].title, QStringLiteral("1 ") + QStringLiteral("长").repeated(200));
+}
+
+TEST_F(BackupRunTest, DownloadsAtOnceNeverExceedTheJobsSetting) {
+    service.setUser(kUser, {articles(30), {}});
+    service.setLatencyMs(20);
+    settings.jobs = 3;
+    RunSummary summary;
+    backup(&summary);
+    EXPECT_EQ(summary.saved, 30);
+    EXPECT_LE(service.peakConcurrency(), 3 + 1);  // the tasks and the walk's list page
+    EXPECT_GE(service.peakConcurrency(), 3);
+}
+
+TEST_F(BackupRunTest, RunsForTwoUsersAtOnceKeepTheirOwnFoldersAndResumePoints) {
+    service.setUser(QStringLiteral("bob"), {articles(4, QStringLiteral("b")), {}});
+    service.setLatencyMs(5);
+    RecordingSink aliceSink, bobSink;
+    BackupRun alice(dir(), kUser, settings, aliceSink);
+    BackupRun bob(dir(), QStringLiteral("bob"), settings, bobSink);
+    alice.prepare();
+    bob.prepare();
+    std::thread a([&] { alice.BeiFen(); });
+    std::thread b([&] { bob.BeiFen(); });
+    a.join();
+    b.join();
+    EXPECT_EQ(filesIn(htmlDir()).size(), 7);
+    EXPECT_EQ(filesIn(dir() + QStringLiteral("/bob/html")).size(), 4);
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+    EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"bob", u"lastURL").value(),
+              url(SampleService::articlePath(QStringLiteral("bob"), QStringLiteral("b4"))));
+}
+
+TEST_F(BackupRunTest, AnUnreadableResumeStateIsReportedAndNotOverwritten) {
+    QDir(dir()).mkdir(QStringLiteral("config.ini"));
+    RunSummary summary;
+    const QStringList log = backup(&summary);
+    EXPECT_FALSE(summary.complete);
+    EXPECT_EQ(summary.saved, 7);
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral(">无法读取断点文件 ")));
+    EXPECT_TRUE(QFileInfo(dir() + QStringLiteral("/config.ini")).isDir());
+}
+
+}  // namespace
