@@ -392,6 +392,12 @@ void SampleService::setFile(const std::string& path, QByteArray bytes) {
     d->files[path] = std::move(bytes);
 }
 
+QByteArray SampleService::file(const std::string& path) const {
+    std::lock_guard lock(d->mutex);
+    auto it = d->files.find(path);
+    return it == d->files.end() ? QByteArray() : it->second;
+}
+
 SampleUser SampleService::user(const QString& user) const {
     std::lock_guard lock(d->mutex);
     auto it = d->users.find(user);

@@ -72,6 +72,7 @@ public:
     void addNewArticles(const QString& user, const QList<SampleArticle>& newestFirst);
     void generate(const QString& user, int articles, int pictures);
     void setFile(const std::string& path, QByteArray bytes);
+    QByteArray file(const std::string& path) const;
     SampleUser user(const QString& user) const;
 
     void setFault(const std::string& path, Fault fault);

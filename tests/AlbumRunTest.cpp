@@ -1,0 +1,122 @@
+#include "album/AlbumRun.h"
+#include "album/PictureTask.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
+
+using namespace korvelin;
+using korvelin::sample::SampleService;
+using korvelin::test::filesIn;
+using korvelin::test::readAll;
+using korvelin::test::RecordingSink;
+
+namespace {
+
+TEST(PictureTail, LastTwentyNineCharactersOrTheWholeLink) {
+    const QString photo = QStringLiteral("http://hiphotos.test");
+    struct Case {
+        QString url, tail, address;
+    } cases[] = {
+        {photo + QStringLiteral("/alice/abpic/item/0123456789abcdef01234567.jpg"),
+         QStringLiteral("/0123456789abcdef01234567.jpg"),
+         photo + QStringLiteral("/alice/pic/item/0123456789abcdef01234567.jpg")},
+        {QStringLiteral("http://p.cn/a.jpg"), QStringLiteral("http://p.cn/a.jpg"),
+         photo + QStringLiteral("/alice/pic/itemhttp://p.cn/a.jpg")},
+        {photo + QStringLiteral("/x-abcdefghij0123456789abcde.jpg"), QStringLiteral("abcdefghij0123456789abcde.jpg"),
+         photo + QStringLiteral("/alice/pic/itemabcdefghij0123456789abcde.jpg")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pictureTail(c.url), c.tail);
+        EXPECT_EQ(pictureAddress(photo, QStringLiteral("alice"), pictureTail(c.url)), c.address);
+    }
+    EXPECT_FALSE(tailStaysInside(QStringLiteral("/a/../b")));
+    EXPECT_FALSE(tailStaysInside(QStringLiteral("..\\b")));
+    EXPECT_TRUE(tailStaysInside(QStringLiteral("/a..b/..c")));
+}
+
+class AlbumRunTest : public test::ServiceTest {
+protected:
+    AlbumRunTest() : ServiceTest(SampleService::Options{20, 2, SampleService::PastTheEnd::RepeatLast}) {}
+
+    QStringList download(RunSummary* summary = nullptr) {
+        RecordingSink sink;
+        AlbumRun run(dir(), QStringLiteral("alice"), settings, sink);
+        run.prepare();
+        run.DownPics();
+        if (summary) *summary = run.summary();
+        return sink.lines();
+    }
+    QString picDir() const { return dir() + QStringLiteral("/alice/pic"); }
+    QString address(const QString& tail) const { return service.baseUrl() + QStringLiteral("/alice/pic/item") + tail; }
+};
+
+TEST_F(AlbumRunTest, DownloadsEveryPictureOfEveryPageBytesUnchanged) {
+    service.generate(QStringLiteral("alice"), 0, 5);  // pages of 2, 2 and 1; page 3 repeats page 2
+    RunSummary summary;
+    const QStringList log = download(&summary);
+    EXPECT_TRUE(summary.complete);
+    EXPECT_EQ(summary.saved, 5);
+    const QStringList links = service.user(QStringLiteral("alice")).albumLinks;
+    ASSERT_EQ(filesIn(picDir()).size(), 5);
+    for (int i = 0; i < links.size(); ++i) {
+        const QString tail = pictureTail(service.baseUrl() + links[i]);
+        EXPECT_TRUE(log.contains(QStringLiteral("%1 %2").arg(i + 1).arg(address(tail))));
+        const QByteArray served = service.file((QStringLiteral("/alice/pic/item") + tail).toStdString());
+        EXPECT_TRUE(served.contains('\0'));
+        EXPECT_EQ(readAll(picDir() + tail), served);
+    }
+    int albumPages = 0;
+    for (const auto& r : service.requests()) albumPages += r.path.find("/album/") != std::string::npos;
+    EXPECT_EQ(albumPages, 4);
+}
+
+TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {
+    const QString standard = QStringLiteral("/0123456789abcdef01234567.jpg");
+    const QString noSlash = QStringLiteral("abcdefghij0123456789abcde.jpg");
+    const QString escape = QStringLiteral("ab/../../../../../../evil.jpg");
+    const QString subFolder = QStringLiteral("/sub/0123456789abcdef0123.jpg");
+    const QString missing = QStringLiteral("/ffffffffffffffffffffffff.jpg");
+    const QByteArray picture("\xFF\xD8\0\0binary\0\r\n", 12);
+    service.setUser(QStringLiteral("alice"),
+                    {{},
+                     {QStringLiteral("/alice/abpic/item") + standard, QStringLiteral("/alice/abpic/item-") + noSlash,
+                      QStringLiteral("/alice/abpic/item/") + escape, QStringLiteral("/alice/abpic/item") + subFolder,
+                      QStringLiteral("/alice/abpic/item") + missing}});
+    for (const QString& tail : {standard, noSlash, subFolder})
+        service.setFile((QStringLiteral("/alice/pic/item") + tail).toStdString(), picture);
+    QDir().mkpath(picDir());
+    QFile good(picDir() + missing);
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write("good older copy");
+    good.close();
+
+    RunSummary summary;
+    const QStringList log = download(&summary);
+    EXPECT_FALSE(summary.complete);
+    EXPECT_EQ(summary.saved, 2);
+    EXPECT_EQ(summary.failed, 3);
+    EXPECT_EQ(readAll(picDir() + standard), picture);
+    EXPECT_EQ(readAll(picDir() + u'/' + noSlash), picture);
+    EXPECT_EQ(readAll(picDir() + missing), QByteArray("good older copy"));
+    EXPECT_EQ(filesIn(picDir()).size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(picDir() + QStringLiteral("/sub")));
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/evil.jpg")));
+    EXPECT_TRUE(QFileInfo(dir()).dir().entryList({QStringLiteral("evil.jpg")}).isEmpty());
+
+    EXPECT_TRUE(log.contains(QStringLiteral("1 ") + address(standard)));
+    EXPECT_TRUE(log.contains(QStringLiteral("2 ") + address(noSlash)));
+    EXPECT_TRUE(log.contains(QStringLiteral("3 保存失败 %1 (文件名 %2 指向 pic 文件夹之外)").arg(address(escape), escape)));
+    EXPECT_EQ(log.filter(QStringLiteral("4 保存失败 ") + address(subFolder)).size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("5 下载失败 %1 (HTTP 404)").arg(address(missing))));
+    for (const auto& r : service.requests()) EXPECT_EQ(r.path.find(".."), std::string::npos) << r.path;
+}
+
+TEST_F(AlbumRunTest, AnEmptyAlbumLaunchesNothing) {
+    service.setUser(QStringLiteral("alice"), {});
+    RunSummary summary;
+    download(&summary);
+    EXPECT_TRUE(summary.complete);
+    EXPECT_EQ(summary.saved, 0);
+    EXPECT_EQ(service.requestCount(), 1u);
+}
+
+}  // namespace
