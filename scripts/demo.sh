@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs, builds, starts the sample service with a generated blog, runs a full backup and
+# then an incremental one, and says where the files are.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+
+out="$root/demo-out"
+rm -rf "$out" && mkdir -p "$out"
+port=${KORVELIN_DEMO_PORT:-18080}
+build/tools/sample-service/korvelin-sample-service --port "$port" \
+    --generate demo:500:40 --latency-ms 10 >"$out/service.log" 2>&1 &
+service=$!
+trap 'kill $service 2>/dev/null || true' EXIT
+for _ in $(seq 50); do grep -q listening "$out/service.log" && break; sleep 0.1; done
+
+host="http://127.0.0.1:$port"
+cli=(build/app/cli/korvelin-cli --dir "$out" --blog-host "$host" --photo-host "$host" --jobs 16)
+echo "== full backup of 'demo' (500 articles)"
+"${cli[@]}" backup demo | tail -n 3
+echo "== incremental backup (nothing new: one request)"
+"${cli[@]}" backup demo
+echo "== default album (40 pictures)"
+"${cli[@]}" album demo | tail -n 1
+echo
+echo "Articles:    $out/demo/html/ ($(ls "$out/demo/html" | wc -l) pages)"
+echo "Index page:  $out/demo/demo.html"
+echo "Pictures:    $out/demo/pic/"
+echo "Resume file: $out/config.ini"
