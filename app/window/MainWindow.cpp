@@ -1,0 +1,213 @@
+#include "MainWindow.h"
+
+#include "backup/UserName.h"
+#include "page/HttpClient.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace korvelin {
+
+namespace {
+
+// Where runs keep their files: beside the program, so a portable copy keeps everything
+// together; the user's data folder when the program's folder cannot be written.
+QString chooseAppDir(const QString& programDir) {
+    const QFileInfo info(programDir);
+    if (info.isDir() && info.isWritable()) return QDir(programDir).absolutePath();
+    const QString data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/korvelin");
+    QDir().mkpath(data);
+    return data;
+}
+
+QString progressText(const QString& kind, const RunProgress& p) {
+    QString text = QStringLiteral("%1 %2/%3").arg(kind).arg(p.done).arg(p.found);
+    if (p.walking) text += u'+';
+    if (p.failed > 0) text += QStringLiteral(" 失败 %1").arg(p.failed);
+    return text;
+}
+
+}  // namespace
+
+TForm1::TForm1(const QString& programDir, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      programDir_(programDir) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Korvelin By Valdorin"));
+    setFixedSize(455, 267);
+
+    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(0, 0, 455, 229);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+
+    Button1 = new QPushButton(QStringLiteral("备份"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(132, 237, 57, 25);
+
+    Edit1 = new QLineEdit(QStringLiteral("Edit1"), this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(53, 239, 75, 21);
+
+    LinkLabel1 = new QLabel(this);
+    LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
+    LinkLabel1->setGeometry(256, 245, 194, 17);
+    LinkLabel1->setTextFormat(Qt::RichText);
+    LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    LinkLabel1->setFocusPolicy(Qt::StrongFocus);
+
+    Button2 = new QPushButton(QStringLiteral("相册"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(195, 237, 57, 25);
+
+    Label1 = new QLabel(QStringLiteral("用户名："), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(1, 243, 48, 13);
+
+    setTabOrder(Memo1, Button1);
+    setTabOrder(Button1, Edit1);
+    setTabOrder(Edit1, LinkLabel1);
+    setTabOrder(LinkLabel1, Button2);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(LinkLabel1, &QLabel::linkActivated, this, &TForm1::LinkLabel1LinkClick);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    // Runner threads are joined by their owners below; runs must have ended (closeEvent).
+    if (blog_.run) blog_.run->cancel();
+    if (album_.run) album_.run->cancel();
+    if (blog_.sink) blog_.sink->close();
+    if (album_.sink) album_.sink->close();
+    blog_.runner.reset();
+    album_.runner.reset();
+}
+
+void TForm1::FormCreate() {
+    appDir_ = chooseAppDir(programDir_);
+    settings_ = Settings::load(QFileInfo::exists(appDir_ + u'/' + Settings::fileName()) ? appDir_
+                                                                                       : programDir_);
+    Memo1->clear();
+    Edit1->clear();
+    setWindowTitle(caption());
+    const QString home = settings_.makerPage + QStringLiteral("?key=Korvelin");
+    LinkLabel1->setText(QStringLiteral("我的博客：<a href=\"%1\" target=\"_blank\">%2</a>")
+                            .arg(home.toHtmlEscaped(), settings_.makerPage.toHtmlEscaped()));
+    const QStringList notes = {
+        QStringLiteral(">程序不能备份您的私有文章。"),
+        QStringLiteral(">含有中文的用户名，请以IE地址栏中的字符串作为准。"),
+        QStringLiteral(">相册暂时只能下载默认相册里面的图片。"),
+        QStringLiteral(">程序会自动从上一次备份的基础上备份新的文章，如果想全部重新备份，请删掉配置文件config.ini。"),
+        QStringLiteral(">使用多线程技术，备份更加快速！"),
+        QStringLiteral(">问题反馈：") + settings_.feedbackPage,
+        QString(38, u'='),
+    };
+    for (const QString& note : notes) addLine(note);
+    VisitHome();
+}
+
+void TForm1::VisitHome() {
+    if (QFileInfo::exists(programDir_ + QStringLiteral("/idhttp.txt"))) return;
+    // Start-up waits for this visit: keep it short.
+    HttpClient http({3, 3});
+    RequestOptions options;
+    options.followRedirects = false;
+    options.referer = (settings_.makerPage + QStringLiteral("?key=Korvelin")).toUtf8();
+    (void)http.get(settings_.makerPage, options);  // the answer and any failure are ignored
+}
+
+void TForm1::addLine(const QString& line) { Memo1->appendPlainText(line); }
+
+void TForm1::Button1Click() {
+    const QString user = trimUserName(Edit1->text());
+    if (user.isEmpty() || blog_.busy) return;
+    if (auto refusal = refusalOf(user)) {
+        addLine(*refusal);
+        return;
+    }
+    Button1->setEnabled(false);
+    blog_.runner.reset();  // the previous run has ended; its thread is done or nearly so
+    blog_.sink = std::make_unique<WindowSink>(
+        this, [this](const QString& l) { addLine(l); },
+        [this](const RunProgress& p) {
+            blog_.progress = progressText(QStringLiteral("备份"), p);
+            updateCaption();
+        },
+        [this](const RunSummary&) {
+            blog_.busy = false;
+            blog_.progress.clear();
+            Button1->setEnabled(true);
+            updateCaption();
+        });
+    blog_.run = std::make_unique<BackupRun>(appDir_, user, settings_, *blog_.sink);
+    blog_.run->prepare();
+    blog_.busy = true;
+    blog_.runner = std::make_unique<TFunThread>([run = blog_.run.get()] { run->BeiFen(); });
+}
+
+void TForm1::Button2Click() {
+    const QString user = trimUserName(Edit1->text());
+    if (user.isEmpty() || album_.busy) return;
+    if (auto refusal = refusalOf(user)) {
+        addLine(*refusal);
+        return;
+    }
+    Button2->setEnabled(false);
+    album_.runner.reset();
+    album_.sink = std::make_unique<WindowSink>(
+        this, [this](const QString& l) { addLine(l); },
+        [this](const RunProgress& p) {
+            album_.progress = progressText(QStringLiteral("相册"), p);
+            updateCaption();
+        },
+        [this](const RunSummary&) {
+            album_.busy = false;
+            album_.progress.clear();
+            Button2->setEnabled(true);
+            updateCaption();
+        });
+    album_.run = std::make_unique<AlbumRun>(appDir_, user, settings_, *album_.sink);
+    album_.run->prepare();
+    album_.busy = true;
+    album_.runner = std::make_unique<TFunThread>([run = album_.run.get()] { run->DownPics(); });
+}
+
+void TForm1::updateCaption() {
+    QStringList parts;
+    for (const QString& p : {blog_.progress, album_.progress})
+        if (!p.isEmpty()) parts.append(p);
+    setWindowTitle(parts.isEmpty() ? caption() : caption() + QStringLiteral(" — ") + parts.join(QStringLiteral("，")));
+}
+
+void TForm1::LinkLabel1LinkClick(const QString& link) { QDesktopServices::openUrl(QUrl(link)); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Stop promptly: transfers are cancelled, nothing half-written is left (pages are renamed
+    // into place whole) and no resume point moves. Keep serving the log hand-off meanwhile.
+    for (auto* sink : {blog_.sink.get(), album_.sink.get()})
+        if (sink) sink->close();
+    if (blog_.run && blog_.busy) blog_.run->cancel();
+    if (album_.run && album_.busy) album_.run->cancel();
+    while (blog_.busy || album_.busy)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    event->accept();
+}
+
+}  // namespace korvelin

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "WindowSink.h"
+#include "album/AlbumRun.h"
+#include "backup/BackupRun.h"
+#include "backup/FunThread.h"
+#include "config/Settings.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace korvelin {
+
+// The program's one window: the log view, the user-name field, the Backup and Album buttons and
+// the maker's link. Runs work off the window's thread and report through a WindowSink.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    static QString caption() { return QStringLiteral("Korvelin V1.4 By Valdorin"); }
+
+    // programDir: the folder of the program file (korvelin.ini and idhttp.txt live there).
+    explicit TForm1(const QString& programDir, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    const QString& appDir() const { return appDir_; }
+    const Settings& settings() const { return settings_; }
+
+    QPlainTextEdit* Memo1;
+    QPushButton* Button1;
+    QLineEdit* Edit1;
+    QLabel* LinkLabel1;
+    QPushButton* Button2;
+    QLabel* Label1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void VisitHome();
+    void Button1Click();
+    void Button2Click();
+    void LinkLabel1LinkClick(const QString& link);
+
+    void addLine(const QString& line);
+    void showProgress(const QString& kind, const RunProgress& p);
+    void updateCaption();
+
+    QString programDir_;
+    QString appDir_;
+    Settings settings_;
+
+    // One of each kind of run at a time; each keeps its sink and runner until the next.
+    struct BlogSlot {
+        std::unique_ptr<WindowSink> sink;
+        std::unique_ptr<BackupRun> run;
+        std::unique_ptr<TFunThread> runner;
+        bool busy = false;
+        QString progress;
+    } blog_;
+    struct AlbumSlot {
+        std::unique_ptr<WindowSink> sink;
+        std::unique_ptr<AlbumRun> run;
+        std::unique_ptr<TFunThread> runner;
+        bool busy = false;
+        QString progress;
+    } album_;
+};
+
+}  // namespace korvelin
