@@ -1,0 +1,157 @@
+#include "MainWindow.h"
+#include "SampleService.h"
+#include "config/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+
+using namespace korvelin;
+using korvelin::sample::SampleService;
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    SampleService service;
+    std::unique_ptr<QTemporaryDir> programDir;
+
+    QString maker() const { return service.baseUrl() + QStringLiteral("/valdorin/blog"); }
+    QString feedback() const { return service.baseUrl() + QStringLiteral("/valdorin/blog/item/f.html"); }
+    QStringList memoLines(TForm1& form) const { return form.Memo1->toPlainText().split(u'\n'); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(service.start()); }
+
+    void init() {
+        programDir = std::make_unique<QTemporaryDir>();
+        QFile ini(programDir->filePath(QStringLiteral("korvelin.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Korvelin]\nBlogHost=%1\nPhotoHost=%1\nMakerPage=%2\nFeedbackPage=%3\nJobs=4\n")
+                      .arg(service.baseUrl(), maker(), feedback())
+                      .toUtf8());
+        ini.close();
+        service.clearFaults();
+        service.setLatencyMs(0);
+        service.clearRequests();
+    }
+
+    void startsWithTheNotesAnEmptyFieldAndAFixedCaptionAndSize() {
+        TForm1 form(programDir->path());
+        const QStringList expected = {
+            QStringLiteral(">程序不能备份您的私有文章。"),
+            QStringLiteral(">含有中文的用户名，请以IE地址栏中的字符串作为准。"),
+            QStringLiteral(">相册暂时只能下载默认相册里面的图片。"),
+            QStringLiteral(">程序会自动从上一次备份的基础上备份新的文章，如果想全部重新备份，请删掉配置文件config.ini。"),
+            QStringLiteral(">使用多线程技术，备份更加快速！"),
+            QStringLiteral(">问题反馈：") + feedback(),
+            QStringLiteral("======================================"),
+        };
+        QCOMPARE(memoLines(form), expected);
+        QVERIFY(form.Edit1->text().isEmpty());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Korvelin V1.4 By Valdorin"));
+        QCOMPARE(form.size(), QSize(455, 267));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(form.Button1->geometry(), QRect(132, 237, 57, 25));
+        QCOMPARE(form.appDir(), QDir(programDir->path()).absolutePath());
+        QCOMPARE(form.LinkLabel1->text(),
+                 QStringLiteral("我的博客：<a href=\"%1?key=Korvelin\" target=\"_blank\">%1</a>").arg(maker()));
+    }
+
+    void startUpVisitSendsItsRefererUnlessIdhttpTxtExists() {
+        { TForm1 form(programDir->path()); }
+        auto requests = service.requests();
+        QCOMPARE(requests.size(), size_t(1));
+        QCOMPARE(requests[0].path, std::string("/valdorin/blog"));
+        QCOMPARE(QString::fromStdString(requests[0].header("Referer")), maker() + QStringLiteral("?key=Korvelin"));
+        QCOMPARE(requests[0].header("User-Agent"), std::string("Mozilla/3.0 (compatible; Indy Library)"));
+
+        service.clearRequests();
+        QFile marker(programDir->filePath(QStringLiteral("idhttp.txt")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        { TForm1 form(programDir->path()); }
+        QCOMPARE(service.requestCount(), size_t(0));
+    }
+
+    void startUpVisitIsBoundedWhenTheMakerNeverAnswers() {
+        service.setFault("/valdorin/blog", {sample::Fault::Kind::Hang});
+        const auto started = std::chrono::steady_clock::now();
+        { TForm1 form(programDir->path()); }
+        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(8));
+    }
+
+    void backupButtonRunsABackupAndComesBack() {
+        service.generate(QStringLiteral("alice"), 25, 0);
+        TForm1 form(programDir->path());
+        form.Edit1->setText(QStringLiteral("  alice "));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QVERIFY(!form.Button1->isEnabled());
+        QVERIFY(form.Button2->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form.Button1->isEnabled(), 20000);
+        const QStringList lines = memoLines(form);
+        QCOMPARE(lines.size(), 7 + 25 + 1);
+        QVERIFY(lines.contains(QStringLiteral("1 ") + service.user(QStringLiteral("alice")).articles[0].title));
+        QVERIFY(lines.last().startsWith(QStringLiteral(">备份完成")));
+        QCOMPARE(QDir(programDir->filePath(QStringLiteral("alice/html"))).entryList(QDir::Files).size(), 25);
+        QCOMPARE(form.windowTitle(), TForm1::caption());
+    }
+
+    void albumButtonDownloadsThePictures() {
+        service.generate(QStringLiteral("bob"), 0, 6);
+        TForm1 form(programDir->path());
+        form.Edit1->setText(QStringLiteral("bob"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QVERIFY(!form.Button2->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form.Button2->isEnabled(), 20000);
+        QCOMPARE(memoLines(form).size(), 7 + 6 + 1);
+        QCOMPARE(QDir(programDir->filePath(QStringLiteral("bob/pic"))).entryList(QDir::Files).size(), 6);
+    }
+
+    void anEmptyNameDoesNothing() {
+        TForm1 form(programDir->path());
+        service.clearRequests();
+        form.Edit1->setText(QStringLiteral(" \t "));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QVERIFY(form.Button1->isEnabled());
+        QVERIFY(form.Button2->isEnabled());
+        QCOMPARE(memoLines(form).size(), 7);
+        QCOMPARE(service.requestCount(), size_t(0));
+    }
+
+    void closingDuringARunStopsPromptlyAndKeepsTheResumePoint() {
+        service.generate(QStringLiteral("carol"), 400, 0);
+        service.setLatencyMs(30);
+        auto form = std::make_unique<TForm1>(programDir->path());
+        form->Edit1->setText(QStringLiteral("carol"));
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QTest::qWait(300);
+        const auto started = std::chrono::steady_clock::now();
+        form->close();
+        form.reset();
+        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(3));
+        const QString html = programDir->filePath(QStringLiteral("carol/html"));
+        const QStringList pages = QDir(html).entryList({QStringLiteral("*.html")}, QDir::Files);
+        QVERIFY(pages.size() < 400);
+        for (const QString& page : pages) {
+            QFile f(html + u'/' + page);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll().endsWith("</html>"));
+        }
+        QCOMPARE(ini::readValue(programDir->filePath(QStringLiteral("config.ini")), u"carol", u"lastURL").value(),
+                 QString());
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "WindowTest.moc"
