@@ -100,8 +100,13 @@ public:
 
     void handle(const httplib::Request& req, httplib::Response& res) {
         const std::string target = req.target.substr(0, req.target.find('?'));
-        if (target == "/_stats") {  // for the benchmark; not logged
+        // For the benchmark; not logged: requests served, and the addresses peers are fed.
+        if (target == "/_stats") {
             res.set_content(std::to_string(requestCount()), "text/plain");
+            return;
+        }
+        if (target.rfind("/_articles/", 0) == 0 || target.rfind("/_pictures/", 0) == 0) {
+            res.set_content(addressList(target), "text/plain");
             return;
         }
         std::optional<Fault> fault;
@@ -306,6 +311,23 @@ public:
                         .arg(photoHost, links[i]);
         html += QStringLiteral("];</script></body></html>");
         res.set_content(gbk(html), "text/html");
+    }
+
+    std::string addressList(const std::string& target) {
+        const bool articles = target.rfind("/_articles/", 0) == 0;
+        const QString user = QUrl::fromPercentEncoding(QByteArray::fromStdString(target.substr(11)));
+        std::lock_guard lock(mutex);
+        std::string out;
+        auto site = users.find(user);
+        if (site == users.end()) return out;
+        if (articles) {
+            for (const auto& a : site->second.articles)
+                out += (baseUrl() + QString::fromStdString(articlePath(user, a.id))).toStdString() + "\n";
+        } else {
+            for (const QString& link : site->second.albumLinks)
+                out += (baseUrl() + u'/' + user + QStringLiteral("/pic/item") + link.right(29)).toStdString() + "\n";
+        }
+        return out;
     }
 
     size_t requestCount() {
