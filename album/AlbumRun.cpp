@@ -24,18 +24,18 @@ void AlbumRun::prepare() {
 void AlbumRun::cancel() {
     cancelled_ = true;
     std::lock_guard lock(httpMutex_);
-    if (http_) http_->cancelAll();
+    if (pages_) pages_->cancel();
 }
 
 void AlbumRun::DownPics() {
     tracker_.reset();
     HttpClient http({settings_.timeoutSeconds, settings_.timeoutSeconds});
+    PageAccess pages(http, settings_);
     {
         std::lock_guard lock(httpMutex_);
-        http_ = &http;
-        if (cancelled_) http.cancelAll();
+        pages_ = &pages;
+        if (cancelled_) pages.cancel();
     }
-    PageAccess pages(http, settings_.blogHost, settings_.photoHost);
     PictureTaskEnv env{pages, userName_, picDir_, tracker_, sink_, cancelled_, walking_};
     bool pageFailed = false;
     {
@@ -63,14 +63,14 @@ void AlbumRun::DownPics() {
             }
             prev = links.first();
             const auto counts = tracker_.counts();
-            sink_.progress({tracker_.launched, counts.finished, counts.failed, true});
+            sink_.progress({tracker_.launched, counts.finished, counts.failed, true, pages.pausing()});
         }
         walking_ = false;
         tracker_.waitAll();
     }
     {
         std::lock_guard lock(httpMutex_);
-        http_ = nullptr;
+        pages_ = nullptr;
     }
 
     const auto counts = tracker_.counts();

@@ -12,6 +12,7 @@
 namespace korvelin {
 
 class HttpClient;
+class PageAccess;
 
 // Album address segment: the default album's name "默认相册" in percent-encoded GBK.
 inline constexpr char kDefaultAlbumSegment[] = "%C4%AC%C8%CF%CF%E0%B2%E1";
@@ -42,7 +43,7 @@ private:
     std::atomic<bool> cancelled_ = false;
     std::atomic<bool> walking_ = false;
     std::mutex httpMutex_;
-    HttpClient* http_ = nullptr;
+    PageAccess* pages_ = nullptr;  // while running, for cancel()
 };
 
 }  // namespace korvelin

@@ -54,7 +54,8 @@ void TDownPic::Execute() {
     env_.tracker.finish(ok);
     if (cancelled) return;
     const auto counts = env_.tracker.counts();
-    env_.sink.progress({env_.tracker.launched, counts.finished, counts.failed, env_.walking});
+    env_.sink.progress(
+        {env_.tracker.launched, counts.finished, counts.failed, env_.walking, env_.pages.pausing()});
     env_.sink.log(line);
 }
 

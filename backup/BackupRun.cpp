@@ -40,7 +40,7 @@ QString BackupRun::listBase() const {
 void BackupRun::cancel() {
     cancelled_ = true;
     std::lock_guard lock(httpMutex_);
-    if (http_) http_->cancelAll();
+    if (pages_) pages_->cancel();
 }
 
 void BackupRun::BeiFen() {
@@ -53,12 +53,12 @@ void BackupRun::BeiFen() {
     if (!opened) sink_.log(QStringLiteral(">无法写入索引页 %1").arg(opened.error().reason));
 
     HttpClient http({settings_.timeoutSeconds, settings_.timeoutSeconds});
+    PageAccess pages(http, settings_);
     {
         std::lock_guard lock(httpMutex_);
-        http_ = &http;
-        if (cancelled_) http.cancelAll();
+        pages_ = &pages;
+        if (cancelled_) pages.cancel();
     }
-    PageAccess pages(http, settings_.blogHost, settings_.photoHost);
     ArticleTaskEnv env{pages, htmlDir_, tracker_, linkTable_, sink_, cancelled_, walking_};
     QString newest;
     {
@@ -68,7 +68,7 @@ void BackupRun::BeiFen() {
     }
     {
         std::lock_guard lock(httpMutex_);
-        http_ = nullptr;
+        pages_ = nullptr;
     }
     finish(opened.ok(), index, newest);
 }
@@ -102,7 +102,7 @@ void BackupRun::walk(ArticleTaskEnv& env, TaskPool& pool, QString& newest) {
             tracker_.launch();
         }
         const auto counts = tracker_.counts();
-        sink_.progress({tracker_.launched, counts.finished, counts.failed, true});
+        sink_.progress({tracker_.launched, counts.finished, counts.failed, true, env.pages.pausing()});
         if (metResumePoint) break;
     }
     walking_ = false;

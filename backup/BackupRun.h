@@ -18,6 +18,7 @@
 namespace korvelin {
 
 class HttpClient;
+class PageAccess;
 class IndexPage;
 class TaskPool;
 
@@ -64,7 +65,7 @@ private:
     bool listFailed_ = false;
     std::atomic<bool> cancelled_ = false;
     std::atomic<bool> walking_ = false;
-    HttpClient* http_ = nullptr;  // while running, for cancel()
+    PageAccess* pages_ = nullptr;  // while running, for cancel()
     std::mutex httpMutex_;
 
     std::vector<blogLink> linkTable_;

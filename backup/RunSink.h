@@ -9,6 +9,7 @@ struct RunProgress {
     int done = 0;    // tasks finished, failed ones included
     int failed = 0;
     bool walking = true;  // still reading list or album pages
+    bool pausing = false;  // the service asked the run to slow down; requests are waiting
 };
 
 struct RunSummary {

@@ -28,6 +28,12 @@ Settings Settings::load(const QString& dir) {
     if (ok) s.jobs = jobs;
     double timeout = ini::valueIn(text, section, u"Timeout").toDouble(&ok);
     if (ok) s.timeoutSeconds = timeout;
+    int retries = ini::valueIn(text, section, u"Retries").toInt(&ok);
+    if (ok) s.retries = retries;
+    double delay = ini::valueIn(text, section, u"RetryDelay").toDouble(&ok);
+    if (ok) s.retryDelaySeconds = delay;
+    double cap = ini::valueIn(text, section, u"RetryAfterCap").toDouble(&ok);
+    if (ok) s.retryAfterCapSeconds = cap;
     s.normalize();
     return s;
 }
@@ -35,6 +41,9 @@ Settings Settings::load(const QString& dir) {
 void Settings::normalize() {
     jobs = std::clamp(jobs, kMinJobs, kMaxJobs);
     if (!(timeoutSeconds > 0)) timeoutSeconds = 30;
+    retries = std::clamp(retries, 0, 20);
+    retryDelaySeconds = std::clamp(retryDelaySeconds, 0.0, 60.0);
+    retryAfterCapSeconds = std::clamp(retryAfterCapSeconds, 0.0, 60.0);
     for (QString* host : {&blogHost, &photoHost})
         while (host->endsWith(u'/')) host->chop(1);
 }

@@ -16,11 +16,14 @@ struct Settings {
     QString feedbackPage = QStringLiteral("http://127.0.0.1:8080/valdorin/blog/item/feedback.html");
     int jobs = 8;                // downloads at once
     double timeoutSeconds = 30;  // connect time-out, and longest silence during a transfer
+    int retries = 3;                    // further tries after a transient failure
+    double retryDelaySeconds = 1;       // first wait between tries; doubles each time
+    double retryAfterCapSeconds = 60;   // longest Retry-After honoured
 
     static QString fileName() { return QStringLiteral("korvelin.ini"); }
     static Settings load(const QString& dir);
 
-    // Clamps jobs and time-out into their ranges and strips trailing slashes from the hosts.
+    // Clamps jobs, retries and waits into their ranges and strips trailing slashes from the hosts.
     void normalize();
 };
 

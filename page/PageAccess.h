@@ -3,21 +3,24 @@
 #include "config/Settings.h"
 #include "page/Extract.h"
 #include "page/HttpClient.h"
+#include "page/Pacer.h"
 
 #include <QStringList>
 
+#include <atomic>
+
 namespace korvelin {
 
-// Fetches the service's pages and hands their decoded text to the extractors. Shared by the
-// threads of a run: every call is independent.
+// Fetches the service's pages for one run and hands their decoded text to the extractors.
+// Transient failures (connection, time-out, truncated body, 5xx, 429) are tried again with a
+// doubling, jittered wait or the answer's Retry-After; 429 and 503 slow the whole run through
+// its Pacer. Shared by the run's threads: every call is independent.
 class PageAccess {
 public:
-    PageAccess(HttpClient& http, QString blogHost, QString photoHost)
-        : http_(http), blogHost_(std::move(blogHost)), photoHost_(std::move(photoHost)) {}
+    PageAccess(HttpClient& http, const Settings& settings);
 
-    const QString& blogHost() const { return blogHost_; }
-    const QString& photoHost() const { return photoHost_; }
-    HttpClient& http() { return http_; }
+    const QString& blogHost() const { return settings_.blogHost; }
+    const QString& photoHost() const { return settings_.photoHost; }
 
     // Page text decoded as GBK, whatever the answer declares.
     Fetched<QString> GetHTML(const QString& url);
@@ -27,10 +30,20 @@ public:
     // Raw bytes, for pictures.
     Fetched<QByteArray> GetBytes(const QString& url);
 
+    // Ends waits and transfers: every call under way or later fails as Cancelled.
+    void cancel();
+    bool pausing() const { return pacer_.pausing(); }
+    int retriesMade() const { return retries_; }
+
+    static bool isTransient(const FetchError& error);
+
 private:
+    double backoffSeconds(int attempt) const;
+
     HttpClient& http_;
-    QString blogHost_;
-    QString photoHost_;
+    const Settings settings_;
+    Pacer pacer_;
+    std::atomic<int> retries_ = 0;
 };
 
 }  // namespace korvelin

@@ -23,6 +23,16 @@ struct CliResult {
 
 class CliTest : public test::ServiceTest {
 protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        writeIni(QByteArray());
+    }
+    // korvelin.ini in --dir; short retry waits for tests, plus `extra` lines.
+    void writeIni(const QByteArray& extra) {
+        QFile ini(dir() + QStringLiteral("/korvelin.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Korvelin]\r\nRetryDelay=0.01\r\nRetryAfterCap=0.05\r\n" + extra);
+    }
     CliResult cli(QStringList args) {
         QProcess p;
         p.setProgram(QStringLiteral(KORVELIN_CLI));
@@ -61,7 +71,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndCreateNothing) {
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_FALSE(r.errors.isEmpty());
     }
-    EXPECT_TRUE(QDir(dir()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("korvelin.ini")});
     EXPECT_EQ(service.requestCount(), 0u);
 }
 
@@ -71,10 +82,7 @@ TEST_F(CliTest, BackupPrintsTheLogLinesAndExitsZeroOnlyWhenComplete) {
                       {QStringLiteral("a"), QStringLiteral("第一篇"), QString()}},
                      {}});
     // Settings come from korvelin.ini in --dir when no flag overrides them.
-    QFile ini(dir() + QStringLiteral("/korvelin.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Korvelin]\r\nBlogHost=" + service.baseUrl().toUtf8() + "\r\n");
-    ini.close();
+    writeIni("BlogHost=" + service.baseUrl().toUtf8() + "\r\n");
 
     const CliResult first = cli({QStringLiteral("backup"), QStringLiteral(" alice "), QStringLiteral("--dir"), dir()});
     EXPECT_EQ(first.exitCode, 0) << first.lines.join(u'\n').toStdString();

@@ -15,6 +15,8 @@ class HttpClientTest : public test::ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
+        settings.retries = 0;
+        pagesOwner = std::make_unique<PageAccess>(http, settings);
         service.setUser(QStringLiteral("alice"),
                         {{{QStringLiteral("a1"), QStringLiteral("春天"), QStringLiteral("<p>正文</p>")}}, {}});
     }
@@ -22,11 +24,12 @@ protected:
     std::string articlePath() const { return sample::SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a1")); }
 
     HttpClient http{{2, 1}};
-    PageAccess pages{http, service.baseUrl(), service.baseUrl()};
+    std::unique_ptr<PageAccess> pagesOwner;
+    PageAccess& pages() { return *pagesOwner; }
 };
 
 TEST_F(HttpClientTest, SendsExactlyTheHeadersOfTheClassicClient) {
-    ASSERT_TRUE(pages.GetHTML(article()));
+    ASSERT_TRUE(pages().GetHTML(article()));
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
     std::vector<std::pair<std::string, std::string>> expected = {
@@ -39,14 +42,14 @@ TEST_F(HttpClientTest, SendsExactlyTheHeadersOfTheClassicClient) {
 }
 
 TEST_F(HttpClientTest, DecodesGbkPagesAndKeepsBinaryBodiesIntact) {
-    auto page = pages.GetContent(article());
+    auto page = pages().GetContent(article());
     ASSERT_TRUE(page) << page.error().reason().toStdString();
     EXPECT_EQ(page->title, QStringLiteral("春天"));
     EXPECT_TRUE(page->body.contains(QStringLiteral("<p>正文</p>")));
 
     const QByteArray binary("\xFF\xD8\0\x01\x80\0\r\n\x1A", 9);
     service.setFile("/alice/pic/item/b.jpg", binary);
-    auto bytes = pages.GetBytes(url("/alice/pic/item/b.jpg"));
+    auto bytes = pages().GetBytes(url("/alice/pic/item/b.jpg"));
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes.value(), binary);
 }
@@ -54,10 +57,10 @@ TEST_F(HttpClientTest, DecodesGbkPagesAndKeepsBinaryBodiesIntact) {
 TEST_F(HttpClientTest, FollowsRedirectsAndNeverSendsCookiesBack) {
     service.setFault("/moved", {Fault::Kind::Redirect, 302, QString::fromStdString(articlePath())});
     service.setFault(articlePath(), {Fault::Kind::SetCookie});
-    auto page = pages.GetHTML(url("/moved"));
+    auto page = pages().GetHTML(url("/moved"));
     ASSERT_TRUE(page) << page.error().reason().toStdString();
     EXPECT_TRUE(page->contains(QStringLiteral("春天")));
-    ASSERT_TRUE(pages.GetHTML(article()));
+    ASSERT_TRUE(pages().GetHTML(article()));
 
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -67,7 +70,7 @@ TEST_F(HttpClientTest, FollowsRedirectsAndNeverSendsCookiesBack) {
 
 TEST_F(HttpClientTest, InvalidGbkBytesBecomeReplacementCharacters) {
     service.setFault(articlePath(), {Fault::Kind::InvalidGbk});
-    auto page = pages.GetContent(article());
+    auto page = pages().GetContent(article());
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->title.startsWith(QStringLiteral("\uFFFD")));
     EXPECT_TRUE(page->title.endsWith(QStringLiteral("春天")));
@@ -87,7 +90,7 @@ class FetchFaultTest : public HttpClientTest,
 TEST_P(FetchFaultTest, EveryFaultIsAFailureWithItsReason) {
     service.setFault(articlePath(), GetParam().fault);
     const auto started = std::chrono::steady_clock::now();
-    auto page = pages.GetHTML(article());
+    auto page = pages().GetHTML(article());
     ASSERT_FALSE(page);
     EXPECT_EQ(page.error().kind, GetParam().kind) << page.error().reason().toStdString();
     EXPECT_EQ(page.error().httpStatus, GetParam().status);
@@ -108,11 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HttpClientTest, RedirectLoopsAndRefusedConnectionsFail) {
     service.setFault("/loop", {Fault::Kind::Redirect, 302, QStringLiteral("/loop")});
-    auto loop = pages.GetHTML(url("/loop"));
+    auto loop = pages().GetHTML(url("/loop"));
     ASSERT_FALSE(loop);
     EXPECT_EQ(loop.error().kind, FetchError::Kind::Redirects);
 
-    auto refused = pages.GetHTML(QStringLiteral("http://127.0.0.1:1/"));
+    auto refused = pages().GetHTML(QStringLiteral("http://127.0.0.1:1/"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, FetchError::Kind::Connection);
 }
@@ -122,7 +125,7 @@ TEST_F(HttpClientTest, ManyThreadsShareConnections) {
     std::atomic<int> ok = 0;
     for (int t = 0; t < 16; ++t)
         threads.emplace_back([&] {
-            for (int i = 0; i < 10; ++i) ok += bool(pages.GetHTML(article()));
+            for (int i = 0; i < 10; ++i) ok += bool(pages().GetHTML(article()));
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok, 160);

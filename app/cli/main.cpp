@@ -56,7 +56,11 @@ int main(int argc, char** argv) {
         QStringLiteral("timeout"),
         QStringLiteral("Seconds to wait for a connection or for data (default 30)."),
         QStringLiteral("seconds"));
-    parser.addOptions({dir, blogHost, photoHost, jobs, timeout});
+    const QCommandLineOption retries(
+        QStringLiteral("retries"),
+        QStringLiteral("Further tries after a transient failure, 0 to 20 (default 3; 0: none)."),
+        QStringLiteral("n"));
+    parser.addOptions({dir, blogHost, photoHost, jobs, timeout, retries});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -81,6 +85,12 @@ int main(int argc, char** argv) {
         settings.timeoutSeconds = parser.value(timeout).toDouble(&ok);
         if (!ok || !(settings.timeoutSeconds > 0))
             return usageError(QStringLiteral("--timeout takes a positive number of seconds"));
+    }
+    if (parser.isSet(retries)) {
+        bool ok = false;
+        settings.retries = parser.value(retries).toInt(&ok);
+        if (!ok || settings.retries < 0 || settings.retries > 20)
+            return usageError(QStringLiteral("--retries takes a number from 0 to 20"));
     }
     settings.normalize();
 

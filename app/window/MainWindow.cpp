@@ -34,6 +34,7 @@ QString progressText(const QString& kind, const RunProgress& p) {
     QString text = QStringLiteral("%1 %2/%3").arg(kind).arg(p.done).arg(p.found);
     if (p.walking) text += u'+';
     if (p.failed > 0) text += QStringLiteral(" 失败 %1").arg(p.failed);
+    if (p.pausing) text += QStringLiteral(" 等待中");
     return text;
 }
 

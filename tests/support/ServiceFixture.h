@@ -32,6 +32,9 @@ protected:
         settings.blogHost = service.baseUrl();
         settings.photoHost = service.baseUrl();
         settings.timeoutSeconds = 2;
+        // Retries stay on, with waits short enough for tests.
+        settings.retryDelaySeconds = 0.01;
+        settings.retryAfterCapSeconds = 0.05;
     }
 
     QString dir() const { return appDir.path(); }

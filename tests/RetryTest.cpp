@@ -1,0 +1,95 @@
+#include "backup/BackupRun.h"
+#include "page/Pacer.h"
+#include "page/PageAccess.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace korvelin;
+using korvelin::sample::Fault;
+using korvelin::sample::SampleService;
+using korvelin::test::RecordingSink;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct RetryCase {
+    const char* name;
+    Fault fault;
+    int retries;
+    bool healed;
+    size_t requests;  // for the faulty article
+};
+
+class RetryTest : public test::ServiceTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(RetryTest, TransientFailuresAreTriedAgainOthersAreNot) {
+    service.setUser(QStringLiteral("alice"), {{{QStringLiteral("a"), QStringLiteral("t"), QString()}}, {}});
+    const std::string path = SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a"));
+    service.setFault(path, GetParam().fault);
+    settings.retries = GetParam().retries;
+    RecordingSink sink;
+    BackupRun run(dir(), QStringLiteral("alice"), settings, sink);
+    run.prepare();
+    run.BeiFen();
+    EXPECT_EQ(run.summary().complete, GetParam().healed);
+    size_t tries = 0;
+    for (const auto& r : service.requests()) tries += r.path == path;
+    EXPECT_EQ(tries, GetParam().requests);
+    // Only the final outcome makes the task's line.
+    EXPECT_EQ(sink.linesStartingWith(QStringLiteral("1 ")).size(), 1);
+    EXPECT_EQ(sink.lines().contains(QStringLiteral("1 t")), GetParam().healed);
+}
+
+Fault times(Fault f, int n) {
+    f.times = n;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RetryTest,
+    ::testing::Values(
+        RetryCase{"ServerErrorHeals", times({Fault::Kind::Status, 500}, 2), 3, true, 3},
+        RetryCase{"ResetHeals", times({Fault::Kind::Reset}, 1), 3, true, 2},
+        RetryCase{"TruncatedHeals", times({Fault::Kind::Truncated}, 3), 3, true, 4},
+        RetryCase{"RateLimitHeals", times({Fault::Kind::Status, 429, {}, {}, -1, 1}, 2), 3, true, 3},
+        RetryCase{"GivesUpAfterRetries", {Fault::Kind::Status, 503}, 2, false, 3},
+        RetryCase{"RetriesOff", times({Fault::Kind::Status, 500}, 1), 0, false, 1},
+        RetryCase{"NotFoundIsFinal", {Fault::Kind::Status, 404}, 3, false, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pacer, ThrottlingHalvesTheLimitPausesEveryoneAndCreepsBack) {
+    Pacer pacer(8);
+    pacer.throttle(0.15);
+    EXPECT_EQ(pacer.limit(), 4);
+    EXPECT_TRUE(pacer.pausing());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pacer.acquire());
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 140ms);
+    pacer.release(true);
+    pacer.throttle(0);
+    pacer.throttle(0);
+    pacer.throttle(0);
+    EXPECT_EQ(pacer.limit(), 1);  // never below one
+    for (int i = 0; i < 1 + 2 + 3; ++i) {
+        ASSERT_TRUE(pacer.acquire());
+        pacer.release(true);
+    }
+    EXPECT_EQ(pacer.limit(), 4);  // one more after as many successes as the limit
+}
+
+TEST(Pacer, AtTheLimitRequestsWaitAndCancelReleasesThem) {
+    Pacer pacer(1);
+    ASSERT_TRUE(pacer.acquire());
+    std::atomic<bool> second = false;
+    std::thread waiter([&] { second = pacer.acquire(); });
+    std::this_thread::sleep_for(50ms);
+    pacer.cancel();
+    waiter.join();
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(pacer.sleepFor(10));  // returns at once once cancelled
+}
+
+}  // namespace
