@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
+# A short run of every parser fuzzer (longer runs: bash fuzz/run.sh SECONDS).
+bash fuzz/run.sh 6
 cd build && ctest --output-on-failure -j2

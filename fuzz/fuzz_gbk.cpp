@@ -1,0 +1,12 @@
+// Any bytes decode without a crash, to no more UTF-16 units than bytes, and encode back.
+#include "page/Gbk.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = korvelin::decodeGbk(bytes);
+    if (text.size() > bytes.size()) std::abort();
+    (void)korvelin::encodeGbk(text);
+    return 0;
+}

@@ -1,0 +1,12 @@
+// Album-page extraction: every link is the photo host followed by text without a double quote.
+#include "page/Extract.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString page = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString host = QStringLiteral("http://p.test");
+    for (const QString& link : korvelin::extract::GetPicURLS(page, host))
+        if (!link.startsWith(host) || link.mid(host.size()).contains(u'"')) std::abort();
+    return 0;
+}
