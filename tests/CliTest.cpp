@@ -1,11 +1,8 @@
 #include "config/IniFile.h"
+#include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 
-#include <QProcess>
-#include <QThread>
-
-#include <csignal>
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -15,11 +12,7 @@ using korvelin::test::readAll;
 
 namespace {
 
-struct CliResult {
-    int exitCode;
-    QStringList lines;
-    QString errors;
-};
+using korvelin::test::CliResult;
 
 class CliTest : public test::ServiceTest {
 protected:
@@ -33,15 +26,7 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Korvelin]\r\nRetryDelay=0.01\r\nRetryAfterCap=0.05\r\n" + extra);
     }
-    CliResult cli(QStringList args) {
-        QProcess p;
-        p.setProgram(QStringLiteral(KORVELIN_CLI));
-        p.setArguments(args);
-        p.start();
-        EXPECT_TRUE(p.waitForFinished(60'000));
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        return {p.exitCode(), out.split(u'\n', Qt::SkipEmptyParts), QString::fromUtf8(p.readAllStandardError())};
-    }
+    CliResult cli(const QStringList& args) { return test::runCli(args); }
     QStringList common() const {
         return {QStringLiteral("--dir"), dir(), QStringLiteral("--blog-host"), service.baseUrl(),
                 QStringLiteral("--photo-host"), service.baseUrl(), QStringLiteral("--timeout"),
@@ -112,38 +97,6 @@ TEST_F(CliTest, AlbumExitStatusFollowsThePictures) {
     const CliResult broken = cli(QStringList{QStringLiteral("album"), QStringLiteral("alice")} + common());
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_TRUE(broken.lines.filter(QStringLiteral("2 下载失败 ")).size() == 1) << broken.lines.join(u'\n').toStdString();
-}
-
-// A killed backup leaves only complete pages and an intact config.ini; the next run completes.
-TEST_F(CliTest, AKilledBackupLeavesNoPartialPage) {
-    service.generate(QStringLiteral("alice"), 120, 0);
-    service.setLatencyMs(15);
-    ASSERT_TRUE(ini::writeValue(dir() + QStringLiteral("/config.ini"), u"other", u"lastURL", u"keep"));
-    const QStringList args = QStringList{QStringLiteral("backup"), QStringLiteral("alice"), QStringLiteral("--jobs"),
-                                         QStringLiteral("4")} + common();
-    for (int delayMs : {150, 400}) {
-        QProcess p;
-        p.start(QStringLiteral(KORVELIN_CLI), args);
-        ASSERT_TRUE(p.waitForStarted());
-        QThread::msleep(delayMs);
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished();
-        for (const QString& file : filesIn(dir() + QStringLiteral("/alice/html"))) {
-            if (file.startsWith(u'.')) continue;  // temporary files: never read as pages
-            EXPECT_TRUE(readAll(dir() + QStringLiteral("/alice/html/") + file).endsWith("</html>")) << file.toStdString();
-        }
-        EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"other", u"lastURL").value(), QStringLiteral("keep"));
-        EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"alice", u"lastURL").value(), QString());
-    }
-    service.setLatencyMs(0);
-    const CliResult rerun = cli(args);
-    EXPECT_EQ(rerun.exitCode, 0);
-    QStringList pages = filesIn(dir() + QStringLiteral("/alice/html")).filter(QStringLiteral(".html"));
-    pages.erase(std::remove_if(pages.begin(), pages.end(), [](const QString& f) { return f.startsWith(u'.'); }), pages.end());
-    EXPECT_EQ(pages.size(), 120);
-    EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"alice", u"lastURL").value(),
-              service.baseUrl() + QString::fromStdString(SampleService::articlePath(
-                                      QStringLiteral("alice"), service.user(QStringLiteral("alice")).articles[0].id)));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace korvelin {
 
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
@@ -20,7 +22,13 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.korvelin-XXXXXX.part"));
     temp.setAutoRemove(true);
     if (!temp.open()) return failure(temp.errorString());
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) return failure(temp.errorString());
+    // Plain write(2), so a full disk or a size limit is reported by its own name.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(temp.handle(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failure(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)));
+        done += n;
+    }
     temp.close();
 
     const QByteArray from = QFile::encodeName(temp.fileName());
