@@ -215,7 +215,8 @@ public:
         for (QString& part : parts) part = QUrl::fromPercentEncoding(part.toLatin1());
         // parts[0] is empty: the target begins with a slash.
         std::lock_guard lock(mutex);
-        if (auto it = files.find(target); it != files.end()) {
+        const std::string decoded = QUrl::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
+        if (auto it = files.find(decoded); it != files.end()) {
             res.set_content(it->second.toStdString(), "image/jpeg");
             return;
         }
