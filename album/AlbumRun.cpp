@@ -1,11 +1,11 @@
 #include "album/AlbumRun.h"
 
+#include <QDir>
+
 #include "album/PictureTask.h"
 #include "backup/TaskPool.h"
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
-
-#include <QDir>
 
 namespace korvelin {
 
@@ -50,7 +50,8 @@ void AlbumRun::DownPics() {
             if (!list) {
                 if (list.error().kind != FetchError::Kind::Cancelled) {
                     pageFailed = true;
-                    sink_.log(QStringLiteral(">相册页下载失败 %1 (%2)").arg(url, list.error().reason()));
+                    sink_.log(
+                        QStringLiteral(">相册页下载失败 %1 (%2)").arg(url, list.error().reason()));
                 }
                 break;
             }
@@ -63,7 +64,8 @@ void AlbumRun::DownPics() {
             }
             prev = links.first();
             const auto counts = tracker_.counts();
-            sink_.progress({tracker_.launched, counts.finished, counts.failed, true, pages.pausing()});
+            sink_.progress(
+                {tracker_.launched, counts.finished, counts.failed, true, pages.pausing()});
         }
         walking_ = false;
         tracker_.waitAll();

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <atomic>
+#include <mutex>
+
 #include "backup/RunSink.h"
 #include "backup/RunTracker.h"
 #include "config/Settings.h"
-
-#include <QString>
-
-#include <atomic>
-#include <mutex>
 
 namespace korvelin {
 

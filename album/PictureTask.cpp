@@ -1,8 +1,8 @@
 #include "album/PictureTask.h"
 
-#include "util/AtomicFile.h"
-
 #include <QRegularExpression>
+
+#include "util/AtomicFile.h"
 
 namespace korvelin {
 
@@ -48,14 +48,15 @@ void TDownPic::Execute() {
         if (written)
             ok = true;
         else
-            line = QStringLiteral("%1 保存失败 %2 (%3)").arg(number).arg(str1, written.error().reason);
+            line =
+                QStringLiteral("%1 保存失败 %2 (%3)").arg(number).arg(str1, written.error().reason);
     }
 
     env_.tracker.finish(ok);
     if (cancelled) return;
     const auto counts = env_.tracker.counts();
-    env_.sink.progress(
-        {env_.tracker.launched, counts.finished, counts.failed, env_.walking, env_.pages.pausing()});
+    env_.sink.progress({env_.tracker.launched, counts.finished, counts.failed, env_.walking,
+                        env_.pages.pausing()});
     env_.sink.log(line);
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QString>
+#include <atomic>
+
 #include "backup/RunSink.h"
 #include "backup/RunTracker.h"
 #include "page/PageAccess.h"
-
-#include <QString>
-
-#include <atomic>
 
 namespace korvelin {
 

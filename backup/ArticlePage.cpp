@@ -32,12 +32,13 @@ QString fileNameStem(QStringView numberedTitle) {
 QByteArray articlePageBytes(QStringView title, QStringView body) {
     QByteArray page;
     page.reserve(body.size() * 3 + 512);
-    page += "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
-            "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n"
-            "<head>\r\n"
-            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n"
-            "<title>";
+    page +=
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n"
+        "<head>\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n"
+        "<title>";
     page += title.toUtf8();
     page += "</title>\r\n</head>\r\n<body>\r\n";
     page += body.toUtf8();
@@ -45,8 +46,7 @@ QByteArray articlePageBytes(QStringView title, QStringView body) {
     return page;
 }
 
-Expected<SavedPage> SaveHTML(const QString& content, const QString& title,
-                             const QString& htmlDir) {
+Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir) {
     const QString stem = fileNameStem(title);
     const QString path = htmlDir + u'/' + stem + QStringLiteral(".html");
     auto written = writeFileAtomically(path, articlePageBytes(title, content), IfExists::Keep);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "util/Expected.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+
+#include "util/Expected.h"
 
 namespace korvelin {
 
@@ -21,8 +21,8 @@ QString fileNameStem(QStringView numberedTitle);
 QByteArray articlePageBytes(QStringView title, QStringView body);
 
 struct SavedPage {
-    QString stem;         // the file actually named: {stem}.html
-    bool existed = false; // a page of that name was there already and was kept
+    QString stem;          // the file actually named: {stem}.html
+    bool existed = false;  // a page of that name was there already and was kept
 };
 
 // Writes {htmlDir}/{stem}.html unless it exists; never leaves a partial file behind.

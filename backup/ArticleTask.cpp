@@ -1,8 +1,8 @@
 #include "backup/ArticleTask.h"
 
-#include "backup/ArticlePage.h"
-
 #include <optional>
+
+#include "backup/ArticlePage.h"
 
 namespace korvelin {
 
@@ -39,8 +39,8 @@ void TDownContent::BeiFen() {
     });
     if (cancelled) return;  // the program is closing: nobody is reading
     const auto counts = env_.tracker.counts();
-    env_.sink.progress(
-        {env_.tracker.launched, counts.finished, counts.failed, env_.walking, env_.pages.pausing()});
+    env_.sink.progress({env_.tracker.launched, counts.finished, counts.failed, env_.walking,
+                        env_.pages.pausing()});
     env_.sink.log(line);
 }
 

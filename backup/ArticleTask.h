@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QString>
+#include <atomic>
+#include <vector>
+
 #include "backup/BlogLink.h"
 #include "backup/RunSink.h"
 #include "backup/RunTracker.h"
 #include "page/PageAccess.h"
-
-#include <QString>
-
-#include <atomic>
-#include <vector>
 
 namespace korvelin {
 

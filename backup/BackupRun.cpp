@@ -1,12 +1,12 @@
 #include "backup/BackupRun.h"
 
+#include <QDir>
+
 #include "backup/IndexPage.h"
 #include "backup/ResumeState.h"
 #include "backup/TaskPool.h"
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
-
-#include <QDir>
 
 namespace korvelin {
 
@@ -83,7 +83,8 @@ void BackupRun::walk(ArticleTaskEnv& env, TaskPool& pool, QString& newest) {
         if (!list) {
             if (list.error().kind != FetchError::Kind::Cancelled) {
                 listFailed_ = true;
-                sink_.log(QStringLiteral(">列表页下载失败 %1 (%2)").arg(url, list.error().reason()));
+                sink_.log(
+                    QStringLiteral(">列表页下载失败 %1 (%2)").arg(url, list.error().reason()));
             }
             break;
         }
@@ -102,7 +103,8 @@ void BackupRun::walk(ArticleTaskEnv& env, TaskPool& pool, QString& newest) {
             tracker_.launch();
         }
         const auto counts = tracker_.counts();
-        sink_.progress({tracker_.launched, counts.finished, counts.failed, true, env.pages.pausing()});
+        sink_.progress(
+            {tracker_.launched, counts.finished, counts.failed, true, env.pages.pausing()});
         if (metResumePoint) break;
     }
     walking_ = false;

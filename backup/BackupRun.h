@@ -1,19 +1,18 @@
 #pragma once
 
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
 #include "backup/ArticleTask.h"
 #include "backup/BlogLink.h"
 #include "backup/RunSink.h"
 #include "backup/RunTracker.h"
 #include "config/Settings.h"
-
-#include <QDateTime>
-#include <QLocale>
-#include <QString>
-
-#include <atomic>
-#include <functional>
-#include <mutex>
-#include <vector>
 
 namespace korvelin {
 

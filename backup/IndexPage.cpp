@@ -35,7 +35,9 @@ QByteArray IndexPage::head(const QString& userName, const QString& startTime) {
     return "<html>\r\n"
            "<head>\r\n"
            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-           "<title>" + user + "的博客</title>\r\n"
+           "<title>" +
+           user +
+           "的博客</title>\r\n"
            "<style type=\"text/css\">\r\n"
            "body{font-size: 12pt;}\r\n"
            "a{color: #000000;text-decoration : none;font-size: 10pt;}\r\n"
@@ -43,7 +45,9 @@ QByteArray IndexPage::head(const QString& userName, const QString& startTime) {
            "</style>\r\n"
            "</head>\r\n"
            "<body>\r\n"
-           "<h2>" + user + "的博客<h4>[备份时间：" + startTime.toUtf8() + "]</h4></h2>\r\n"
+           "<h2>" +
+           user + "的博客<h4>[备份时间：" + startTime.toUtf8() +
+           "]</h4></h2>\r\n"
            "<table>\r\n";
 }
 
@@ -57,7 +61,9 @@ QByteArray IndexPage::rows(const std::vector<blogLink>& sortedLinks) {
     return out;
 }
 
-QByteArray IndexPage::foot() { return "</table>\r\n</body>\r\n</html>"; }
+QByteArray IndexPage::foot() {
+    return "</table>\r\n</body>\r\n</html>";
+}
 
 Outcome IndexPage::Open(const QString& path, const QString& userName, const QString& startTime) {
     file_.setFileName(path);

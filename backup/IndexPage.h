@@ -1,15 +1,14 @@
 #pragma once
 
-#include "backup/BlogLink.h"
-#include "util/Expected.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
 #include <QString>
-
 #include <vector>
+
+#include "backup/BlogLink.h"
+#include "util/Expected.h"
 
 namespace korvelin {
 

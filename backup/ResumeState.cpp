@@ -1,8 +1,8 @@
 #include "backup/ResumeState.h"
 
-#include "config/IniFile.h"
-
 #include <QDir>
+
+#include "config/IniFile.h"
 
 namespace korvelin {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/Expected.h"
-
 #include <QString>
+
+#include "util/Expected.h"
 
 namespace korvelin {
 

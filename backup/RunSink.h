@@ -5,10 +5,10 @@
 namespace korvelin {
 
 struct RunProgress {
-    int found = 0;   // tasks launched so far
-    int done = 0;    // tasks finished, failed ones included
+    int found = 0;  // tasks launched so far
+    int done = 0;   // tasks finished, failed ones included
     int failed = 0;
-    bool walking = true;  // still reading list or album pages
+    bool walking = true;   // still reading list or album pages
     bool pausing = false;  // the service asked the run to slow down; requests are waiting
 };
 

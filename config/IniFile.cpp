@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
-
 #include <optional>
 
 namespace korvelin::ini {

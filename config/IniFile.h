@@ -1,9 +1,9 @@
 #pragma once
 
-#include "util/Expected.h"
-
 #include <QString>
 #include <QStringView>
+
+#include "util/Expected.h"
 
 namespace korvelin::ini {
 

@@ -1,11 +1,10 @@
 #include "config/Settings.h"
 
-#include "config/IniFile.h"
-
 #include <QDir>
 #include <QFile>
-
 #include <algorithm>
+
+#include "config/IniFile.h"
 
 namespace korvelin {
 

@@ -14,11 +14,11 @@ struct Settings {
     QString photoHost = QStringLiteral("http://127.0.0.1:8080");  // scheme and host, no slash
     QString makerPage = QStringLiteral("http://127.0.0.1:8080/valdorin/blog");
     QString feedbackPage = QStringLiteral("http://127.0.0.1:8080/valdorin/blog/item/feedback.html");
-    int jobs = 8;                // downloads at once
-    double timeoutSeconds = 30;  // connect time-out, and longest silence during a transfer
-    int retries = 3;                    // further tries after a transient failure
-    double retryDelaySeconds = 1;       // first wait between tries; doubles each time
-    double retryAfterCapSeconds = 60;   // longest Retry-After honoured
+    int jobs = 8;                      // downloads at once
+    double timeoutSeconds = 30;        // connect time-out, and longest silence during a transfer
+    int retries = 3;                   // further tries after a transient failure
+    double retryDelaySeconds = 1;      // first wait between tries; doubles each time
+    double retryAfterCapSeconds = 60;  // longest Retry-After honoured
 
     static QString fileName() { return QStringLiteral("korvelin.ini"); }
     static Settings load(const QString& dir);

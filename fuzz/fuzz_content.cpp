@@ -1,8 +1,8 @@
 // Article extraction: the title holds no "_", a found body starts with its marker and lies in
 // the page, and the body is empty exactly when the end marker is missing or comes too early.
-#include "page/Extract.h"
-
 #include <cstdlib>
+
+#include "page/Extract.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace korvelin::extract;

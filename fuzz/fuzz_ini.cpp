@@ -1,9 +1,8 @@
 // INI round trip: what withValue writes, valueIn reads back; other sections keep their values.
-#include "config/IniFile.h"
-
 #include <QStringList>
-
 #include <cstdlib>
+
+#include "config/IniFile.h"
 
 namespace {
 // A name of letters only, taken from the input, so it is a valid section or key name.
@@ -27,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString value = parts[3];
     value.remove(u'\r').remove(u'\n');
     value = value.trimmed().left(kMaxValueLength);
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
         return 0;  // quoted values read back unquoted, by design
 
     const QString written = withValue(text, section, key, value);

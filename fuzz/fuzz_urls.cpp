@@ -1,7 +1,7 @@
 // List-page extraction: every link is the blog host followed by text without a double quote.
-#include "page/Extract.h"
-
 #include <cstdlib>
+
+#include "page/Extract.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString page = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "util/Expected.h"
-
 #include <QByteArray>
 #include <QString>
+
+#include "util/Expected.h"
 
 namespace korvelin {
 

@@ -55,9 +55,9 @@ QByteArray encodeGbk(QStringView text) {
     UConverter* conv = cp936();
     QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t n = ucnv_fromUChars(conv, out.data(), int32_t(out.size()),
-                                reinterpret_cast<const UChar*>(text.data()),
-                                int32_t(text.size()), &status);
+    int32_t n =
+        ucnv_fromUChars(conv, out.data(), int32_t(out.size()),
+                        reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()), &status);
     if (U_FAILURE(status)) return {};
     out.truncate(n);
     return out;

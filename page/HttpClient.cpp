@@ -14,13 +14,20 @@ namespace korvelin {
 
 QString FetchError::reason() const {
     switch (kind) {
-        case Kind::HttpStatus: return QStringLiteral("HTTP %1").arg(httpStatus);
-        case Kind::Connection: return QStringLiteral("connection failed: %1").arg(detail);
-        case Kind::Timeout: return QStringLiteral("timed out: %1").arg(detail);
-        case Kind::Truncated: return QStringLiteral("truncated: %1").arg(detail);
-        case Kind::Redirects: return QStringLiteral("too many redirects");
-        case Kind::Cancelled: return QStringLiteral("cancelled");
-        case Kind::Other: break;
+        case Kind::HttpStatus:
+            return QStringLiteral("HTTP %1").arg(httpStatus);
+        case Kind::Connection:
+            return QStringLiteral("connection failed: %1").arg(detail);
+        case Kind::Timeout:
+            return QStringLiteral("timed out: %1").arg(detail);
+        case Kind::Truncated:
+            return QStringLiteral("truncated: %1").arg(detail);
+        case Kind::Redirects:
+            return QStringLiteral("too many redirects");
+        case Kind::Cancelled:
+            return QStringLiteral("cancelled");
+        case Kind::Other:
+            break;
     }
     return detail;
 }
@@ -54,17 +61,22 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
 
 FetchError::Kind kindOf(CURLcode code) {
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT: return FetchError::Kind::Timeout;
+        case CURLE_OPERATION_TIMEDOUT:
+            return FetchError::Kind::Timeout;
         case CURLE_PARTIAL_FILE:
-        case CURLE_BAD_CONTENT_ENCODING: return FetchError::Kind::Truncated;
-        case CURLE_TOO_MANY_REDIRECTS: return FetchError::Kind::Redirects;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return FetchError::Kind::Truncated;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return FetchError::Kind::Redirects;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR: return FetchError::Kind::Connection;
-        default: return FetchError::Kind::Other;
+        case CURLE_RECV_ERROR:
+            return FetchError::Kind::Connection;
+        default:
+            return FetchError::Kind::Other;
     }
 }
 
@@ -231,6 +243,8 @@ Fetched<QByteArray> HttpClient::get(const QString& url, const RequestOptions& op
     return engine_->submit(url, options).get();
 }
 
-void HttpClient::cancelAll() { engine_->cancelAll(); }
+void HttpClient::cancelAll() {
+    engine_->cancelAll();
+}
 
 }  // namespace korvelin

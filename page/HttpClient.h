@@ -1,11 +1,10 @@
 #pragma once
 
-#include "page/FetchError.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <memory>
+
+#include "page/FetchError.h"
 
 namespace korvelin {
 

@@ -1,10 +1,10 @@
 #include "page/PageAccess.h"
 
-#include "page/Gbk.h"
-
 #include <algorithm>
 #include <cmath>
 #include <random>
+
+#include "page/Gbk.h"
 
 namespace korvelin {
 
@@ -15,9 +15,12 @@ bool PageAccess::isTransient(const FetchError& error) {
     switch (error.kind) {
         case FetchError::Kind::Connection:
         case FetchError::Kind::Timeout:
-        case FetchError::Kind::Truncated: return true;
-        case FetchError::Kind::HttpStatus: return error.httpStatus >= 500 || error.httpStatus == 429;
-        default: return false;
+        case FetchError::Kind::Truncated:
+            return true;
+        case FetchError::Kind::HttpStatus:
+            return error.httpStatus >= 500 || error.httpStatus == 429;
+        default:
+            return false;
     }
 }
 
@@ -36,10 +39,11 @@ Fetched<QByteArray> PageAccess::GetBytes(const QString& url) {
             return result;
         }
         const FetchError& error = result.error();
-        const bool throttled =
-            error.kind == FetchError::Kind::HttpStatus && (error.httpStatus == 429 || error.httpStatus == 503);
+        const bool throttled = error.kind == FetchError::Kind::HttpStatus &&
+                               (error.httpStatus == 429 || error.httpStatus == 503);
         double wait = backoffSeconds(attempt);
-        if (error.retryAfterSeconds >= 0) wait = std::min(error.retryAfterSeconds, settings_.retryAfterCapSeconds);
+        if (error.retryAfterSeconds >= 0)
+            wait = std::min(error.retryAfterSeconds, settings_.retryAfterCapSeconds);
         // A throttled answer pauses every request of the run, this one's next try included.
         if (throttled) pacer_.throttle(wait);
         pacer_.release(false);

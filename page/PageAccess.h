@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QStringList>
+#include <atomic>
+
 #include "config/Settings.h"
 #include "page/Extract.h"
 #include "page/HttpClient.h"
 #include "page/Pacer.h"
-
-#include <QStringList>
-
-#include <atomic>
 
 namespace korvelin {
 

@@ -21,7 +21,8 @@ TEST(PictureTail, LastTwentyNineCharactersOrTheWholeLink) {
          photo + QStringLiteral("/alice/pic/item/0123456789abcdef01234567.jpg")},
         {QStringLiteral("http://p.cn/a.jpg"), QStringLiteral("http://p.cn/a.jpg"),
          photo + QStringLiteral("/alice/pic/itemhttp://p.cn/a.jpg")},
-        {photo + QStringLiteral("/x-abcdefghij0123456789abcde.jpg"), QStringLiteral("abcdefghij0123456789abcde.jpg"),
+        {photo + QStringLiteral("/x-abcdefghij0123456789abcde.jpg"),
+         QStringLiteral("abcdefghij0123456789abcde.jpg"),
          photo + QStringLiteral("/alice/pic/itemabcdefghij0123456789abcde.jpg")},
     };
     for (const auto& c : cases) {
@@ -35,7 +36,8 @@ TEST(PictureTail, LastTwentyNineCharactersOrTheWholeLink) {
 
 class AlbumRunTest : public test::ServiceTest {
 protected:
-    AlbumRunTest() : ServiceTest(SampleService::Options{20, 2, SampleService::PastTheEnd::RepeatLast}) {}
+    AlbumRunTest()
+        : ServiceTest(SampleService::Options{20, 2, SampleService::PastTheEnd::RepeatLast}) {}
 
     QStringList download(RunSummary* summary = nullptr) {
         RecordingSink sink;
@@ -46,7 +48,9 @@ protected:
         return sink.lines();
     }
     QString picDir() const { return dir() + QStringLiteral("/alice/pic"); }
-    QString address(const QString& tail) const { return service.baseUrl() + QStringLiteral("/alice/pic/item") + tail; }
+    QString address(const QString& tail) const {
+        return service.baseUrl() + QStringLiteral("/alice/pic/item") + tail;
+    }
 };
 
 TEST_F(AlbumRunTest, DownloadsEveryPictureOfEveryPageBytesUnchanged) {
@@ -60,12 +64,14 @@ TEST_F(AlbumRunTest, DownloadsEveryPictureOfEveryPageBytesUnchanged) {
     for (int i = 0; i < links.size(); ++i) {
         const QString tail = pictureTail(service.baseUrl() + links[i]);
         EXPECT_TRUE(log.contains(QStringLiteral("%1 %2").arg(i + 1).arg(address(tail))));
-        const QByteArray served = service.file((QStringLiteral("/alice/pic/item") + tail).toStdString());
+        const QByteArray served =
+            service.file((QStringLiteral("/alice/pic/item") + tail).toStdString());
         EXPECT_TRUE(served.contains('\0'));
         EXPECT_EQ(readAll(picDir() + tail), served);
     }
     int albumPages = 0;
-    for (const auto& r : service.requests()) albumPages += r.path.find("/album/") != std::string::npos;
+    for (const auto& r : service.requests())
+        albumPages += r.path.find("/album/") != std::string::npos;
     EXPECT_EQ(albumPages, 4);
 }
 
@@ -76,11 +82,12 @@ TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {
     const QString subFolder = QStringLiteral("/sub/0123456789abcdef0123.jpg");
     const QString missing = QStringLiteral("/ffffffffffffffffffffffff.jpg");
     const QByteArray picture("\xFF\xD8\0\0binary\0\r\n", 12);
-    service.setUser(QStringLiteral("alice"),
-                    {{},
-                     {QStringLiteral("/alice/abpic/item") + standard, QStringLiteral("/alice/abpic/item-") + noSlash,
-                      QStringLiteral("/alice/abpic/item/") + escape, QStringLiteral("/alice/abpic/item") + subFolder,
-                      QStringLiteral("/alice/abpic/item") + missing}});
+    service.setUser(QStringLiteral("alice"), {{},
+                                              {QStringLiteral("/alice/abpic/item") + standard,
+                                               QStringLiteral("/alice/abpic/item-") + noSlash,
+                                               QStringLiteral("/alice/abpic/item/") + escape,
+                                               QStringLiteral("/alice/abpic/item") + subFolder,
+                                               QStringLiteral("/alice/abpic/item") + missing}});
     for (const QString& tail : {standard, noSlash, subFolder})
         service.setFile((QStringLiteral("/alice/pic/item") + tail).toStdString(), picture);
     QDir().mkpath(picDir());
@@ -104,10 +111,12 @@ TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {
 
     EXPECT_TRUE(log.contains(QStringLiteral("1 ") + address(standard)));
     EXPECT_TRUE(log.contains(QStringLiteral("2 ") + address(noSlash)));
-    EXPECT_TRUE(log.contains(QStringLiteral("3 保存失败 %1 (文件名 %2 指向 pic 文件夹之外)").arg(address(escape), escape)));
+    EXPECT_TRUE(log.contains(QStringLiteral("3 保存失败 %1 (文件名 %2 指向 pic 文件夹之外)")
+                                 .arg(address(escape), escape)));
     EXPECT_EQ(log.filter(QStringLiteral("4 保存失败 ") + address(subFolder)).size(), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("5 下载失败 %1 (HTTP 404)").arg(address(missing))));
-    for (const auto& r : service.requests()) EXPECT_EQ(r.path.find(".."), std::string::npos) << r.path;
+    for (const auto& r : service.requests())
+        EXPECT_EQ(r.path.find(".."), std::string::npos) << r.path;
 }
 
 TEST_F(AlbumRunTest, AnEmptyAlbumLaunchesNothing) {

@@ -1,12 +1,12 @@
-#include "backup/ArticlePage.h"
-#include "backup/UserName.h"
-#include "support/Printers.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "backup/ArticlePage.h"
+#include "backup/UserName.h"
+#include "support/Printers.h"
 
 using namespace korvelin;
 
@@ -73,19 +73,23 @@ TEST(SaveHTML, WritesOnceAndNeverOverwrites) {
 
 TEST(SaveHTML, AFolderThatCannotBeWrittenIsAFailureNamingTheFile) {
     QTemporaryDir dir;
-    auto saved = SaveHTML(QStringLiteral("x"), QStringLiteral("1 t"), dir.filePath(QStringLiteral("missing")));
+    auto saved = SaveHTML(QStringLiteral("x"), QStringLiteral("1 t"),
+                          dir.filePath(QStringLiteral("missing")));
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().reason.contains(QStringLiteral("1 t.html")));
 }
 
 TEST(UserName, TrimsControlCharactersAndRefusesNamesThatLeaveTheFolder) {
-    EXPECT_EQ(trimUserName(QStringLiteral(" \t\x01" "alice \r\n")), QStringLiteral("alice"));
+    EXPECT_EQ(trimUserName(QStringLiteral(" \t\x01"
+                                          "alice \r\n")),
+              QStringLiteral("alice"));
     EXPECT_EQ(trimUserName(QStringLiteral("   ")), QString());
     EXPECT_EQ(trimUserName(QStringLiteral(" a b ")), QStringLiteral("a b"));
     for (const QString& bad : {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a/b"),
                                QStringLiteral("..\\x"), QStringLiteral("a") + QChar(0)})
         EXPECT_TRUE(refusalOf(bad).has_value()) << bad.toStdString();
-    for (const QString& good : {QStringLiteral("alice"), QStringLiteral("...") , QStringLiteral("%D5%C5"),
-                                QStringLiteral("张三"), QStringLiteral(".hidden")})
+    for (const QString& good :
+         {QStringLiteral("alice"), QStringLiteral("..."), QStringLiteral("%D5%C5"),
+          QStringLiteral("张三"), QStringLiteral(".hidden")})
         EXPECT_FALSE(refusalOf(good).has_value()) << good.toStdString();
 }

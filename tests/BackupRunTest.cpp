@@ -1,10 +1,10 @@
+#include <thread>
+
 #include "backup/ArticlePage.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
-
-#include <thread>
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -21,7 +21,8 @@ const QString kUser = QStringLiteral("alice");
 QList<SampleArticle> articles(int count, const QString& prefix = QStringLiteral("a")) {
     QList<SampleArticle> list;  // newest first
     for (int i = count; i >= 1; --i)
-        list.append({prefix + QString::number(i), QStringLiteral("标题%1%2").arg(prefix).arg(i), QString()});
+        list.append({prefix + QString::number(i), QStringLiteral("标题%1%2").arg(prefix).arg(i),
+                     QString()});
     return list;
 }
 
@@ -52,10 +53,13 @@ protected:
     QString storedResumePoint() const {
         return ini::readValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL").value();
     }
-    QString articleUrl(const QString& id) const { return url(SampleService::articlePath(kUser, id)); }
+    QString articleUrl(const QString& id) const {
+        return url(SampleService::articlePath(kUser, id));
+    }
     int listRequests() const {
         int n = 0;
-        for (const auto& r : service.requests()) n += r.path.find("/blog/index/") != std::string::npos;
+        for (const auto& r : service.requests())
+            n += r.path.find("/blog/index/") != std::string::npos;
         return n;
     }
 };
@@ -143,7 +147,8 @@ struct FailureCase {
     int saved;
 };
 
-class BackupFailureTest : public BackupRunTest, public ::testing::WithParamInterface<FailureCase> {};
+class BackupFailureTest : public BackupRunTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
     ini::writeValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL", u"http://old/1");
@@ -157,7 +162,9 @@ TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
     EXPECT_EQ(int(links.size()), GetParam().saved);
     EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
     const QString failed = GetParam().failedLine.arg(service.baseUrl());
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const QString& l) { return l.startsWith(failed); }), 1)
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const QString& l) { return l.startsWith(failed); }),
+              1)
         << failed.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
     for (const QString& file : QFileInfo(htmlDir()).isDir() ? filesIn(htmlDir()) : QStringList()) {
@@ -180,21 +187,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"ArticleHttpError",
                     [](SampleService& s, const QString&) {
-                        s.setFault(SampleService::articlePath(kUser, QStringLiteral("a5")), {Fault::Kind::Status, 500});
+                        s.setFault(SampleService::articlePath(kUser, QStringLiteral("a5")),
+                                   {Fault::Kind::Status, 500});
                     },
                     QStringLiteral("3 下载失败 %1/alice/blog/item/a5.html (HTTP 500)"), 6},
         FailureCase{"ArticleTruncated",
                     [](SampleService& s, const QString&) {
-                        s.setFault(SampleService::articlePath(kUser, QStringLiteral("a1")), {Fault::Kind::Truncated});
+                        s.setFault(SampleService::articlePath(kUser, QStringLiteral("a1")),
+                                   {Fault::Kind::Truncated});
                     },
                     QStringLiteral("7 下载失败 %1/alice/blog/item/a1.html (truncated"), 6},
-        FailureCase{"ErrorPageServedWithStatus200",
-                    [](SampleService& s, const QString&) {
-                        Fault f{Fault::Kind::Body};
-                        f.body = "<html><title>Busy_try later</title><body>rate limited</body></html>";
-                        s.setFault(SampleService::articlePath(kUser, QStringLiteral("a7")), f);
-                    },
-                    QStringLiteral("1 下载失败 %1/alice/blog/item/a7.html (页面中没有文章正文)"), 6},
+        FailureCase{
+            "ErrorPageServedWithStatus200",
+            [](SampleService& s, const QString&) {
+                Fault f{Fault::Kind::Body};
+                f.body = "<html><title>Busy_try later</title><body>rate limited</body></html>";
+                s.setFault(SampleService::articlePath(kUser, QStringLiteral("a7")), f);
+            },
+            QStringLiteral("1 下载失败 %1/alice/blog/item/a7.html (页面中没有文章正文)"), 6},
         FailureCase{"ListPageFails",
                     [](SampleService& s, const QString&) {
                         s.setFault(SampleService::listPath(kUser, 1), {Fault::Kind::Status, 503});
@@ -211,14 +221,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupRunTest, VeryLongTitlesGetAFileNameThatFits) {
-    service.setUser(kUser, {{{QStringLiteral("long"), QStringLiteral("长").repeated(200), QString()}}, {}});
+    service.setUser(
+        kUser, {{{QStringLiteral("long"), QStringLiteral("长").repeated(200), QString()}}, {}});
     std::vector<blogLink> links;
     backup(nullptr, &links);
     ASSERT_EQ(links.size(), 1u);
     const QStringList files = filesIn(htmlDir());
     ASSERT_EQ(files.size(), 1);
     EXPECT_LE(files[0].toUtf8().size(), 255);
-    EXPECT_EQ(links[0].localURL, QStringLiteral("html/") + files[0] + QStringLiteral("\" target=_blank>"));
+    EXPECT_EQ(links[0].localURL,
+              QStringLiteral("html/") + files[0] + QStringLiteral("\" target=_blank>"));
     EXPECT_EQ(links[0].title, QStringLiteral("1 ") + QStringLiteral("长").repeated(200));
 }
 

@@ -3,7 +3,6 @@
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 
-
 using namespace korvelin;
 using korvelin::sample::Fault;
 using korvelin::sample::SampleService;
@@ -28,24 +27,28 @@ protected:
     }
     CliResult cli(const QStringList& args) { return test::runCli(args); }
     QStringList common() const {
-        return {QStringLiteral("--dir"), dir(), QStringLiteral("--blog-host"), service.baseUrl(),
-                QStringLiteral("--photo-host"), service.baseUrl(), QStringLiteral("--timeout"),
-                QStringLiteral("2")};
+        return {QStringLiteral("--dir"),        dir(),
+                QStringLiteral("--blog-host"),  service.baseUrl(),
+                QStringLiteral("--photo-host"), service.baseUrl(),
+                QStringLiteral("--timeout"),    QStringLiteral("2")};
     }
 };
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndCreateNothing) {
     const CliResult help = cli({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--dir", "--blog-host", "--photo-host", "--jobs", "--timeout", "--version"})
+    for (const char* option :
+         {"--dir", "--blog-host", "--photo-host", "--jobs", "--timeout", "--version"})
         EXPECT_TRUE(help.lines.join(u'\n').contains(QLatin1String(option))) << option;
 
     const QList<QStringList> bad = {
         {},
         {QStringLiteral("backup")},
         {QStringLiteral("restore"), QStringLiteral("alice")},
-        {QStringLiteral("backup"), QStringLiteral("alice"), QStringLiteral("--jobs"), QStringLiteral("0")},
-        {QStringLiteral("backup"), QStringLiteral("alice"), QStringLiteral("--jobs"), QStringLiteral("65")},
+        {QStringLiteral("backup"), QStringLiteral("alice"), QStringLiteral("--jobs"),
+         QStringLiteral("0")},
+        {QStringLiteral("backup"), QStringLiteral("alice"), QStringLiteral("--jobs"),
+         QStringLiteral("65")},
         {QStringLiteral("backup"), QStringLiteral("  \t ")},
         {QStringLiteral("backup"), QStringLiteral(" .. ")},
         {QStringLiteral("album"), QStringLiteral("a/b")},
@@ -69,34 +72,46 @@ TEST_F(CliTest, BackupPrintsTheLogLinesAndExitsZeroOnlyWhenComplete) {
     // Settings come from korvelin.ini in --dir when no flag overrides them.
     writeIni("BlogHost=" + service.baseUrl().toUtf8() + "\r\n");
 
-    const CliResult first = cli({QStringLiteral("backup"), QStringLiteral(" alice "), QStringLiteral("--dir"), dir()});
+    const CliResult first =
+        cli({QStringLiteral("backup"), QStringLiteral(" alice "), QStringLiteral("--dir"), dir()});
     EXPECT_EQ(first.exitCode, 0) << first.lines.join(u'\n').toStdString();
     ASSERT_EQ(first.lines.size(), 3);
     EXPECT_TRUE(first.lines.contains(QStringLiteral("1 第二篇")));
     EXPECT_TRUE(first.lines.contains(QStringLiteral("2 第一篇")));
-    EXPECT_EQ(first.lines[2], QStringLiteral(">备份完成：保存 2 篇，失败 0 篇。索引页：%1/alice/alice.html").arg(dir()));
+    EXPECT_EQ(
+        first.lines[2],
+        QStringLiteral(">备份完成：保存 2 篇，失败 0 篇。索引页：%1/alice/alice.html").arg(dir()));
 
-    service.addNewArticles(QStringLiteral("alice"), {{QStringLiteral("c"), QStringLiteral("第三篇"), QString()}});
-    service.setFault(SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("c")), {Fault::Kind::Status, 502});
-    const CliResult failed = cli(QStringList{QStringLiteral("backup"), QStringLiteral("alice")} + common());
+    service.addNewArticles(QStringLiteral("alice"),
+                           {{QStringLiteral("c"), QStringLiteral("第三篇"), QString()}});
+    service.setFault(SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("c")),
+                     {Fault::Kind::Status, 502});
+    const CliResult failed =
+        cli(QStringList{QStringLiteral("backup"), QStringLiteral("alice")} + common());
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.lines.first(),
-              QStringLiteral("1 下载失败 %1/alice/blog/item/c.html (HTTP 502)").arg(service.baseUrl()));
-    EXPECT_TRUE(failed.lines.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    EXPECT_EQ(
+        failed.lines.first(),
+        QStringLiteral("1 下载失败 %1/alice/blog/item/c.html (HTTP 502)").arg(service.baseUrl()));
+    EXPECT_TRUE(
+        failed.lines.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
 }
 
 TEST_F(CliTest, AlbumExitStatusFollowsThePictures) {
     service.generate(QStringLiteral("alice"), 0, 3);
-    const CliResult ok = cli(QStringList{QStringLiteral("album"), QStringLiteral("alice")} + common());
+    const CliResult ok =
+        cli(QStringList{QStringLiteral("album"), QStringLiteral("alice")} + common());
     EXPECT_EQ(ok.exitCode, 0);
     EXPECT_EQ(ok.lines.size(), 4);
     EXPECT_EQ(filesIn(dir() + QStringLiteral("/alice/pic")).size(), 3);
 
     const QString link = service.user(QStringLiteral("alice")).albumLinks[1];
-    service.setFault(QStringLiteral("/alice/pic/item%1").arg(link.right(29)).toStdString(), {Fault::Kind::Reset});
-    const CliResult broken = cli(QStringList{QStringLiteral("album"), QStringLiteral("alice")} + common());
+    service.setFault(QStringLiteral("/alice/pic/item%1").arg(link.right(29)).toStdString(),
+                     {Fault::Kind::Reset});
+    const CliResult broken =
+        cli(QStringList{QStringLiteral("album"), QStringLiteral("alice")} + common());
     EXPECT_EQ(broken.exitCode, 1);
-    EXPECT_TRUE(broken.lines.filter(QStringLiteral("2 下载失败 ")).size() == 1) << broken.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(broken.lines.filter(QStringLiteral("2 下载失败 ")).size() == 1)
+        << broken.lines.join(u'\n').toStdString();
 }
 
 }  // namespace

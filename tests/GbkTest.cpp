@@ -1,9 +1,9 @@
-#include "page/Gbk.h"
-#include "support/Printers.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "page/Gbk.h"
+#include "support/Printers.h"
 
 using namespace korvelin;
 
@@ -14,12 +14,15 @@ TEST(Gbk, DecodesWithWindowsCodePage936Semantics) {
     } cases[] = {
         {"plain ascii", QStringLiteral("plain ascii")},
         {"\xC4\xAC\xC8\xCF\xCF\xE0\xB2\xE1", QStringLiteral("默认相册")},
-        {"\x80", QStringLiteral("€")},                               // 0x80 is the euro sign
-        {"a\x81\x20" "b", QStringLiteral("a\uFFFD b")},               // bad trail byte
-        {"\xC4", QStringLiteral("\uFFFD")},                           // lead byte at the end
+        {"\x80", QStringLiteral("€")},  // 0x80 is the euro sign
+        {"a\x81\x20"
+         "b",
+         QStringLiteral("a\uFFFD b")},       // bad trail byte
+        {"\xC4", QStringLiteral("\uFFFD")},  // lead byte at the end
         {"x\xC4\xAC\x81", QStringLiteral("x默\uFFFD")},
     };
-    for (const auto& c : cases) EXPECT_EQ(decodeGbk(c.bytes), c.text) << c.bytes.toHex().toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeGbk(c.bytes), c.text) << c.bytes.toHex().toStdString();
 }
 
 TEST(Gbk, RoundTripsAndPercentEncodesTheAlbumName) {

@@ -1,9 +1,9 @@
+#include <chrono>
+
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
-
-#include <chrono>
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -17,11 +17,17 @@ protected:
         ServiceTest::SetUp();
         settings.retries = 0;
         pagesOwner = std::make_unique<PageAccess>(http, settings);
-        service.setUser(QStringLiteral("alice"),
-                        {{{QStringLiteral("a1"), QStringLiteral("春天"), QStringLiteral("<p>正文</p>")}}, {}});
+        service.setUser(
+            QStringLiteral("alice"),
+            {{{QStringLiteral("a1"), QStringLiteral("春天"), QStringLiteral("<p>正文</p>")}}, {}});
     }
-    QString article() const { return url(sample::SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a1"))); }
-    std::string articlePath() const { return sample::SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a1")); }
+    QString article() const {
+        return url(
+            sample::SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a1")));
+    }
+    std::string articlePath() const {
+        return sample::SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a1"));
+    }
 
     HttpClient http{{2, 1}};
     std::unique_ptr<PageAccess> pagesOwner;
@@ -84,8 +90,7 @@ struct FaultCase {
     int status;
 };
 
-class FetchFaultTest : public HttpClientTest,
-                       public ::testing::WithParamInterface<FaultCase> {};
+class FetchFaultTest : public HttpClientTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FetchFaultTest, EveryFaultIsAFailureWithItsReason) {
     service.setFault(articlePath(), GetParam().fault);

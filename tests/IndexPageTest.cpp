@@ -1,13 +1,12 @@
+#include <QTimeZone>
+#include <algorithm>
+#include <random>
+
 #include "backup/BackupRun.h"
 #include "backup/IndexPage.h"
 #include "config/IniFile.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
-
-#include <QTimeZone>
-
-#include <algorithm>
-#include <random>
 
 using namespace korvelin;
 using korvelin::sample::SampleService;
@@ -25,28 +24,35 @@ TEST(IndexStartTime, ShortDateAndLongTimeWithoutTheTimeAtMidnight) {
     EXPECT_EQ(IndexPage::startTimeText(QDateTime(day, QTime(16, 5, 6)),
                                        QLocale(QLocale::English, QLocale::UnitedStates)),
               QStringLiteral("12/15/26 4:05:06 PM"));
-    EXPECT_EQ(IndexPage::startTimeText(QDateTime(day, QTime(0, 0)), kChina), QStringLiteral("2026/12/15"));
+    EXPECT_EQ(IndexPage::startTimeText(QDateTime(day, QTime(0, 0)), kChina),
+              QStringLiteral("2026/12/15"));
     EXPECT_EQ(IndexPage::startTimeText(QDateTime(day, QTime(0, 0, 1)), kChina),
               QStringLiteral("2026/12/15 00:00:01"));
 }
 
 QByteArray document(const QByteArray& user, const QByteArray& time, const QByteArray& rows) {
-    return "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-           "<title>" + user + "的博客</title>\r\n<style type=\"text/css\">\r\nbody{font-size: 12pt;}\r\n"
+    return "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+           "charset=utf-8\">\r\n"
+           "<title>" +
+           user +
+           "的博客</title>\r\n<style type=\"text/css\">\r\nbody{font-size: 12pt;}\r\n"
            "a{color: #000000;text-decoration : none;font-size: 10pt;}\r\n"
            "a:hover {color: red;text-decoration : underline;}\r\n</style>\r\n</head>\r\n<body>\r\n"
-           "<h2>" + user + "的博客<h4>[备份时间：" + time + "]</h4></h2>\r\n<table>\r\n" +
-           rows + "</table>\r\n</body>\r\n</html>";
+           "<h2>" +
+           user + "的博客<h4>[备份时间：" + time + "]</h4></h2>\r\n<table>\r\n" + rows +
+           "</table>\r\n</body>\r\n</html>";
 }
 
 QByteArray row(const QString& web, const QString& file, const QString& title) {
-    return "<tr><td><a href=\"" + web.toUtf8() + "\" target=_blank>[原网页]</a></td><td><a href=\"html/" +
-           file.toUtf8() + ".html\" target=_blank>" + title.toUtf8() + "</a></td></tr>\r\n";
+    return "<tr><td><a href=\"" + web.toUtf8() +
+           "\" target=_blank>[原网页]</a></td><td><a href=\"html/" + file.toUtf8() +
+           ".html\" target=_blank>" + title.toUtf8() + "</a></td></tr>\r\n";
 }
 
 class IndexPageTest : public test::ServiceTest {
 protected:
-    void backupAt(const QDateTime& start, RunSummary* summary = nullptr, QStringList* log = nullptr) {
+    void backupAt(const QDateTime& start, RunSummary* summary = nullptr,
+                  QStringList* log = nullptr) {
         RecordingSink sink;
         BackupRun run(dir(), QStringLiteral("alice"), settings, sink);
         run.setClock([start] { return start; });
@@ -56,7 +62,9 @@ protected:
         if (summary) *summary = run.summary();
         if (log) *log = sink.lines();
     }
-    QString web(const QString& id) { return url(SampleService::articlePath(QStringLiteral("alice"), id)); }
+    QString web(const QString& id) {
+        return url(SampleService::articlePath(QStringLiteral("alice"), id));
+    }
     QString indexPath() const { return dir() + QStringLiteral("/alice/alice.html"); }
 };
 
@@ -66,31 +74,36 @@ TEST_F(IndexPageTest, EveryRunAppendsOneDocumentWithItsOwnArticlesAndTime) {
                       {QStringLiteral("a"), QStringLiteral("春天"), QString()}},
                      {}});
     backupAt(QDateTime(QDate(2026, 12, 15), QTime(16, 5, 6)));
-    const QByteArray first =
-        document("alice", "2026/12/15 16:05:06",
-                 row(web(QStringLiteral("b")), QStringLiteral("1 Q&A (2)"), QStringLiteral("1 Q&A <2>")) +
-                     row(web(QStringLiteral("a")), QStringLiteral("2 春天"), QStringLiteral("2 春天")));
+    const QByteArray first = document(
+        "alice", "2026/12/15 16:05:06",
+        row(web(QStringLiteral("b")), QStringLiteral("1 Q&A (2)"), QStringLiteral("1 Q&A <2>")) +
+            row(web(QStringLiteral("a")), QStringLiteral("2 春天"), QStringLiteral("2 春天")));
     EXPECT_EQ(readAll(indexPath()), first);
 
-    service.addNewArticles(QStringLiteral("alice"), {{QStringLiteral("c"), QStringLiteral("新"), QString()}});
+    service.addNewArticles(QStringLiteral("alice"),
+                           {{QStringLiteral("c"), QStringLiteral("新"), QString()}});
     backupAt(QDateTime(QDate(2026, 12, 16), QTime(0, 0)));
     EXPECT_EQ(readAll(indexPath()),
               first + document("alice", "2026/12/16",
-                               row(web(QStringLiteral("c")), QStringLiteral("1 新"), QStringLiteral("1 新"))));
+                               row(web(QStringLiteral("c")), QStringLiteral("1 新"),
+                                   QStringLiteral("1 新"))));
 
     backupAt(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));  // nothing new: an empty table
-    EXPECT_TRUE(readAll(indexPath()).endsWith(
-        "[备份时间：2026/12/17 09:00:00]</h4></h2>\r\n<table>\r\n</table>\r\n</body>\r\n</html>"));
+    EXPECT_TRUE(readAll(indexPath())
+                    .endsWith("[备份时间：2026/12/17 "
+                              "09:00:00]</h4></h2>\r\n<table>\r\n</table>\r\n</body>\r\n</html>"));
 }
 
 TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {
     std::vector<blogLink> links;
     for (int id = 1; id <= 20; ++id)
-        links.push_back({id, QString::number(id), QStringLiteral("html/%1.html\" target=_blank>").arg(id),
+        links.push_back({id, QString::number(id),
+                         QStringLiteral("html/%1.html\" target=_blank>").arg(id),
                          QStringLiteral("w%1").arg(id)});
     std::shuffle(links.begin(), links.end(), std::mt19937(3));
     IndexPage page;
-    ASSERT_TRUE(page.Open(dir() + QStringLiteral("/i.html"), QStringLiteral("u"), QStringLiteral("t")));
+    ASSERT_TRUE(
+        page.Open(dir() + QStringLiteral("/i.html"), QStringLiteral("u"), QStringLiteral("t")));
     ASSERT_TRUE(page.Finish(links));
     const QByteArray text = readAll(dir() + QStringLiteral("/i.html"));
     qsizetype last = 0;
@@ -102,7 +115,8 @@ TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {
 }
 
 TEST_F(IndexPageTest, AnIndexThatCannotBeWrittenIsReportedAndKeepsTheResumePoint) {
-    service.setUser(QStringLiteral("alice"), {{{QStringLiteral("a"), QStringLiteral("t"), QString()}}, {}});
+    service.setUser(QStringLiteral("alice"),
+                    {{{QStringLiteral("a"), QStringLiteral("t"), QString()}}, {}});
     QDir().mkpath(indexPath());  // a folder where the file belongs
     RunSummary summary;
     QStringList log;
@@ -111,7 +125,8 @@ TEST_F(IndexPageTest, AnIndexThatCannotBeWrittenIsReportedAndKeepsTheResumePoint
     EXPECT_EQ(summary.saved, 1);
     EXPECT_TRUE(QFile::exists(dir() + QStringLiteral("/alice/html/1 t.html")));
     EXPECT_TRUE(log.first().startsWith(QStringLiteral(">无法写入索引页 ") + indexPath()));
-    EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"alice", u"lastURL").value(), QString());
+    EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"alice", u"lastURL").value(),
+              QString());
 }
 
 }  // namespace

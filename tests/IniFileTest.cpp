@@ -1,19 +1,21 @@
-#include "config/IniFile.h"
-#include "config/Settings.h"
-#include "support/Printers.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "config/IniFile.h"
+#include "config/Settings.h"
+#include "support/Printers.h"
+
 using namespace korvelin;
 
 TEST(IniText, ReadsWithPrivateProfileSemantics) {
     const QString text = QStringLiteral(
-        "; comment\r\n[Other]\r\nlastURL=x\r\n[Alice]\r\n  LASTurl = http://a/1 \r\nk2=\"quoted\"\r\n[alice]\r\nlastURL=second\r\n");
-    EXPECT_EQ(ini::valueIn(text, u"alice", u"lastURL"), QStringLiteral("http://a/1"));  // any case, first section
+        "; comment\r\n[Other]\r\nlastURL=x\r\n[Alice]\r\n  LASTurl = http://a/1 "
+        "\r\nk2=\"quoted\"\r\n[alice]\r\nlastURL=second\r\n");
+    EXPECT_EQ(ini::valueIn(text, u"alice", u"lastURL"),
+              QStringLiteral("http://a/1"));  // any case, first section
     EXPECT_EQ(ini::valueIn(text, u"ALICE", u"k2"), QStringLiteral("quoted"));
     EXPECT_EQ(ini::valueIn(text, u"other", u"lastURL"), QStringLiteral("x"));
     EXPECT_EQ(ini::valueIn(text, u"bob", u"lastURL"), QString());
@@ -39,8 +41,10 @@ TEST(IniText, WritesOnlyTheOneKey) {
         {"NoFinalLineEnd", QStringLiteral("[bob]\nlastURL=b"),
          QStringLiteral("[bob]\nlastURL=b\n[Alice]\nlastURL=N\n")},
         {"ReplacesInPlaceIgnoringCase",
-         QStringLiteral("; keep me\r\n[ALICE]\r\nLASTURL=old\r\nother=1\r\n\r\n[bob]\r\nlastURL=b\r\n"),
-         QStringLiteral("; keep me\r\n[ALICE]\r\nlastURL=N\r\nother=1\r\n\r\n[bob]\r\nlastURL=b\r\n")},
+         QStringLiteral(
+             "; keep me\r\n[ALICE]\r\nLASTURL=old\r\nother=1\r\n\r\n[bob]\r\nlastURL=b\r\n"),
+         QStringLiteral(
+             "; keep me\r\n[ALICE]\r\nlastURL=N\r\nother=1\r\n\r\n[bob]\r\nlastURL=b\r\n")},
         {"AddsKeyAtTheEndOfItsSection",
          QStringLiteral("[alice]\r\nother=1\r\n\r\n[bob]\r\nx=y\r\n"),
          QStringLiteral("[alice]\r\nother=1\r\nlastURL=N\r\n\r\n[bob]\r\nx=y\r\n")},
@@ -60,7 +64,8 @@ TEST(IniFile, MissingFileReadsEmptyAndWritesCreateIt) {
     ASSERT_TRUE(ini::writeValue(path, u"bob", u"lastURL", u"b"));
     EXPECT_EQ(ini::readValue(path, u"张三", u"lastURL").value(), QStringLiteral("http://x/中"));
     EXPECT_EQ(ini::readValue(path, u"BOB", u"lastURL").value(), QStringLiteral("b"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.ini")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("config.ini")});
 }
 
 TEST(IniFile, UnreadableOrUnwritableFileIsAFailure) {

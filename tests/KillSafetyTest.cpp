@@ -1,19 +1,18 @@
+#include <sys/resource.h>
+
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <random>
+
 #include "album/PictureTask.h"
 #include "backup/ArticlePage.h"
 #include "config/IniFile.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
-
-#include <QProcess>
-#include <QThread>
-
-#include <sys/resource.h>
-
-#include <csignal>
-#include <iostream>
-#include <map>
-#include <random>
 
 using namespace korvelin;
 using korvelin::sample::SampleService;
@@ -37,7 +36,8 @@ protected:
 
     QString iniPath() const { return dir() + QStringLiteral("/config.ini"); }
     QStringList args(const char* command) const {
-        return {QString::fromLatin1(command), QStringLiteral("alice"), QStringLiteral("--dir"), dir()};
+        return {QString::fromLatin1(command), QStringLiteral("alice"), QStringLiteral("--dir"),
+                dir()};
     }
 
     // Starts the CLI and kills it with SIGKILL after `delayMs`.
@@ -55,7 +55,9 @@ protected:
     int checkFolder(const QString& folder, const std::map<QString, QByteArray>& expected) {
         int complete = 0;
         for (const QString& name : filesIn(folder)) {
-            if (name.startsWith(QStringLiteral(".korvelin-")) && name.endsWith(QStringLiteral(".part"))) continue;
+            if (name.startsWith(QStringLiteral(".korvelin-")) &&
+                name.endsWith(QStringLiteral(".part")))
+                continue;
             auto it = expected.find(name);
             if (it == expected.end()) {
                 ADD_FAILURE() << "unexpected file " << name.toStdString();
@@ -86,7 +88,8 @@ TEST_F(KillSafetyTest, AKilledBackupLeavesOnlyWholePagesAndAnIntactConfig) {
     const auto articles = service.user(QStringLiteral("alice")).articles;
     for (int i = 0; i < articles.size(); ++i) {
         const QString title = QString::number(i + 1) + u' ' + articles[i].title;
-        pages[fileNameStem(title) + QStringLiteral(".html")] = articlePageBytes(title, sample::articleBody(articles[i]));
+        pages[fileNameStem(title) + QStringLiteral(".html")] =
+            articlePageBytes(title, sample::articleBody(articles[i]));
     }
 
     for (int delay : randomDelays(5, 30, 700)) {
@@ -109,7 +112,8 @@ TEST_F(KillSafetyTest, AKilledAlbumDownloadLeavesOnlyWholePictures) {
     std::map<QString, QByteArray> pictures;
     for (const QString& link : service.user(QStringLiteral("alice")).albumLinks) {
         const QString tail = pictureTail(service.baseUrl() + link);
-        pictures[tail.mid(1)] = service.file((QStringLiteral("/alice/pic/item") + tail).toStdString());
+        pictures[tail.mid(1)] =
+            service.file((QStringLiteral("/alice/pic/item") + tail).toStdString());
     }
     for (int delay : randomDelays(4, 30, 500)) {
         killAfter(args("album"), delay);
@@ -123,12 +127,16 @@ TEST_F(KillSafetyTest, AKilledAlbumDownloadLeavesOnlyWholePictures) {
 // A full disk, simulated with a file-size limit (root ignores permissions): the article that
 // does not fit fails, leaves nothing behind, and the resume point stays.
 TEST_F(KillSafetyTest, AFullDiskFailsTheArticleAndKeepsTheResumePoint) {
-    service.setUser(QStringLiteral("alice"),
-                    {{{QStringLiteral("big"), QStringLiteral("大文章"), QStringLiteral("<p>长</p>").repeated(2000)},
-                      {QStringLiteral("small"), QStringLiteral("小文章"), QStringLiteral("<p>短</p>")}},
-                     {}});
+    service.setUser(
+        QStringLiteral("alice"),
+        {{{QStringLiteral("big"), QStringLiteral("大文章"),
+           QStringLiteral("<p>长</p>").repeated(2000)},
+          {QStringLiteral("small"), QStringLiteral("小文章"), QStringLiteral("<p>短</p>")}},
+         {}});
     const test::CliResult result = test::runCli(args("backup"), [] {
-        struct rlimit limit {8192, 8192};
+        struct rlimit limit {
+            8192, 8192
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, SIG_IGN);
     });
@@ -137,8 +145,10 @@ TEST_F(KillSafetyTest, AFullDiskFailsTheArticleAndKeepsTheResumePoint) {
     EXPECT_EQ(filesIn(html), QStringList{QStringLiteral("2 小文章.html")});
     const QStringList failed = result.lines.filter(QStringLiteral("1 保存失败 "));
     ASSERT_EQ(failed.size(), 1) << result.lines.join(u'\n').toStdString();
-    EXPECT_TRUE(failed[0].contains(html + QStringLiteral("/1 大文章.html"))) << failed[0].toStdString();
-    EXPECT_TRUE(failed[0].contains(QStringLiteral("too large"), Qt::CaseInsensitive)) << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains(html + QStringLiteral("/1 大文章.html")))
+        << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("too large"), Qt::CaseInsensitive))
+        << failed[0].toStdString();
     EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QString());
 }
 

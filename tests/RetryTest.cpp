@@ -1,11 +1,11 @@
+#include <chrono>
+#include <thread>
+
 #include "backup/BackupRun.h"
 #include "page/Pacer.h"
 #include "page/PageAccess.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
-
-#include <chrono>
-#include <thread>
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -26,8 +26,10 @@ struct RetryCase {
 class RetryTest : public test::ServiceTest, public ::testing::WithParamInterface<RetryCase> {};
 
 TEST_P(RetryTest, TransientFailuresAreTriedAgainOthersAreNot) {
-    service.setUser(QStringLiteral("alice"), {{{QStringLiteral("a"), QStringLiteral("t"), QString()}}, {}});
-    const std::string path = SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a"));
+    service.setUser(QStringLiteral("alice"),
+                    {{{QStringLiteral("a"), QStringLiteral("t"), QString()}}, {}});
+    const std::string path =
+        SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a"));
     service.setFault(path, GetParam().fault);
     settings.retries = GetParam().retries;
     RecordingSink sink;
@@ -50,14 +52,15 @@ Fault times(Fault f, int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RetryTest,
-    ::testing::Values(
-        RetryCase{"ServerErrorHeals", times({Fault::Kind::Status, 500}, 2), 3, true, 3},
-        RetryCase{"ResetHeals", times({Fault::Kind::Reset}, 1), 3, true, 2},
-        RetryCase{"TruncatedHeals", times({Fault::Kind::Truncated}, 3), 3, true, 4},
-        RetryCase{"RateLimitHeals", times({Fault::Kind::Status, 429, {}, {}, -1, 1}, 2), 3, true, 3},
-        RetryCase{"GivesUpAfterRetries", {Fault::Kind::Status, 503}, 2, false, 3},
-        RetryCase{"RetriesOff", times({Fault::Kind::Status, 500}, 1), 0, false, 1},
-        RetryCase{"NotFoundIsFinal", {Fault::Kind::Status, 404}, 3, false, 1}),
+    ::testing::Values(RetryCase{"ServerErrorHeals", times({Fault::Kind::Status, 500}, 2), 3, true,
+                                3},
+                      RetryCase{"ResetHeals", times({Fault::Kind::Reset}, 1), 3, true, 2},
+                      RetryCase{"TruncatedHeals", times({Fault::Kind::Truncated}, 3), 3, true, 4},
+                      RetryCase{"RateLimitHeals",
+                                times({Fault::Kind::Status, 429, {}, {}, -1, 1}, 2), 3, true, 3},
+                      RetryCase{"GivesUpAfterRetries", {Fault::Kind::Status, 503}, 2, false, 3},
+                      RetryCase{"RetriesOff", times({Fault::Kind::Status, 500}, 1), 0, false, 1},
+                      RetryCase{"NotFoundIsFinal", {Fault::Kind::Status, 404}, 3, false, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pacer, ThrottlingHalvesTheLimitPausesEveryoneAndCreepsBack) {

@@ -1,13 +1,12 @@
 #include "util/AtomicFile.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QTemporaryFile>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace korvelin {
 
@@ -24,7 +23,8 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
     if (!temp.open()) return failure(temp.errorString());
     // Plain write(2), so a full disk or a size limit is reported by its own name.
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(temp.handle(), bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n =
+            ::write(temp.handle(), bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return failure(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)));
         done += n;

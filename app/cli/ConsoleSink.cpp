@@ -27,7 +27,8 @@ void ConsoleSink::progress(const RunProgress& p) {
     if (!live_) return;
     std::lock_guard lock(mutex_);
     std::fprintf(stderr, "\r\033[K%sfound %d, done %d, failed %d%s", p.walking ? "walking, " : "",
-                 p.found, p.done, p.failed, p.pausing ? " (waiting: the service asked to slow down)" : "");
+                 p.found, p.done, p.failed,
+                 p.pausing ? " (waiting: the service asked to slow down)" : "");
     std::fflush(stderr);
     progressShown_ = true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backup/RunSink.h"
-
 #include <mutex>
+
+#include "backup/RunSink.h"
 
 namespace korvelin {
 

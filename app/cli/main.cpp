@@ -1,15 +1,14 @@
 // korvelin-cli: the backup and album commands for scripts, tests and the benchmark.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
 #include "ConsoleSink.h"
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
 #include "backup/UserName.h"
 #include "config/Settings.h"
-
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QDir>
-
-#include <cstdio>
 
 using namespace korvelin;
 
@@ -44,11 +43,12 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Folder for config.ini, korvelin.ini and the user "
                                                 "folders (default: the current folder)."),
                                  QStringLiteral("dir"));
-    const QCommandLineOption blogHost(QStringLiteral("blog-host"),
-                                      QStringLiteral("Blog service address, e.g. http://host:port."),
-                                      QStringLiteral("url"));
+    const QCommandLineOption blogHost(
+        QStringLiteral("blog-host"), QStringLiteral("Blog service address, e.g. http://host:port."),
+        QStringLiteral("url"));
     const QCommandLineOption photoHost(QStringLiteral("photo-host"),
-                                       QStringLiteral("Photo service address."), QStringLiteral("url"));
+                                       QStringLiteral("Photo service address."),
+                                       QStringLiteral("url"));
     const QCommandLineOption jobs(QStringLiteral("jobs"),
                                   QStringLiteral("Downloads at once, 1 to 64 (default 8)."),
                                   QStringLiteral("n"));
@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
     if (command != u"backup" && command != u"album")
         return usageError(QStringLiteral("unknown command '%1'").arg(command));
 
-    const QString appDir = QDir(parser.isSet(dir) ? parser.value(dir) : QDir::currentPath())
-                               .absolutePath();
+    const QString appDir =
+        QDir(parser.isSet(dir) ? parser.value(dir) : QDir::currentPath()).absolutePath();
     Settings settings = Settings::load(appDir);
     if (parser.isSet(blogHost)) settings.blogHost = parser.value(blogHost);
     if (parser.isSet(photoHost)) settings.photoHost = parser.value(photoHost);

@@ -1,8 +1,5 @@
 #include "MainWindow.h"
 
-#include "backup/UserName.h"
-#include "page/HttpClient.h"
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -15,6 +12,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "backup/UserName.h"
+#include "page/HttpClient.h"
+
 namespace korvelin {
 
 namespace {
@@ -24,8 +24,8 @@ namespace {
 QString chooseAppDir(const QString& programDir) {
     const QFileInfo info(programDir);
     if (info.isDir() && info.isWritable()) return QDir(programDir).absolutePath();
-    const QString data =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/korvelin");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/korvelin");
     QDir().mkpath(data);
     return data;
 }
@@ -103,8 +103,8 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     appDir_ = chooseAppDir(programDir_);
-    settings_ = Settings::load(QFileInfo::exists(appDir_ + u'/' + Settings::fileName()) ? appDir_
-                                                                                       : programDir_);
+    settings_ = Settings::load(
+        QFileInfo::exists(appDir_ + u'/' + Settings::fileName()) ? appDir_ : programDir_);
     Memo1->clear();
     Edit1->clear();
     setWindowTitle(caption());
@@ -115,7 +115,8 @@ void TForm1::FormCreate() {
         QStringLiteral(">程序不能备份您的私有文章。"),
         QStringLiteral(">含有中文的用户名，请以IE地址栏中的字符串作为准。"),
         QStringLiteral(">相册暂时只能下载默认相册里面的图片。"),
-        QStringLiteral(">程序会自动从上一次备份的基础上备份新的文章，如果想全部重新备份，请删掉配置文件config.ini。"),
+        QStringLiteral(">程序会自动从上一次备份的基础上备份新的文章，如果想全部重新备份，请删掉配置"
+                       "文件config.ini。"),
         QStringLiteral(">使用多线程技术，备份更加快速！"),
         QStringLiteral(">问题反馈：") + settings_.feedbackPage,
         QString(38, u'='),
@@ -134,7 +135,9 @@ void TForm1::VisitHome() {
     (void)http.get(settings_.makerPage, options);  // the answer and any failure are ignored
 }
 
-void TForm1::addLine(const QString& line) { Memo1->appendPlainText(line); }
+void TForm1::addLine(const QString& line) {
+    Memo1->appendPlainText(line);
+}
 
 void TForm1::Button1Click() {
     const QString user = trimUserName(Edit1->text());
@@ -194,10 +197,14 @@ void TForm1::updateCaption() {
     QStringList parts;
     for (const QString& p : {blog_.progress, album_.progress})
         if (!p.isEmpty()) parts.append(p);
-    setWindowTitle(parts.isEmpty() ? caption() : caption() + QStringLiteral(" — ") + parts.join(QStringLiteral("，")));
+    setWindowTitle(parts.isEmpty()
+                       ? caption()
+                       : caption() + QStringLiteral(" — ") + parts.join(QStringLiteral("，")));
 }
 
-void TForm1::LinkLabel1LinkClick(const QString& link) { QDesktopServices::openUrl(QUrl(link)); }
+void TForm1::LinkLabel1LinkClick(const QString& link) {
+    QDesktopServices::openUrl(QUrl(link));
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Stop promptly: transfers are cancelled, nothing half-written is left (pages are renamed
@@ -207,7 +214,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (blog_.run && blog_.busy) blog_.run->cancel();
     if (album_.run && album_.busy) album_.run->cancel();
     while (blog_.busy || album_.busy)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                        QEventLoop::ExcludeUserInputEvents);
     event->accept();
 }
 

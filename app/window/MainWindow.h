@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QWidget>
+#include <memory>
+
 #include "WindowSink.h"
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
 #include "backup/FunThread.h"
 #include "config/Settings.h"
-
-#include <QWidget>
-
-#include <memory>
 
 class QLabel;
 class QLineEdit;

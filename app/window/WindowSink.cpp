@@ -18,17 +18,20 @@ void WindowSink::log(const QString& line) {
         onLine_(line);
         return;
     }
-    QMetaObject::invokeMethod(window_, [this, line] { onLine_(line); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        window_, [this, line] { onLine_(line); }, Qt::BlockingQueuedConnection);
 }
 
 void WindowSink::progress(const RunProgress& p) {
     if (closed_ || !window_) return;
-    QMetaObject::invokeMethod(window_, [this, p] { onProgress_(p); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window_, [this, p] { onProgress_(p); }, Qt::QueuedConnection);
 }
 
 void WindowSink::finished(const RunSummary& summary) {
     if (!window_) return;
-    QMetaObject::invokeMethod(window_, [this, summary] { onFinished_(summary); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window_, [this, summary] { onFinished_(summary); }, Qt::QueuedConnection);
 }
 
 }  // namespace korvelin

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "backup/RunSink.h"
-
 #include <QObject>
 #include <QPointer>
-
 #include <atomic>
 #include <functional>
+
+#include "backup/RunSink.h"
 
 namespace korvelin {
 
@@ -18,7 +17,8 @@ public:
     using ProgressHandler = std::function<void(const RunProgress&)>;
     using FinishedHandler = std::function<void(const RunSummary&)>;
 
-    WindowSink(QObject* window, LineHandler onLine, ProgressHandler onProgress, FinishedHandler onFinished);
+    WindowSink(QObject* window, LineHandler onLine, ProgressHandler onProgress,
+               FinishedHandler onFinished);
 
     void log(const QString& line) override;
     void progress(const RunProgress& p) override;

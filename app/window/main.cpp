@@ -1,12 +1,12 @@
 // korvelin: the desktop window.
-#include "MainWindow.h"
-
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
+
+#include "MainWindow.h"
 
 namespace {
 
@@ -25,8 +25,9 @@ bool applyStyle(QApplication& app) {
 
 QFont programFont() {
     const QStringList families = QFontDatabase::families();
-    for (const QString& family : {QStringLiteral("Tahoma"), QStringLiteral("WenQuanYi Micro Hei"),
-                                  QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")})
+    for (const QString& family :
+         {QStringLiteral("Tahoma"), QStringLiteral("WenQuanYi Micro Hei"),
+          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")})
         if (families.contains(family)) return QFont(family, 8);
     return QFont(QStringLiteral("Sans Serif"), 8);
 }

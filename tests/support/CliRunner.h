@@ -3,7 +3,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 namespace korvelin::test {
@@ -23,7 +22,8 @@ inline CliResult runCli(const QStringList& args, std::function<void()> inChild =
     p.start();
     p.waitForFinished(120'000);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    return {p.exitCode(), out.split(u'\n', Qt::SkipEmptyParts), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), out.split(u'\n', Qt::SkipEmptyParts),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 }  // namespace korvelin::test

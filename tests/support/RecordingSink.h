@@ -1,10 +1,9 @@
 #pragma once
 
-#include "backup/RunSink.h"
-
 #include <QStringList>
-
 #include <mutex>
+
+#include "backup/RunSink.h"
 
 namespace korvelin::test {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "RecordingSink.h"
-#include "SampleService.h"
-#include "config/Settings.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "RecordingSink.h"
+#include "SampleService.h"
+#include "config/Settings.h"
 
 namespace korvelin::test {
 

@@ -1,7 +1,3 @@
-#include "MainWindow.h"
-#include "SampleService.h"
-#include "config/IniFile.h"
-
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -10,8 +6,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <chrono>
+
+#include "MainWindow.h"
+#include "SampleService.h"
+#include "config/IniFile.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleService;
@@ -24,7 +23,9 @@ private:
     std::unique_ptr<QTemporaryDir> programDir;
 
     QString maker() const { return service.baseUrl() + QStringLiteral("/valdorin/blog"); }
-    QString feedback() const { return service.baseUrl() + QStringLiteral("/valdorin/blog/item/f.html"); }
+    QString feedback() const {
+        return service.baseUrl() + QStringLiteral("/valdorin/blog/item/f.html");
+    }
     QStringList memoLines(TForm1& form) const { return form.Memo1->toPlainText().split(u'\n'); }
 
 private Q_SLOTS:
@@ -34,9 +35,11 @@ private Q_SLOTS:
         programDir = std::make_unique<QTemporaryDir>();
         QFile ini(programDir->filePath(QStringLiteral("korvelin.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Korvelin]\nBlogHost=%1\nPhotoHost=%1\nMakerPage=%2\nFeedbackPage=%3\nJobs=4\n")
-                      .arg(service.baseUrl(), maker(), feedback())
-                      .toUtf8());
+        ini.write(
+            QStringLiteral(
+                "[Korvelin]\nBlogHost=%1\nPhotoHost=%1\nMakerPage=%2\nFeedbackPage=%3\nJobs=4\n")
+                .arg(service.baseUrl(), maker(), feedback())
+                .toUtf8());
         ini.close();
         service.clearFaults();
         service.setLatencyMs(0);
@@ -49,7 +52,8 @@ private Q_SLOTS:
             QStringLiteral(">程序不能备份您的私有文章。"),
             QStringLiteral(">含有中文的用户名，请以IE地址栏中的字符串作为准。"),
             QStringLiteral(">相册暂时只能下载默认相册里面的图片。"),
-            QStringLiteral(">程序会自动从上一次备份的基础上备份新的文章，如果想全部重新备份，请删掉配置文件config.ini。"),
+            QStringLiteral(">程序会自动从上一次备份的基础上备份新的文章，如果想全部重新备份，请删掉"
+                           "配置文件config.ini。"),
             QStringLiteral(">使用多线程技术，备份更加快速！"),
             QStringLiteral(">问题反馈：") + feedback(),
             QStringLiteral("======================================"),
@@ -64,7 +68,8 @@ private Q_SLOTS:
         QCOMPARE(form.Button1->geometry(), QRect(132, 237, 57, 25));
         QCOMPARE(form.appDir(), QDir(programDir->path()).absolutePath());
         QCOMPARE(form.LinkLabel1->text(),
-                 QStringLiteral("我的博客：<a href=\"%1?key=Korvelin\" target=\"_blank\">%1</a>").arg(maker()));
+                 QStringLiteral("我的博客：<a href=\"%1?key=Korvelin\" target=\"_blank\">%1</a>")
+                     .arg(maker()));
     }
 
     void startUpVisitSendsItsRefererUnlessIdhttpTxtExists() {
@@ -72,8 +77,10 @@ private Q_SLOTS:
         auto requests = service.requests();
         QCOMPARE(requests.size(), size_t(1));
         QCOMPARE(requests[0].path, std::string("/valdorin/blog"));
-        QCOMPARE(QString::fromStdString(requests[0].header("Referer")), maker() + QStringLiteral("?key=Korvelin"));
-        QCOMPARE(requests[0].header("User-Agent"), std::string("Mozilla/3.0 (compatible; Indy Library)"));
+        QCOMPARE(QString::fromStdString(requests[0].header("Referer")),
+                 maker() + QStringLiteral("?key=Korvelin"));
+        QCOMPARE(requests[0].header("User-Agent"),
+                 std::string("Mozilla/3.0 (compatible; Indy Library)"));
 
         service.clearRequests();
         QFile marker(programDir->filePath(QStringLiteral("idhttp.txt")));
@@ -100,9 +107,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(form.Button1->isEnabled(), 20000);
         const QStringList lines = memoLines(form);
         QCOMPARE(lines.size(), 7 + 25 + 1);
-        QVERIFY(lines.contains(QStringLiteral("1 ") + service.user(QStringLiteral("alice")).articles[0].title));
+        QVERIFY(lines.contains(QStringLiteral("1 ") +
+                               service.user(QStringLiteral("alice")).articles[0].title));
         QVERIFY(lines.last().startsWith(QStringLiteral(">备份完成")));
-        QCOMPARE(QDir(programDir->filePath(QStringLiteral("alice/html"))).entryList(QDir::Files).size(), 25);
+        QCOMPARE(
+            QDir(programDir->filePath(QStringLiteral("alice/html"))).entryList(QDir::Files).size(),
+            25);
         QCOMPARE(form.windowTitle(), TForm1::caption());
     }
 
@@ -114,7 +124,8 @@ private Q_SLOTS:
         QVERIFY(!form.Button2->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(form.Button2->isEnabled(), 20000);
         QCOMPARE(memoLines(form).size(), 7 + 6 + 1);
-        QCOMPARE(QDir(programDir->filePath(QStringLiteral("bob/pic"))).entryList(QDir::Files).size(), 6);
+        QCOMPARE(
+            QDir(programDir->filePath(QStringLiteral("bob/pic"))).entryList(QDir::Files).size(), 6);
     }
 
     void anEmptyNameDoesNothing() {
@@ -148,8 +159,10 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(f.readAll().endsWith("</html>"));
         }
-        QCOMPARE(ini::readValue(programDir->filePath(QStringLiteral("config.ini")), u"carol", u"lastURL").value(),
-                 QString());
+        QCOMPARE(
+            ini::readValue(programDir->filePath(QStringLiteral("config.ini")), u"carol", u"lastURL")
+                .value(),
+            QString());
     }
 };
 

@@ -1,23 +1,21 @@
 #include "SampleService.h"
 
-#include "page/Gbk.h"
-
-#include <httplib.h>
-
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QUrl>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "page/Gbk.h"
 
 namespace korvelin::sample {
 
@@ -26,9 +24,9 @@ namespace {
 const char kAlbumSegment[] = "%C4%AC%C8%CF%CF%E0%B2%E1";  // 默认相册 in GBK
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return std::tolower(uchar(x)) == std::tolower(uchar(y)); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(uchar(x)) == std::tolower(uchar(y));
+           });
 }
 
 std::string gbk(const QString& text) {
@@ -202,7 +200,8 @@ public:
                 return true;
             }
             case Fault::Kind::InvalidGbk:
-            case Fault::Kind::SetCookie: return false;
+            case Fault::Kind::SetCookie:
+                return false;
         }
         return false;
     }
@@ -215,7 +214,8 @@ public:
         for (QString& part : parts) part = QUrl::fromPercentEncoding(part.toLatin1());
         // parts[0] is empty: the target begins with a slash.
         std::lock_guard lock(mutex);
-        const std::string decoded = QUrl::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
+        const std::string decoded =
+            QUrl::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
         if (auto it = files.find(decoded); it != files.end()) {
             res.set_content(it->second.toStdString(), "image/jpeg");
             return;
@@ -229,7 +229,8 @@ public:
             return albumPage(parts[1], parts[5], res);
         if (parts.size() == 3 && parts[2] == u"blog") {
             res.set_content(gbk(QStringLiteral("<html><head><title>%1的博客</title></head>"
-                                               "<body>欢迎</body></html>").arg(parts[1])),
+                                               "<body>欢迎</body></html>")
+                                    .arg(parts[1])),
                             "text/html");
             return;
         }
@@ -274,13 +275,15 @@ public:
             for (const auto& a : site->second.articles) {
                 if (a.id != id) continue;
                 const QString html =
-                    QStringLiteral("<html><head><meta http-equiv=Content-Type "
-                                   "content=\"text/html; charset=gb2312\"><title>%1_%2_百度空间"
-                                   "</title></head><body>\r\n<div id=header>%2的博客</div>\r\n")
+                    QStringLiteral(
+                        "<html><head><meta http-equiv=Content-Type "
+                        "content=\"text/html; charset=gb2312\"><title>%1_%2_百度空间"
+                        "</title></head><body>\r\n<div id=header>%2的博客</div>\r\n")
                         .arg(a.title, user) +
                     articleBody(a) +
-                    QStringLiteral("<div class=opt id=blogOpt><a href=#>浏览(12)</a></div>\r\n"
-                                   "</body></html>");
+                    QStringLiteral(
+                        "<div class=opt id=blogOpt><a href=#>浏览(12)</a></div>\r\n"
+                        "</body></html>");
                 res.set_content(gbk(html), "text/html");
                 return;
             }
@@ -303,8 +306,9 @@ public:
         const int pages = int((links.size() + size - 1) / size);
         if (page >= pages && options.pastTheEnd == PastTheEnd::RepeatLast && pages > 0)
             page = pages - 1;
-        QString html = QStringLiteral("<html><head><title>默认相册</title></head><body>\r\n"
-                                      "<script>var imgs=[\r\n");
+        QString html = QStringLiteral(
+            "<html><head><title>默认相册</title></head><body>\r\n"
+            "<script>var imgs=[\r\n");
         for (qsizetype i = qsizetype(page) * size;
              i < std::min<qsizetype>(links.size(), qsizetype(page + 1) * size); ++i)
             html += QStringLiteral("{pid:%1,psrc:\"%2%3\",desc:\"照片\"},\r\n")
@@ -316,17 +320,21 @@ public:
 
     std::string addressList(const std::string& target) {
         const bool articles = target.rfind("/_articles/", 0) == 0;
-        const QString user = QUrl::fromPercentEncoding(QByteArray::fromStdString(target.substr(11)));
+        const QString user =
+            QUrl::fromPercentEncoding(QByteArray::fromStdString(target.substr(11)));
         std::lock_guard lock(mutex);
         std::string out;
         auto site = users.find(user);
         if (site == users.end()) return out;
         if (articles) {
             for (const auto& a : site->second.articles)
-                out += (baseUrl() + QString::fromStdString(articlePath(user, a.id))).toStdString() + "\n";
+                out += (baseUrl() + QString::fromStdString(articlePath(user, a.id))).toStdString() +
+                       "\n";
         } else {
             for (const QString& link : site->second.albumLinks)
-                out += (baseUrl() + u'/' + user + QStringLiteral("/pic/item") + link.right(29)).toStdString() + "\n";
+                out += (baseUrl() + u'/' + user + QStringLiteral("/pic/item") + link.right(29))
+                           .toStdString() +
+                       "\n";
         }
         return out;
     }
@@ -357,7 +365,9 @@ public:
 
 SampleService::SampleService(Options options) : d(std::make_unique<Impl>(std::move(options))) {}
 
-SampleService::~SampleService() { stop(); }
+SampleService::~SampleService() {
+    stop();
+}
 
 bool SampleService::start(const std::string& host, int port) {
     if (port == 0) {
@@ -388,8 +398,12 @@ void SampleService::stop() {
     if (d->thread.joinable()) d->thread.join();
 }
 
-int SampleService::port() const { return d->boundPort; }
-QString SampleService::baseUrl() const { return d->baseUrl(); }
+int SampleService::port() const {
+    return d->boundPort;
+}
+QString SampleService::baseUrl() const {
+    return d->baseUrl();
+}
 
 void SampleService::setUser(const QString& user, SampleUser site) {
     std::lock_guard lock(d->mutex);
@@ -447,7 +461,9 @@ std::vector<LoggedRequest> SampleService::requests() const {
     return d->log;
 }
 
-size_t SampleService::requestCount() const { return d->requestCount(); }
+size_t SampleService::requestCount() const {
+    return d->requestCount();
+}
 
 void SampleService::clearRequests() {
     std::lock_guard lock(d->mutex);
@@ -462,7 +478,8 @@ int SampleService::peakConcurrency() const {
 }
 
 std::string SampleService::listPath(const QString& user, int page) {
-    return "/" + QUrl::toPercentEncoding(user).toStdString() + "/blog/index/" + std::to_string(page);
+    return "/" + QUrl::toPercentEncoding(user).toStdString() + "/blog/index/" +
+           std::to_string(page);
 }
 
 std::string SampleService::articlePath(const QString& user, const QString& id) {

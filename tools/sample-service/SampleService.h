@@ -1,14 +1,13 @@
 #pragma once
 
-#include "SampleSite.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "SampleSite.h"
 
 namespace korvelin::sample {
 
@@ -29,14 +28,14 @@ struct Fault {
     int status = 500;
     QString location;
     QByteArray body;
-    int times = -1;  // how many requests it hits; negative: all
+    int times = -1;              // how many requests it hits; negative: all
     int retryAfterSeconds = -1;  // sent as Retry-After with a Status fault when not negative
 };
 
 struct LoggedRequest {
     std::string path;  // as requested, percent-encoding kept, without the query
     std::vector<std::pair<std::string, std::string>> headers;  // as received, sorted by name
-    std::string header(const std::string& name) const;  // first match, any case; "" if none
+    std::string header(const std::string& name) const;         // first match, any case; "" if none
     bool hasHeader(const std::string& name) const;
 };
 
@@ -51,8 +50,8 @@ public:
         int albumPageSize = 20;
         PastTheEnd pastTheEnd = PastTheEnd::Empty;
         int latencyMs = 0;
-        int threads = 80;           // connections served at once
-        QString photoHost;          // psrc host on album pages; empty: this service's address
+        int threads = 80;   // connections served at once
+        QString photoHost;  // psrc host on album pages; empty: this service's address
     };
 
     explicit SampleService(Options options);

@@ -7,10 +7,11 @@ namespace korvelin::sample {
 namespace {
 
 const QStringList kTopics = {
-    QStringLiteral("春天的故事"), QStringLiteral("读书笔记"), QStringLiteral("旅行日记：西湖"),
-    QStringLiteral("编程心得"), QStringLiteral("周末随想"), QStringLiteral("电影《长安》观后感"),
-    QStringLiteral("家乡的味道"), QStringLiteral("Q&A 答读者问"), QStringLiteral("雨夜"),
-    QStringLiteral("关于 C++ 的一点思考"),
+    QStringLiteral("春天的故事"),     QStringLiteral("读书笔记"),
+    QStringLiteral("旅行日记：西湖"), QStringLiteral("编程心得"),
+    QStringLiteral("周末随想"),       QStringLiteral("电影《长安》观后感"),
+    QStringLiteral("家乡的味道"),     QStringLiteral("Q&A 答读者问"),
+    QStringLiteral("雨夜"),           QStringLiteral("关于 C++ 的一点思考"),
 };
 
 const QStringList kSentences = {
@@ -47,8 +48,8 @@ SampleUser generateUser(const QString& user, int articles, int pictures,
     site.articles.reserve(articles);
     for (int i = articles; i >= 1; --i) {  // newest first: the highest number on top
         const QString id = QString::fromLatin1(digest(user + QString::number(i)).toHex().left(24));
-        site.articles.append({id, QStringLiteral("第%1篇 %2").arg(i).arg(kTopics[i % kTopics.size()]),
-                              QString()});
+        site.articles.append(
+            {id, QStringLiteral("第%1篇 %2").arg(i).arg(kTopics[i % kTopics.size()]), QString()});
     }
     for (int i = 1; i <= pictures; ++i) {
         const QByteArray hash = digest(user + QStringLiteral("pic") + QString::number(i));
@@ -68,10 +69,11 @@ SampleUser generateUser(const QString& user, int articles, int pictures,
 namespace korvelin::sample {
 
 QString articleBody(const SampleArticle& article) {
-    const QString content = article.content.isEmpty() ? generatedContent(article.id)
-                                                       : article.content;
-    return QStringLiteral("<div id=m_blog class=modbox><div class=date>2026-12-01 08:00</div>"
-                          "\r\n<div id=blog_text class=cnt>") +
+    const QString content =
+        article.content.isEmpty() ? generatedContent(article.id) : article.content;
+    return QStringLiteral(
+               "<div id=m_blog class=modbox><div class=date>2026-12-01 08:00</div>"
+               "\r\n<div id=blog_text class=cnt>") +
            content + QStringLiteral("</div>\r\n</div>\r\n");
 }
 

@@ -4,14 +4,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <map>
 #include <string>
 
 namespace korvelin::sample {
 
 struct SampleArticle {
-    QString id;     // the address is /{user}/blog/item/{id}.html
+    QString id;  // the address is /{user}/blog/item/{id}.html
     QString title;
     QString content;  // the article's own HTML; generated from the id when empty
 };

@@ -1,13 +1,13 @@
 // korvelin-sample-service: serves generated blogs the way the blog service does, for the demo,
 // the benchmark and manual trials.
-#include "SampleService.h"
+#include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
 #include <csignal>
-#include <unistd.h>
 #include <cstdio>
+
+#include "SampleService.h"
 
 using korvelin::sample::SampleService;
 
