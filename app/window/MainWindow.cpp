@@ -92,11 +92,7 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    // Runner threads are joined by their owners below; runs must have ended (closeEvent).
-    if (blog_.run) blog_.run->cancel();
-    if (album_.run) album_.run->cancel();
-    if (blog_.sink) blog_.sink->close();
-    if (album_.sink) album_.sink->close();
+    stopRuns();
     blog_.runner.reset();
     album_.runner.reset();
 }
@@ -139,58 +135,46 @@ void TForm1::addLine(const QString& line) {
     Memo1->appendPlainText(line);
 }
 
-void TForm1::Button1Click() {
+// The Backup and Album commands: trim the name, do nothing when it is empty, refuse names that
+// leave appDir, disable the command's button, prepare the run here and start it on a runner.
+template <typename Run, typename Body>
+void TForm1::startRun(RunSlot& slot, QPushButton* button, const QString& kind, Body body) {
     const QString user = trimUserName(Edit1->text());
-    if (user.isEmpty() || blog_.busy) return;
+    if (user.isEmpty() || slot.busy) return;
     if (auto refusal = refusalOf(user)) {
         addLine(*refusal);
         return;
     }
-    Button1->setEnabled(false);
-    blog_.runner.reset();  // the previous run has ended; its thread is done or nearly so
-    blog_.sink = std::make_unique<WindowSink>(
-        this, [this](const QString& l) { addLine(l); },
-        [this](const RunProgress& p) {
-            blog_.progress = progressText(QStringLiteral("备份"), p);
+    button->setEnabled(false);
+    slot.runner.reset();  // the previous run has ended; its thread is done or nearly so
+    slot.sink = std::make_unique<WindowSink>(
+        this, [this](const QString& line) { addLine(line); },
+        [this, &slot, kind](const RunProgress& p) {
+            slot.progress = progressText(kind, p);
             updateCaption();
         },
-        [this](const RunSummary&) {
-            blog_.busy = false;
-            blog_.progress.clear();
-            Button1->setEnabled(true);
+        [this, &slot, button](const RunSummary&) {
+            slot.busy = false;
+            slot.progress.clear();
+            button->setEnabled(true);
             updateCaption();
         });
-    blog_.run = std::make_unique<BackupRun>(appDir_, user, settings_, *blog_.sink);
-    blog_.run->prepare();
-    blog_.busy = true;
-    blog_.runner = std::make_unique<TFunThread>([run = blog_.run.get()] { run->BeiFen(); });
+    auto run = std::make_shared<Run>(appDir_, user, settings_, *slot.sink);
+    run->prepare();
+    slot.run = run;
+    slot.cancel = [run] { run->cancel(); };
+    slot.busy = true;
+    slot.runner = std::make_unique<TFunThread>([run, body] { body(*run); });
+}
+
+void TForm1::Button1Click() {
+    startRun<BackupRun>(blog_, Button1, QStringLiteral("备份"),
+                        [](BackupRun& run) { run.BeiFen(); });
 }
 
 void TForm1::Button2Click() {
-    const QString user = trimUserName(Edit1->text());
-    if (user.isEmpty() || album_.busy) return;
-    if (auto refusal = refusalOf(user)) {
-        addLine(*refusal);
-        return;
-    }
-    Button2->setEnabled(false);
-    album_.runner.reset();
-    album_.sink = std::make_unique<WindowSink>(
-        this, [this](const QString& l) { addLine(l); },
-        [this](const RunProgress& p) {
-            album_.progress = progressText(QStringLiteral("相册"), p);
-            updateCaption();
-        },
-        [this](const RunSummary&) {
-            album_.busy = false;
-            album_.progress.clear();
-            Button2->setEnabled(true);
-            updateCaption();
-        });
-    album_.run = std::make_unique<AlbumRun>(appDir_, user, settings_, *album_.sink);
-    album_.run->prepare();
-    album_.busy = true;
-    album_.runner = std::make_unique<TFunThread>([run = album_.run.get()] { run->DownPics(); });
+    startRun<AlbumRun>(album_, Button2, QStringLiteral("相册"),
+                       [](AlbumRun& run) { run.DownPics(); });
 }
 
 void TForm1::updateCaption() {
@@ -207,16 +191,20 @@ void TForm1::LinkLabel1LinkClick(const QString& link) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    stopRuns();
+    event->accept();
+}
+
+void TForm1::stopRuns() {
     // Stop promptly: transfers are cancelled, nothing half-written is left (pages are renamed
     // into place whole) and no resume point moves. Keep serving the log hand-off meanwhile.
-    for (auto* sink : {blog_.sink.get(), album_.sink.get()})
-        if (sink) sink->close();
-    if (blog_.run && blog_.busy) blog_.run->cancel();
-    if (album_.run && album_.busy) album_.run->cancel();
+    for (RunSlot* slot : {&blog_, &album_}) {
+        if (slot->sink) slot->sink->close();
+        if (slot->busy) slot->cancel();
+    }
     while (blog_.busy || album_.busy)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
                                         QEventLoop::ExcludeUserInputEvents);
-    event->accept();
 }
 
 }  // namespace korvelin

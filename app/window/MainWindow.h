@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "WindowSink.h"
@@ -49,6 +50,7 @@ private:
     void LinkLabel1LinkClick(const QString& link);
 
     void addLine(const QString& line);
+    void stopRuns();
     void showProgress(const QString& kind, const RunProgress& p);
     void updateCaption();
 
@@ -56,21 +58,20 @@ private:
     QString appDir_;
     Settings settings_;
 
-    // One of each kind of run at a time; each keeps its sink and runner until the next.
-    struct BlogSlot {
+    // One run of each kind at a time; a slot keeps its run, sink and runner until the next.
+    struct RunSlot {
         std::unique_ptr<WindowSink> sink;
-        std::unique_ptr<BackupRun> run;
+        std::shared_ptr<void> run;
+        std::function<void()> cancel;
         std::unique_ptr<TFunThread> runner;
         bool busy = false;
         QString progress;
-    } blog_;
-    struct AlbumSlot {
-        std::unique_ptr<WindowSink> sink;
-        std::unique_ptr<AlbumRun> run;
-        std::unique_ptr<TFunThread> runner;
-        bool busy = false;
-        QString progress;
-    } album_;
+    };
+    template <typename Run, typename Body>
+    void startRun(RunSlot& slot, QPushButton* button, const QString& kind, Body body);
+
+    RunSlot blog_;
+    RunSlot album_;
 };
 
 }  // namespace korvelin

@@ -238,27 +238,36 @@ public:
         res.set_content("<html><body>not found</body></html>", "text/html");
     }
 
-    void listPage(const QString& user, const QString& pageText, httplib::Response& res) {
+    // The items [first, last) that page `pageText` of a list of `count` shows, `size` per page;
+    // nullopt when the page number is no number. Pages past the end are empty or repeat the last.
+    std::optional<std::pair<qsizetype, qsizetype>> pageRange(const QString& pageText,
+                                                             qsizetype count, int size) const {
         bool ok = false;
-        int page = pageText.toInt(&ok);
+        qsizetype page = pageText.toInt(&ok);
+        if (!ok || page < 0) return std::nullopt;
+        size = std::max(1, size);
+        const qsizetype pages = (count + size - 1) / size;
+        if (page >= pages && options.pastTheEnd == PastTheEnd::RepeatLast && pages > 0)
+            page = pages - 1;
+        return std::pair{std::min(count, page * size), std::min(count, (page + 1) * size)};
+    }
+
+    void listPage(const QString& user, const QString& pageText, httplib::Response& res) {
         auto site = users.find(user);
-        if (!ok || page < 0 || site == users.end()) {
+        const auto range = site == users.end() ? std::nullopt
+                                               : pageRange(pageText, site->second.articles.size(),
+                                                           options.pageSize);
+        if (!range) {
             res.status = 404;
             return;
         }
-        const auto& articles = site->second.articles;
-        const int size = std::max(1, options.pageSize);
-        const int pages = int((articles.size() + size - 1) / size);
-        if (page >= pages && options.pastTheEnd == PastTheEnd::RepeatLast && pages > 0)
-            page = pages - 1;
         QString html = QStringLiteral(
                            "<html><head><meta http-equiv=Content-Type content=\"text/html; "
                            "charset=gb2312\"><title>%1的博客_百度空间</title></head><body>\r\n"
                            "<div class=tit>文章列表</div>\r\n")
                            .arg(user);
-        for (qsizetype i = qsizetype(page) * size;
-             i < std::min<qsizetype>(articles.size(), qsizetype(page + 1) * size); ++i) {
-            const auto& a = articles[i];
+        for (qsizetype i = range->first; i < range->second; ++i) {
+            const auto& a = site->second.articles[i];
             html += QStringLiteral(
                         "<div class=tit><a href=\"/%1/blog/item/%2.html\" target=_blank>%3</a>"
                         "</div>\r\n<div class=date>2026-12-01</div>\r\n")
@@ -293,27 +302,22 @@ public:
     }
 
     void albumPage(const QString& user, const QString& pageText, httplib::Response& res) {
-        bool ok = false;
-        int page = pageText.toInt(&ok);
         auto site = users.find(user);
-        if (!ok || page < 0 || site == users.end()) {
+        const auto range = site == users.end() ? std::nullopt
+                                               : pageRange(pageText, site->second.albumLinks.size(),
+                                                           options.albumPageSize);
+        if (!range) {
             res.status = 404;
             return;
         }
         const QString photoHost = options.photoHost.isEmpty() ? baseUrl() : options.photoHost;
-        const auto& links = site->second.albumLinks;
-        const int size = std::max(1, options.albumPageSize);
-        const int pages = int((links.size() + size - 1) / size);
-        if (page >= pages && options.pastTheEnd == PastTheEnd::RepeatLast && pages > 0)
-            page = pages - 1;
         QString html = QStringLiteral(
             "<html><head><title>默认相册</title></head><body>\r\n"
             "<script>var imgs=[\r\n");
-        for (qsizetype i = qsizetype(page) * size;
-             i < std::min<qsizetype>(links.size(), qsizetype(page + 1) * size); ++i)
+        for (qsizetype i = range->first; i < range->second; ++i)
             html += QStringLiteral("{pid:%1,psrc:\"%2%3\",desc:\"照片\"},\r\n")
                         .arg(i)
-                        .arg(photoHost, links[i]);
+                        .arg(photoHost, site->second.albumLinks[i]);
         html += QStringLiteral("];</script></body></html>");
         res.set_content(gbk(html), "text/html");
     }
