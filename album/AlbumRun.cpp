@@ -23,7 +23,7 @@ void AlbumRun::prepare() {
 
 void AlbumRun::cancel() {
     cancelled_ = true;
-    std::lock_guard lock(httpMutex_);
+    std::lock_guard lock(pagesMutex_);
     if (pages_) pages_->cancel();
 }
 
@@ -32,7 +32,7 @@ void AlbumRun::DownPics() {
     HttpClient http({settings_.timeoutSeconds, settings_.timeoutSeconds});
     PageAccess pages(http, settings_);
     {
-        std::lock_guard lock(httpMutex_);
+        std::lock_guard lock(pagesMutex_);
         pages_ = &pages;
         if (cancelled_) pages.cancel();
     }
@@ -71,7 +71,7 @@ void AlbumRun::DownPics() {
         tracker_.waitAll();
     }
     {
-        std::lock_guard lock(httpMutex_);
+        std::lock_guard lock(pagesMutex_);
         pages_ = nullptr;
     }
 

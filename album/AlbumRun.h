@@ -41,7 +41,7 @@ private:
     RunSummary summary_;
     std::atomic<bool> cancelled_ = false;
     std::atomic<bool> walking_ = false;
-    std::mutex httpMutex_;
+    std::mutex pagesMutex_;
     PageAccess* pages_ = nullptr;  // while running, for cancel()
 };
 

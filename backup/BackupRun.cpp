@@ -39,7 +39,7 @@ QString BackupRun::listBase() const {
 
 void BackupRun::cancel() {
     cancelled_ = true;
-    std::lock_guard lock(httpMutex_);
+    std::lock_guard lock(pagesMutex_);
     if (pages_) pages_->cancel();
 }
 
@@ -55,7 +55,7 @@ void BackupRun::BeiFen() {
     HttpClient http({settings_.timeoutSeconds, settings_.timeoutSeconds});
     PageAccess pages(http, settings_);
     {
-        std::lock_guard lock(httpMutex_);
+        std::lock_guard lock(pagesMutex_);
         pages_ = &pages;
         if (cancelled_) pages.cancel();
     }
@@ -67,7 +67,7 @@ void BackupRun::BeiFen() {
         tracker_.waitAll();
     }
     {
-        std::lock_guard lock(httpMutex_);
+        std::lock_guard lock(pagesMutex_);
         pages_ = nullptr;
     }
     finish(opened.ok(), index, newest);

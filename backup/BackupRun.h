@@ -65,7 +65,7 @@ private:
     std::atomic<bool> cancelled_ = false;
     std::atomic<bool> walking_ = false;
     PageAccess* pages_ = nullptr;  // while running, for cancel()
-    std::mutex httpMutex_;
+    std::mutex pagesMutex_;
 
     std::vector<blogLink> linkTable_;
     TRunTracker tracker_;
