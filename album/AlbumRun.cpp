@@ -22,21 +22,15 @@ void AlbumRun::prepare() {
 }
 
 void AlbumRun::cancel() {
-    cancelled_ = true;
-    std::lock_guard lock(pagesMutex_);
-    if (pages_) pages_->cancel();
+    cancel_.cancel();
 }
 
 void AlbumRun::DownPics() {
     tracker_.reset();
     HttpClient http({settings_.timeoutSeconds, settings_.timeoutSeconds});
     PageAccess pages(http, settings_);
-    {
-        std::lock_guard lock(pagesMutex_);
-        pages_ = &pages;
-        if (cancelled_) pages.cancel();
-    }
-    PictureTaskEnv env{pages, userName_, picDir_, tracker_, sink_, cancelled_, walking_};
+    RunCancel::Attached cancellable(cancel_, pages);
+    PictureTaskEnv env{pages, userName_, picDir_, tracker_, sink_, cancel_.flag(), walking_};
     bool pageFailed = false;
     {
         TaskPool pool(settings_.jobs);
@@ -44,7 +38,7 @@ void AlbumRun::DownPics() {
         const QString base = settings_.blogHost + u'/' + userName_ + QStringLiteral("/album/") +
                              QLatin1String(kDefaultAlbumSegment) + QStringLiteral("/index/");
         QString prev;
-        for (int i = 0; !cancelled_; ++i) {
+        for (int i = 0; !cancel_.cancelled(); ++i) {
             const QString url = base + QString::number(i);
             auto list = pages.GetPicURLS(url);
             if (!list) {
@@ -70,17 +64,13 @@ void AlbumRun::DownPics() {
         walking_ = false;
         tracker_.waitAll();
     }
-    {
-        std::lock_guard lock(pagesMutex_);
-        pages_ = nullptr;
-    }
 
     const auto counts = tracker_.counts();
     summary_ = {};
     summary_.saved = counts.finished - counts.failed;
     summary_.failed = counts.failed;
-    summary_.complete = !cancelled_ && !pageFailed && counts.failed == 0;
-    if (!cancelled_)
+    summary_.complete = !cancel_.cancelled() && !pageFailed && counts.failed == 0;
+    if (!cancel_.cancelled())
         sink_.log(QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。文件夹：%4")
                       .arg(summary_.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
                       .arg(summary_.saved)

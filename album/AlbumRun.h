@@ -2,8 +2,8 @@
 
 #include <QString>
 #include <atomic>
-#include <mutex>
 
+#include "backup/RunCancel.h"
 #include "backup/RunSink.h"
 #include "backup/RunTracker.h"
 #include "config/Settings.h"
@@ -11,7 +11,6 @@
 namespace korvelin {
 
 class HttpClient;
-class PageAccess;
 
 // Album address segment: the default album's name "默认相册" in percent-encoded GBK.
 inline constexpr char kDefaultAlbumSegment[] = "%C4%AC%C8%CF%CF%E0%B2%E1";
@@ -39,10 +38,8 @@ private:
 
     TRunTracker tracker_;
     RunSummary summary_;
-    std::atomic<bool> cancelled_ = false;
+    RunCancel cancel_;
     std::atomic<bool> walking_ = false;
-    std::mutex pagesMutex_;
-    PageAccess* pages_ = nullptr;  // while running, for cancel()
 };
 
 }  // namespace korvelin

@@ -38,9 +38,7 @@ QString BackupRun::listBase() const {
 }
 
 void BackupRun::cancel() {
-    cancelled_ = true;
-    std::lock_guard lock(pagesMutex_);
-    if (pages_) pages_->cancel();
+    cancel_.cancel();
 }
 
 void BackupRun::BeiFen() {
@@ -54,21 +52,13 @@ void BackupRun::BeiFen() {
 
     HttpClient http({settings_.timeoutSeconds, settings_.timeoutSeconds});
     PageAccess pages(http, settings_);
-    {
-        std::lock_guard lock(pagesMutex_);
-        pages_ = &pages;
-        if (cancelled_) pages.cancel();
-    }
-    ArticleTaskEnv env{pages, htmlDir_, tracker_, linkTable_, sink_, cancelled_, walking_};
+    RunCancel::Attached cancellable(cancel_, pages);
+    ArticleTaskEnv env{pages, htmlDir_, tracker_, linkTable_, sink_, cancel_.flag(), walking_};
     QString newest;
     {
         TaskPool pool(settings_.jobs);
         walk(env, pool, newest);
         tracker_.waitAll();
-    }
-    {
-        std::lock_guard lock(pagesMutex_);
-        pages_ = nullptr;
     }
     finish(opened.ok(), index, newest);
 }
@@ -77,7 +67,7 @@ void BackupRun::walk(ArticleTaskEnv& env, TaskPool& pool, QString& newest) {
     walking_ = true;
     const QString base = listBase();
     QString prev;
-    for (int i = 0; !cancelled_; ++i) {
+    for (int i = 0; !cancel_.cancelled(); ++i) {
         const QString url = base + QString::number(i);
         auto list = env.pages.GetURLS(url);
         if (!list) {
@@ -123,7 +113,7 @@ void BackupRun::finish(bool indexOpen, IndexPage& index, const QString& newest) 
     summary_.saved = int(linkTable_.size());
     summary_.failed = counts.failed;
     summary_.indexPath = QDir::toNativeSeparators(indexPath_);
-    if (cancelled_) {
+    if (cancel_.cancelled()) {
         sink_.finished(summary_);
         return;
     }

@@ -5,11 +5,11 @@
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "backup/ArticleTask.h"
 #include "backup/BlogLink.h"
+#include "backup/RunCancel.h"
 #include "backup/RunSink.h"
 #include "backup/RunTracker.h"
 #include "config/Settings.h"
@@ -17,7 +17,6 @@
 namespace korvelin {
 
 class HttpClient;
-class PageAccess;
 class IndexPage;
 class TaskPool;
 
@@ -62,10 +61,8 @@ private:
     QString lastURL_;
     bool stateFailed_ = false;  // the resume point could not be read
     bool listFailed_ = false;
-    std::atomic<bool> cancelled_ = false;
+    RunCancel cancel_;
     std::atomic<bool> walking_ = false;
-    PageAccess* pages_ = nullptr;  // while running, for cancel()
-    std::mutex pagesMutex_;
 
     std::vector<blogLink> linkTable_;
     TRunTracker tracker_;

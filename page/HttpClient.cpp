@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <deque>
 #include <future>
 #include <mutex>

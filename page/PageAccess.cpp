@@ -48,7 +48,6 @@ Fetched<QByteArray> PageAccess::GetBytes(const QString& url) {
         if (throttled) pacer_.throttle(wait);
         pacer_.release(false);
         if (!isTransient(error) || attempt >= settings_.retries) return result;
-        ++retries_;
         if (!throttled && !pacer_.sleepFor(wait)) return FetchError{FetchError::Kind::Cancelled};
     }
 }

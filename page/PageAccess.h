@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringList>
-#include <atomic>
 
 #include "config/Settings.h"
 #include "page/Extract.h"
@@ -32,7 +31,6 @@ public:
     // Ends waits and transfers: every call under way or later fails as Cancelled.
     void cancel();
     bool pausing() const { return pacer_.pausing(); }
-    int retriesMade() const { return retries_; }
 
     static bool isTransient(const FetchError& error);
 
@@ -42,7 +40,6 @@ private:
     HttpClient& http_;
     const Settings settings_;
     Pacer pacer_;
-    std::atomic<int> retries_ = 0;
 };
 
 }  // namespace korvelin

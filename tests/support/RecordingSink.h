@@ -14,9 +14,8 @@ public:
         std::lock_guard lock(mutex_);
         lines_.append(line);
     }
-    void finished(const RunSummary& summary) override {
+    void finished(const RunSummary&) override {
         std::lock_guard lock(mutex_);
-        summary_ = summary;
         ++finishedCalls_;
     }
     QStringList lines() const {
@@ -35,7 +34,6 @@ public:
 private:
     mutable std::mutex mutex_;
     QStringList lines_;
-    RunSummary summary_;
     int finishedCalls_ = 0;
 };
 

@@ -6,9 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QUrl>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
