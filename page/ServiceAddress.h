@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The one place that knows how the service lays out its addresses. The runs build requests from
+// these; the sample service and the tests build the pages they serve and expect from them.
+// A host is scheme and host without a trailing slash; an empty host gives the path alone.
+namespace korvelin::service {
+
+// The default album's name "默认相册" in percent-encoded GBK, as it stands in album addresses.
+inline constexpr char kDefaultAlbumSegment[] = "%C4%AC%C8%CF%CF%E0%B2%E1";
+
+// How many trailing UTF-16 units of a picture link name the picture on the photo host.
+inline constexpr qsizetype kPictureTailLength = 29;
+
+// List page `page` of a blog: {host}/{user}/blog/index/{page}. The user name stands as typed.
+QString listPage(QStringView host, QStringView user, int page);
+
+// An article: {host}/{user}/blog/item/{id}.html.
+QString articlePage(QStringView host, QStringView user, QStringView id);
+
+// Album page `page` of the default album: {host}/{user}/album/{segment}/index/{page}.
+QString albumPage(QStringView host, QStringView user, int page);
+
+// The last kPictureTailLength units of a picture link (the whole link when shorter).
+QString pictureTail(QStringView link);
+
+// Where a picture is downloaded from: {photoHost}/{user}/pic/item{tail}.
+QString pictureAddress(QStringView photoHost, QStringView user, QStringView tail);
+
+}  // namespace korvelin::service
