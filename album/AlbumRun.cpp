@@ -3,80 +3,48 @@
 #include <QDir>
 
 #include "album/PictureTask.h"
-#include "backup/TaskPool.h"
-#include "page/HttpClient.h"
-#include "page/PageAccess.h"
+#include "page/ServiceAddress.h"
+#include "util/Folder.h"
 
 namespace korvelin {
 
 AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink)
-    : appDir_(std::move(appDir)),
-      userName_(std::move(userName)),
-      settings_(std::move(settings)),
-      picDir_(appDir_ + u'/' + userName_ + QStringLiteral("/pic/")),
-      sink_(sink) {}
+    : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
+      picDir_(appDir_ + u'/' + userName_ + QStringLiteral("/pic/")) {}
 
-void AlbumRun::prepare() {
-    QDir(appDir_).mkdir(userName_);
-    QDir(appDir_ + u'/' + userName_).mkdir(QStringLiteral("pic"));
-}
-
-void AlbumRun::cancel() {
-    cancel_.cancel();
-}
-
-void AlbumRun::DownPics() {
-    tracker_.reset();
-    HttpClient http({settings_.timeoutSeconds, settings_.timeoutSeconds});
-    PageAccess pages(http, settings_);
-    RunCancel::Attached cancellable(cancel_, pages);
-    PictureTaskEnv env{pages, userName_, picDir_, tracker_, sink_, cancel_.flag(), walking_};
-    bool pageFailed = false;
-    {
-        TaskPool pool(settings_.jobs);
-        walking_ = true;
-        const QString base = settings_.blogHost + u'/' + userName_ + QStringLiteral("/album/") +
-                             QLatin1String(kDefaultAlbumSegment) + QStringLiteral("/index/");
-        QString prev;
-        for (int i = 0; !cancel_.cancelled(); ++i) {
-            const QString url = base + QString::number(i);
-            auto list = pages.GetPicURLS(url);
-            if (!list) {
-                if (list.error().kind != FetchError::Kind::Cancelled) {
-                    pageFailed = true;
-                    sink_.log(
-                        QStringLiteral(">相册页下载失败 %1 (%2)").arg(url, list.error().reason()));
-                }
-                break;
-            }
-            const QStringList& links = list.value();
-            if (links.isEmpty() || links.first() == prev) break;
-            for (const QString& link : links) {
-                const int sum = tracker_.launched;
-                pool.post([link, sum, &env] { TDownPic(link, sum, env).Execute(); });
-                tracker_.launch();
-            }
-            prev = links.first();
-            const auto counts = tracker_.counts();
-            sink_.progress(
-                {tracker_.launched, counts.finished, counts.failed, true, pages.pausing()});
-        }
-        walking_ = false;
-        tracker_.waitAll();
+Outcome AlbumRun::prepare() {
+    for (const QString& folder : {appDir_ + u'/' + userName_, picDir_.chopped(1)}) {
+        auto made = makeFolder(folder);
+        if (!made) return Failure(QStringLiteral(">无法创建文件夹 %1").arg(made.error().reason()));
     }
+    return Done{};
+}
 
-    const auto counts = tracker_.counts();
-    summary_ = {};
-    summary_.saved = counts.finished - counts.failed;
-    summary_.failed = counts.failed;
-    summary_.complete = !cancel_.cancelled() && !pageFailed && counts.failed == 0;
-    if (!cancel_.cancelled())
-        sink_.log(QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。文件夹：%4")
-                      .arg(summary_.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
-                      .arg(summary_.saved)
-                      .arg(summary_.failed)
-                      .arg(QDir::toNativeSeparators(picDir_)));
-    sink_.finished(summary_);
+QString AlbumRun::pageAddress(int page) const {
+    return service::albumPage(settings_.blogHost, userName_, page);
+}
+
+Fetched<QStringList> AlbumRun::pageLinks(PageAccess& pages, const QString& address) {
+    return pages.GetPicURLS(address);
+}
+
+QString AlbumRun::walkFailureNotice() const {
+    return QStringLiteral(">相册页下载失败");
+}
+
+TaskOutcome<std::monostate> AlbumRun::runTask(RunContext<std::monostate>& ctx, const QString& link,
+                                              int sum) {
+    return TDownPic(link, sum).Execute(ctx.pages, userName_, picDir_);
+}
+
+void AlbumRun::finish(std::vector<std::monostate>, RunOutcome&) {}
+
+QString AlbumRun::summaryLine(const RunSummary& summary) const {
+    return QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。文件夹：%4")
+        .arg(summary.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
+        .arg(summary.saved)
+        .arg(summary.failed)
+        .arg(QDir::toNativeSeparators(picDir_));
 }
 
 }  // namespace korvelin

@@ -1,45 +1,33 @@
 #pragma once
 
 #include <QString>
-#include <atomic>
+#include <variant>
 
-#include "backup/RunCancel.h"
-#include "backup/RunSink.h"
-#include "backup/RunTracker.h"
 #include "config/Settings.h"
+#include "run/PageRun.h"
 
 namespace korvelin {
 
-class HttpClient;
-
-// Album address segment: the default album's name "默认相册" in percent-encoded GBK.
-inline constexpr char kDefaultAlbumSegment[] = "%C4%AC%C8%CF%CF%E0%B2%E1";
-
-// One download of the user's default album. Like the backup run it captures its user name,
-// folders and settings when its command starts; it reads and writes no resume point.
-class AlbumRun {
+// One download of the user's default album (DownPics): walks the album pages and downloads
+// every picture into {appDir}/{user}/pic through the pool. It reads and writes no resume point.
+class AlbumRun : public PageRun<std::monostate> {
 public:
     AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink);
 
     // The command's preparation: creates {appDir}/{user}/pic.
-    void prepare();
-    // Walks the album pages and downloads every picture; blocks until all tasks have finished.
-    void DownPics();
-    void cancel();
-
-    const RunSummary& summary() const { return summary_; }
+    [[nodiscard]] Outcome prepare() override;
+    void DownPics() { execute(); }
 
 private:
-    const QString appDir_;
-    const QString userName_;
-    const Settings settings_;
-    const QString picDir_;
-    RunSink& sink_;
+    QString pageAddress(int page) const override;
+    Fetched<QStringList> pageLinks(PageAccess& pages, const QString& address) override;
+    QString walkFailureNotice() const override;
+    TaskOutcome<std::monostate> runTask(RunContext<std::monostate>& ctx, const QString& link,
+                                        int sum) override;
+    void finish(std::vector<std::monostate> results, RunOutcome& outcome) override;
+    QString summaryLine(const RunSummary& summary) const override;
 
-    TRunTracker tracker_;
-    RunSummary summary_;
-    RunCancel cancel_;
-    std::atomic<bool> walking_ = false;
+    const QString picDir_;  // with a trailing slash: tails begin with one
 };
 
 }  // namespace korvelin

@@ -2,62 +2,41 @@
 
 #include <QRegularExpression>
 
+#include "page/ServiceAddress.h"
 #include "util/AtomicFile.h"
 
 namespace korvelin {
 
-namespace {
-constexpr qsizetype kTailLength = 29;
-}
-
-QString pictureTail(const QString& url) {
-    return url.size() <= kTailLength ? url : url.right(kTailLength);
-}
-
-QString pictureAddress(const QString& photoHost, const QString& userName, const QString& tail) {
-    return photoHost + u'/' + userName + QStringLiteral("/pic/item") + tail;
-}
-
 bool tailStaysInside(const QString& tail) {
     static const QRegularExpression segments(QStringLiteral("[/\\\\]"));
-    const QStringList parts = tail.split(segments);
-    return !parts.contains(QStringLiteral(".."));
+    return !tail.split(segments).contains(QStringLiteral(".."));
 }
 
-void TDownPic::Execute() {
-    const QString tail = pictureTail(url);
-    const QString str1 = pictureAddress(env_.pages.photoHost(), env_.userName, tail);
+TaskOutcome<std::monostate> TDownPic::Execute(PageAccess& pages, const QString& userName,
+                                              const QString& picDir) const {
+    const QString tail = service::pictureTail(url);
+    const QString str1 = service::pictureAddress(pages.photoHost(), userName, tail);
     const int number = sum + 1;
-    QString line = QString::number(number) + u' ' + str1;
-    bool ok = false;
-    bool cancelled = env_.cancelled;
+    auto failed = [&](const QString& word, const QString& why) {
+        return TaskOutcome<std::monostate>{
+            false, QStringLiteral("%1 %2 %3 (%4)").arg(number).arg(word, str1, why)};
+    };
 
-    if (cancelled) {
-    } else if (!tailStaysInside(tail)) {
-        // Never fetched: whatever came back could not be written inside the pic folder.
-        line = QStringLiteral("%1 保存失败 %2 (文件名 %3 指向 pic 文件夹之外)")
-                   .arg(number)
-                   .arg(str1, tail);
-    } else if (auto bytes = env_.pages.GetBytes(str1); !bytes) {
-        cancelled = bytes.error().kind == FetchError::Kind::Cancelled;
-        line = QStringLiteral("%1 下载失败 %2 (%3)").arg(number).arg(str1, bytes.error().reason());
-    } else {
-        // A tail with a slash inside names a sub-folder, which is never created: such a
-        // picture fails to write.
-        auto written = writeFileAtomically(env_.picDir + tail, bytes.value(), IfExists::Replace);
-        if (written)
-            ok = true;
-        else
-            line =
-                QStringLiteral("%1 保存失败 %2 (%3)").arg(number).arg(str1, written.error().reason);
+    // Never fetched: whatever came back could not be written inside the pic folder.
+    if (!tailStaysInside(tail))
+        return failed(QStringLiteral("保存失败"),
+                      QStringLiteral("文件名 %1 指向 pic 文件夹之外").arg(tail));
+    auto bytes = pages.GetBytes(str1);
+    if (!bytes) {
+        if (bytes.error().kind == FetchError::Kind::Cancelled)
+            return TaskOutcome<std::monostate>::stopped();
+        return failed(QStringLiteral("下载失败"), bytes.error().reason());
     }
-
-    env_.tracker.finish(ok);
-    if (cancelled) return;
-    const auto counts = env_.tracker.counts();
-    env_.sink.progress({env_.tracker.launched, counts.finished, counts.failed, env_.walking,
-                        env_.pages.pausing()});
-    env_.sink.log(line);
+    // A tail with a slash inside names a sub-folder, which is never created: such a picture
+    // fails to write.
+    auto written = writeFileAtomically(picDir + tail, bytes.value(), IfExists::Replace);
+    if (!written) return failed(QStringLiteral("保存失败"), written.error().reason());
+    return {true, QString::number(number) + u' ' + str1, std::nullopt};
 }
 
 }  // namespace korvelin

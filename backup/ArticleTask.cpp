@@ -1,47 +1,32 @@
 #include "backup/ArticleTask.h"
 
-#include <optional>
-
 #include "backup/ArticlePage.h"
 
 namespace korvelin {
 
-void TDownContent::BeiFen() {
+TaskOutcome<blogLink> TDownContent::BeiFen(PageAccess& pages, const QString& htmlDir) const {
     const int id = sum + 1;
-    std::optional<blogLink> link;
-    QString line;
-    bool cancelled = env_.cancelled;
-
-    if (!cancelled) {
-        auto article = env_.pages.GetContent(url);
-        if (!article) {
-            cancelled = article.error().kind == FetchError::Kind::Cancelled;
-            line = QStringLiteral("%1 下载失败 %2 (%3)").arg(id).arg(url, article.error().reason());
-        } else if (!article->hasBody) {
-            line = QStringLiteral("%1 下载失败 %2 (页面中没有文章正文)").arg(id).arg(url);
-        } else {
-            const QString title = QString::number(id) + u' ' + article->title;
-            auto saved = SaveHTML(article->body, title, env_.htmlDir);
-            if (!saved) {
-                line = QStringLiteral("%1 保存失败 %2 (%3)").arg(id).arg(url, saved.error().reason);
-            } else {
-                link = blogLink{id, title,
-                                QStringLiteral("html/") + saved->stem +
-                                    QStringLiteral(".html\" target=_blank>"),
-                                url};
-                line = title;
-            }
-        }
+    auto failed = [&](const QString& word, const QString& why) {
+        return TaskOutcome<blogLink>{false,
+                                     QStringLiteral("%1 %2 %3 (%4)").arg(id).arg(word, url, why)};
+    };
+    auto article = pages.GetContent(url);
+    if (!article) {
+        if (article.error().kind == FetchError::Kind::Cancelled)
+            return TaskOutcome<blogLink>::stopped();
+        return failed(QStringLiteral("下载失败"), article.error().reason());
     }
+    if (!article->hasBody)
+        return failed(QStringLiteral("下载失败"), QStringLiteral("页面中没有文章正文"));
 
-    env_.tracker.finish(link.has_value(), [&] {
-        if (link) env_.linkTable.push_back(std::move(*link));
-    });
-    if (cancelled) return;  // the program is closing: nobody is reading
-    const auto counts = env_.tracker.counts();
-    env_.sink.progress({env_.tracker.launched, counts.finished, counts.failed, env_.walking,
-                        env_.pages.pausing()});
-    env_.sink.log(line);
+    const QString title = QString::number(id) + u' ' + article->title;
+    auto saved = SaveHTML(article->body, title, htmlDir);
+    if (!saved) return failed(QStringLiteral("保存失败"), saved.error().reason());
+    return {
+        true, title,
+        blogLink{id, title,
+                 QStringLiteral("html/") + saved->stem + QStringLiteral(".html\" target=_blank>"),
+                 url}};
 }
 
 }  // namespace korvelin

@@ -2,139 +2,98 @@
 
 #include <QDir>
 
-#include "backup/IndexPage.h"
+#include "backup/ArticleTask.h"
 #include "backup/ResumeState.h"
-#include "backup/TaskPool.h"
-#include "page/HttpClient.h"
-#include "page/PageAccess.h"
+#include "page/ServiceAddress.h"
+#include "util/Folder.h"
 
 namespace korvelin {
 
-BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink)
-    : appDir_(std::move(appDir)),
-      userName_(std::move(userName)),
-      settings_(std::move(settings)),
+BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
+                     StartClock clock)
+    : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
       htmlDir_(appDir_ + u'/' + userName_ + QStringLiteral("/html")),
       indexPath_(appDir_ + u'/' + userName_ + u'/' + userName_ + QStringLiteral(".html")),
-      sink_(sink) {}
+      clock_(std::move(clock)) {}
 
-BackupRun::~BackupRun() = default;
-
-void BackupRun::prepare() {
-    QDir(appDir_).mkdir(userName_);
-    QDir(appDir_ + u'/' + userName_).mkdir(QStringLiteral("html"));
+Outcome BackupRun::prepare() {
+    for (const QString& folder : {appDir_ + u'/' + userName_, htmlDir_}) {
+        auto made = makeFolder(folder);
+        if (!made) return Failure(QStringLiteral(">无法创建文件夹 %1").arg(made.error().reason()));
+    }
     auto stored = ResumeState(appDir_).read(userName_);
     if (stored) {
         lastURL_ = stored.value();
     } else {
-        stateFailed_ = true;
+        // A full backup still works (existing pages are kept); only the resume point stays.
+        prepared_.update(stored.error());
         sink_.log(QStringLiteral(">无法读取断点文件 %1，本次将完整备份，断点不会更新。")
-                      .arg(stored.error().reason));
+                      .arg(stored.error().reason()));
     }
+    return Done{};
 }
 
-QString BackupRun::listBase() const {
-    return settings_.blogHost + u'/' + userName_ + QStringLiteral("/blog/index/");
+QString BackupRun::pageAddress(int page) const {
+    return service::listPage(settings_.blogHost, userName_, page);
 }
 
-void BackupRun::cancel() {
-    cancel_.cancel();
+Fetched<QStringList> BackupRun::pageLinks(PageAccess& pages, const QString& address) {
+    return pages.GetURLS(address);
 }
 
-void BackupRun::BeiFen() {
+QString BackupRun::walkFailureNotice() const {
+    return QStringLiteral(">列表页下载失败");
+}
+
+BackupRun::PageTake BackupRun::onPage(int page, const QStringList& links) {
+    if (page == 0) newest_ = links.first();
+    const qsizetype resumeAt = links.indexOf(lastURL_);
+    if (resumeAt >= 0) return {resumeAt, false};
+    return {links.size(), true};
+}
+
+TaskOutcome<blogLink> BackupRun::runTask(RunContext<blogLink>& ctx, const QString& link, int sum) {
+    return TDownContent(link, sum).BeiFen(ctx.pages, htmlDir_);
+}
+
+void BackupRun::begin(RunOutcome& outcome) {
     linkTable_.clear();
-    tracker_.reset();
-    listFailed_ = false;
-
-    IndexPage index;
-    auto opened = index.Open(indexPath_, userName_, IndexPage::startTimeText(clock_(), locale_));
-    if (!opened) sink_.log(QStringLiteral(">无法写入索引页 %1").arg(opened.error().reason));
-
-    HttpClient http({settings_.timeoutSeconds, settings_.timeoutSeconds});
-    PageAccess pages(http, settings_);
-    RunCancel::Attached cancellable(cancel_, pages);
-    ArticleTaskEnv env{pages, htmlDir_, tracker_, linkTable_, sink_, cancel_.flag(), walking_};
-    QString newest;
-    {
-        TaskPool pool(settings_.jobs);
-        walk(env, pool, newest);
-        tracker_.waitAll();
+    newest_.clear();
+    auto opened =
+        index_.Open(indexPath_, userName_, IndexPage::startTimeText(clock_.now(), clock_.locale));
+    indexOpen_ = opened.ok();
+    if (!opened) {
+        outcome.update(opened.error());
+        sink_.log(QStringLiteral(">无法写入索引页 %1").arg(opened.error().reason()));
     }
-    finish(opened.ok(), index, newest);
 }
 
-void BackupRun::walk(ArticleTaskEnv& env, TaskPool& pool, QString& newest) {
-    walking_ = true;
-    const QString base = listBase();
-    QString prev;
-    for (int i = 0; !cancel_.cancelled(); ++i) {
-        const QString url = base + QString::number(i);
-        auto list = env.pages.GetURLS(url);
-        if (!list) {
-            if (list.error().kind != FetchError::Kind::Cancelled) {
-                listFailed_ = true;
-                sink_.log(
-                    QStringLiteral(">列表页下载失败 %1 (%2)").arg(url, list.error().reason()));
-            }
-            break;
+void BackupRun::finish(std::vector<blogLink> results, RunOutcome& outcome) {
+    linkTable_ = std::move(results);
+    if (indexOpen_) {
+        auto finished = index_.Finish(linkTable_);
+        if (!finished) {
+            outcome.update(finished.error());
+            sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason()));
         }
-        const QStringList& links = list.value();
-        if (links.isEmpty() || links.first() == prev) break;
-        if (i == 0) newest = links.first();
-        prev = links.first();
-        bool metResumePoint = false;
-        for (const QString& link : links) {
-            if (link == lastURL_) {
-                metResumePoint = true;
-                break;
-            }
-            const int sum = tracker_.launched;
-            pool.post([link, sum, &env] { TDownContent(link, sum, env).BeiFen(); });
-            tracker_.launch();
-        }
-        const auto counts = tracker_.counts();
-        sink_.progress(
-            {tracker_.launched, counts.finished, counts.failed, true, env.pages.pausing()});
-        if (metResumePoint) break;
     }
-    walking_ = false;
-}
-
-void BackupRun::finish(bool indexOpen, IndexPage& index, const QString& newest) {
-    bool indexWritten = false;
-    if (indexOpen) {
-        auto finished = index.Finish(linkTable_);
-        indexWritten = finished.ok();
-        if (!finished) sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason));
-    }
-
-    const auto counts = tracker_.counts();
-    summary_ = {};
-    summary_.saved = int(linkTable_.size());
-    summary_.failed = counts.failed;
-    summary_.indexPath = QDir::toNativeSeparators(indexPath_);
-    if (cancel_.cancelled()) {
-        sink_.finished(summary_);
+    if (!outcome.ok()) {
+        sink_.log(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。"));
         return;
     }
-
-    bool complete = !stateFailed_ && !listFailed_ && counts.failed == 0 && indexWritten;
-    if (complete) {
-        auto stored = ResumeState(appDir_).write(userName_, newest);
-        if (!stored) {
-            complete = false;
-            sink_.log(QStringLiteral(">无法写入断点文件 %1").arg(stored.error().reason));
-        }
-    } else {
-        sink_.log(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。"));
+    auto stored = ResumeState(appDir_).write(userName_, newest_);
+    if (!stored) {
+        outcome.update(stored.error());
+        sink_.log(QStringLiteral(">无法写入断点文件 %1").arg(stored.error().reason()));
     }
-    summary_.complete = complete;
-    sink_.log(QStringLiteral(">备份%1：保存 %2 篇，失败 %3 篇。索引页：%4")
-                  .arg(complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
-                  .arg(summary_.saved)
-                  .arg(summary_.failed)
-                  .arg(summary_.indexPath));
-    sink_.finished(summary_);
+}
+
+QString BackupRun::summaryLine(const RunSummary& summary) const {
+    return QStringLiteral(">备份%1：保存 %2 篇，失败 %3 篇。索引页：%4")
+        .arg(summary.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
+        .arg(summary.saved)
+        .arg(summary.failed)
+        .arg(QDir::toNativeSeparators(indexPath_));
 }
 
 }  // namespace korvelin

@@ -11,19 +11,20 @@ Pacer::Clock::duration toDuration(double seconds) {
 }
 }  // namespace
 
-Pacer::Pacer(int maxConcurrent) : max_(std::max(1, maxConcurrent)), limit_(max_) {}
+Pacer::Pacer(int maxConcurrent, std::stop_token stop)
+    : stop_(std::move(stop)), max_(std::max(1, maxConcurrent)), limit_(max_) {}
 
 bool Pacer::acquire() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (cancelled_) return false;
-        const auto now = Clock::now();
-        if (now < pauseUntil_) {
-            changed_.wait_until(lock, pauseUntil_);
+        if (stop_.stop_requested()) return false;
+        if (Clock::now() < pauseUntil_) {
+            changed_.wait_until(lock, stop_, pauseUntil_, [] { return false; });
             continue;
         }
         if (active_ < limit_) break;
-        changed_.wait(lock);
+        changed_.wait(lock, stop_,
+                      [this] { return active_ < limit_ || Clock::now() < pauseUntil_; });
     }
     ++active_;
     return true;
@@ -53,15 +54,8 @@ void Pacer::throttle(double pauseSeconds) {
 
 bool Pacer::sleepFor(double seconds) {
     std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, toDuration(seconds), [this] { return cancelled_; });
-}
-
-void Pacer::cancel() {
-    {
-        std::lock_guard lock(mutex_);
-        cancelled_ = true;
-    }
-    changed_.notify_all();
+    changed_.wait_for(lock, stop_, toDuration(seconds), [] { return false; });
+    return !stop_.stop_requested();
 }
 
 bool Pacer::pausing() const {

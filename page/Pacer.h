@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 
 namespace korvelin {
 
@@ -13,28 +14,27 @@ class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit Pacer(int maxConcurrent);
+    Pacer(int maxConcurrent, std::stop_token stop);
 
-    // Blocks until a slot is free and no pause is under way; false once cancelled.
+    // Blocks until a slot is free and no pause is under way; false once stopped.
     bool acquire();
     void release(bool success);
     void throttle(double pauseSeconds);
-    // Sleeps, or returns early (false) when cancelled.
+    // Sleeps, or returns early (false) when stopped.
     bool sleepFor(double seconds);
-    void cancel();
 
     bool pausing() const;
     int limit() const;
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
+    const std::stop_token stop_;
     const int max_;
     int limit_;
     int active_ = 0;
     int successes_ = 0;
     Clock::time_point pauseUntil_{};
-    bool cancelled_ = false;
 };
 
 }  // namespace korvelin

@@ -8,8 +8,18 @@
 
 namespace korvelin {
 
-PageAccess::PageAccess(HttpClient& http, const Settings& settings)
-    : http_(http), settings_(settings), pacer_(settings.jobs) {}
+PageAccess::PageAccess(HttpClient& http, const Settings& settings, std::stop_token stop)
+    : http_(http),
+      settings_(settings),
+      pacer_(settings.jobs, stop),
+      onStop_(stop, [this] { http_.cancelAll(); }) {}
+
+HttpLimits httpLimits(const Settings& settings) {
+    HttpLimits limits;
+    limits.connectTimeoutSeconds = settings.timeoutSeconds;
+    limits.stallTimeoutSeconds = settings.timeoutSeconds;
+    return limits;
+}
 
 bool PageAccess::isTransient(const FetchError& error) {
     switch (error.kind) {
@@ -75,10 +85,4 @@ Fetched<QStringList> PageAccess::GetPicURLS(const QString& url) {
     if (!page) return page.error();
     return extract::GetPicURLS(page.value(), settings_.photoHost);
 }
-
-void PageAccess::cancel() {
-    pacer_.cancel();
-    http_.cancelAll();
-}
-
 }  // namespace korvelin

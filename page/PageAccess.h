@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
+#include <stop_token>
 
 #include "config/Settings.h"
 #include "page/Extract.h"
@@ -15,7 +17,9 @@ namespace korvelin {
 // its Pacer. Shared by the run's threads: every call is independent.
 class PageAccess {
 public:
-    PageAccess(HttpClient& http, const Settings& settings);
+    // A stop requested on `stop` ends every wait and transfer of this page access: calls under
+    // way or later fail as Cancelled.
+    PageAccess(HttpClient& http, const Settings& settings, std::stop_token stop = {});
 
     const QString& blogHost() const { return settings_.blogHost; }
     const QString& photoHost() const { return settings_.photoHost; }
@@ -28,8 +32,6 @@ public:
     // Raw bytes, for pictures.
     Fetched<QByteArray> GetBytes(const QString& url);
 
-    // Ends waits and transfers: every call under way or later fails as Cancelled.
-    void cancel();
     bool pausing() const { return pacer_.pausing(); }
 
     static bool isTransient(const FetchError& error);
@@ -40,6 +42,10 @@ private:
     HttpClient& http_;
     const Settings settings_;
     Pacer pacer_;
+    std::stop_callback<std::function<void()>> onStop_;
 };
+
+// The HTTP limits a run's settings ask for.
+HttpLimits httpLimits(const Settings& settings);
 
 }  // namespace korvelin

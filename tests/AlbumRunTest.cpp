@@ -1,5 +1,6 @@
 #include "album/AlbumRun.h"
 #include "album/PictureTask.h"
+#include "page/ServiceAddress.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 
@@ -26,8 +27,10 @@ TEST(PictureTail, LastTwentyNineCharactersOrTheWholeLink) {
          photo + QStringLiteral("/alice/pic/itemabcdefghij0123456789abcde.jpg")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pictureTail(c.url), c.tail);
-        EXPECT_EQ(pictureAddress(photo, QStringLiteral("alice"), pictureTail(c.url)), c.address);
+        EXPECT_EQ(service::pictureTail(c.url), c.tail);
+        EXPECT_EQ(
+            service::pictureAddress(photo, QStringLiteral("alice"), service::pictureTail(c.url)),
+            c.address);
     }
     EXPECT_FALSE(tailStaysInside(QStringLiteral("/a/../b")));
     EXPECT_FALSE(tailStaysInside(QStringLiteral("..\\b")));
@@ -42,7 +45,7 @@ protected:
     QStringList download(RunSummary* summary = nullptr) {
         RecordingSink sink;
         AlbumRun run(dir(), QStringLiteral("alice"), settings, sink);
-        run.prepare();
+        EXPECT_TRUE(run.prepare().ok());
         run.DownPics();
         if (summary) *summary = run.summary();
         return sink.lines();
@@ -62,7 +65,7 @@ TEST_F(AlbumRunTest, DownloadsEveryPictureOfEveryPageBytesUnchanged) {
     const QStringList links = service.user(QStringLiteral("alice")).albumLinks;
     ASSERT_EQ(filesIn(picDir()).size(), 5);
     for (int i = 0; i < links.size(); ++i) {
-        const QString tail = pictureTail(service.baseUrl() + links[i]);
+        const QString tail = service::pictureTail(service.baseUrl() + links[i]);
         EXPECT_TRUE(log.contains(QStringLiteral("%1 %2").arg(i + 1).arg(address(tail))));
         const QByteArray served =
             service.file((QStringLiteral("/alice/pic/item") + tail).toStdString());

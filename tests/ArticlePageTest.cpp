@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "backup/ArticlePage.h"
-#include "backup/UserName.h"
+#include "run/UserName.h"
 #include "support/Printers.h"
 
 using namespace korvelin;
@@ -76,7 +76,7 @@ TEST(SaveHTML, AFolderThatCannotBeWrittenIsAFailureNamingTheFile) {
     auto saved = SaveHTML(QStringLiteral("x"), QStringLiteral("1 t"),
                           dir.filePath(QStringLiteral("missing")));
     ASSERT_FALSE(saved);
-    EXPECT_TRUE(saved.error().reason.contains(QStringLiteral("1 t.html")));
+    EXPECT_TRUE(saved.error().reason().contains(QStringLiteral("1 t.html")));
 }
 
 TEST(UserName, TrimsControlCharactersAndRefusesNamesThatLeaveTheFolder) {

@@ -41,7 +41,7 @@ protected:
     QStringList backup(RunSummary* summary = nullptr, std::vector<blogLink>* links = nullptr) {
         RecordingSink sink;
         BackupRun run(dir(), kUser, settings, sink);
-        run.prepare();
+        EXPECT_TRUE(run.prepare().ok());
         run.BeiFen();
         if (summary) *summary = run.summary();
         if (links) *links = run.links();
@@ -151,7 +151,9 @@ class BackupFailureTest : public BackupRunTest,
                           public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
-    ini::writeValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL", u"http://old/1");
+    ASSERT_TRUE(
+        ini::writeValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL", u"http://old/1")
+            .ok());
     GetParam().inject(service, htmlDir());
     RunSummary summary;
     std::vector<blogLink> links;
@@ -209,16 +211,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [](SampleService& s, const QString&) {
                         s.setFault(SampleService::listPath(kUser, 1), {Fault::Kind::Status, 503});
                     },
-                    QStringLiteral(">列表页下载失败 %1/alice/blog/index/1 (HTTP 503)"), 3},
-        FailureCase{"PagesCannotBeWritten",
-                    [](SampleService&, const QString& html) {
-                        // A file where the folder belongs: permissions would not stop root.
-                        QDir().mkpath(QFileInfo(html).absolutePath());
-                        QFile file(html);
-                        file.open(QIODevice::WriteOnly);
-                    },
-                    QStringLiteral("1 保存失败 %1/alice/blog/item/a7.html ("), 0}),
+                    QStringLiteral(">列表页下载失败 %1/alice/blog/index/1 (HTTP 503)"), 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupRunTest, AFolderThatCannotBeMadeStopsTheRunBeforeAnyRequest) {
+    // A file where the html folder belongs: permissions would not stop root.
+    QDir().mkpath(dir() + QStringLiteral("/alice"));
+    QFile file(htmlDir());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    RecordingSink sink;
+    BackupRun run(dir(), kUser, settings, sink);
+    auto prepared = run.prepare();
+    ASSERT_FALSE(prepared.ok());
+    EXPECT_EQ(prepared.error().reason(),
+              QStringLiteral(">无法创建文件夹 %1: File exists").arg(htmlDir()));
+    EXPECT_EQ(service.requestCount(), 0u);
+}
 
 TEST_F(BackupRunTest, VeryLongTitlesGetAFileNameThatFits) {
     service.setUser(
@@ -251,8 +259,8 @@ TEST_F(BackupRunTest, RunsForTwoUsersAtOnceKeepTheirOwnFoldersAndResumePoints) {
     RecordingSink aliceSink, bobSink;
     BackupRun alice(dir(), kUser, settings, aliceSink);
     BackupRun bob(dir(), QStringLiteral("bob"), settings, bobSink);
-    alice.prepare();
-    bob.prepare();
+    ASSERT_TRUE(alice.prepare().ok());
+    ASSERT_TRUE(bob.prepare().ok());
     std::thread a([&] { alice.BeiFen(); });
     std::thread b([&] { bob.BeiFen(); });
     a.join();

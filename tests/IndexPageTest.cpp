@@ -54,10 +54,9 @@ protected:
     void backupAt(const QDateTime& start, RunSummary* summary = nullptr,
                   QStringList* log = nullptr) {
         RecordingSink sink;
-        BackupRun run(dir(), QStringLiteral("alice"), settings, sink);
-        run.setClock([start] { return start; });
-        run.setLocale(kChina);
-        run.prepare();
+        BackupRun run(dir(), QStringLiteral("alice"), settings, sink,
+                      StartClock{[start] { return start; }, kChina});
+        ASSERT_TRUE(run.prepare().ok());
         run.BeiFen();
         if (summary) *summary = run.summary();
         if (log) *log = sink.lines();

@@ -75,7 +75,7 @@ TEST(IniFile, UnreadableOrUnwritableFileIsAFailure) {
     EXPECT_FALSE(ini::readValue(path, u"a", u"lastURL"));
     auto written = ini::writeValue(path, u"a", u"lastURL", u"x");
     ASSERT_FALSE(written);
-    EXPECT_TRUE(written.error().reason.contains(path));
+    EXPECT_TRUE(written.error().reason().contains(path));
 }
 
 TEST(Settings, ReadsKorvelinIniAndKeepsDefaultsForTheRest) {

@@ -7,9 +7,9 @@
 #include <map>
 #include <random>
 
-#include "album/PictureTask.h"
 #include "backup/ArticlePage.h"
 #include "config/IniFile.h"
+#include "page/ServiceAddress.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -111,7 +111,7 @@ TEST_F(KillSafetyTest, AKilledAlbumDownloadLeavesOnlyWholePictures) {
     service.setLatencyMs(15);
     std::map<QString, QByteArray> pictures;
     for (const QString& link : service.user(QStringLiteral("alice")).albumLinks) {
-        const QString tail = pictureTail(service.baseUrl() + link);
+        const QString tail = service::pictureTail(service.baseUrl() + link);
         pictures[tail.mid(1)] =
             service.file((QStringLiteral("/alice/pic/item") + tail).toStdString());
     }

@@ -34,7 +34,7 @@ TEST_P(RetryTest, TransientFailuresAreTriedAgainOthersAreNot) {
     settings.retries = GetParam().retries;
     RecordingSink sink;
     BackupRun run(dir(), QStringLiteral("alice"), settings, sink);
-    run.prepare();
+    ASSERT_TRUE(run.prepare().ok());
     run.BeiFen();
     EXPECT_EQ(run.summary().complete, GetParam().healed);
     size_t tries = 0;
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pacer, ThrottlingHalvesTheLimitPausesEveryoneAndCreepsBack) {
-    Pacer pacer(8);
+    Pacer pacer(8, {});
     pacer.throttle(0.15);
     EXPECT_EQ(pacer.limit(), 4);
     EXPECT_TRUE(pacer.pausing());
@@ -83,16 +83,17 @@ TEST(Pacer, ThrottlingHalvesTheLimitPausesEveryoneAndCreepsBack) {
     EXPECT_EQ(pacer.limit(), 4);  // one more after as many successes as the limit
 }
 
-TEST(Pacer, AtTheLimitRequestsWaitAndCancelReleasesThem) {
-    Pacer pacer(1);
+TEST(Pacer, AtTheLimitRequestsWaitAndStopReleasesThem) {
+    std::stop_source stop;
+    Pacer pacer(1, stop.get_token());
     ASSERT_TRUE(pacer.acquire());
     std::atomic<bool> second = false;
     std::thread waiter([&] { second = pacer.acquire(); });
     std::this_thread::sleep_for(50ms);
-    pacer.cancel();
+    stop.request_stop();
     waiter.join();
     EXPECT_FALSE(second);
-    EXPECT_FALSE(pacer.sleepFor(10));  // returns at once once cancelled
+    EXPECT_FALSE(pacer.sleepFor(10));  // returns at once once stopped
 }
 
 }  // namespace

@@ -6,14 +6,21 @@
 
 namespace korvelin {
 
-// The reason an operation did not succeed, in words fit for the log.
-struct Failure {
-    QString reason;
+// The reason an operation did not succeed, in words fit for the log. Every error type of the
+// project answers reason().
+class Failure {
+public:
+    Failure() = default;
+    explicit Failure(QString reason) : reason_(std::move(reason)) {}
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 
 // A value or the reason there is none, so callers can tell "empty" from "failed".
 template <typename T, typename E = Failure>
-class Expected {
+class [[nodiscard]] Expected {
 public:
     Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     Expected(E error) : v_(std::in_place_index<1>, std::move(error)) {}
@@ -27,6 +34,7 @@ public:
     const E& error() const { return std::get<1>(v_); }
 
     const T* operator->() const { return &value(); }
+    T* operator->() { return &value(); }
     const T& operator*() const& { return value(); }
 
 private:

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "backup/RunSink.h"
+#include "run/RunSink.h"
 
 namespace korvelin {
 

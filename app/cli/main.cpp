@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <memory>
 
 #include "ConsoleSink.h"
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
-#include "backup/UserName.h"
 #include "config/Settings.h"
+#include "run/Run.h"
+#include "run/UserName.h"
 
 using namespace korvelin;
 
@@ -19,6 +21,16 @@ enum Exit { kCompleted = 0, kFailed = 1, kUsage = 2 };
 int usageError(const QString& message) {
     std::fprintf(stderr, "korvelin-cli: %s\nTry 'korvelin-cli --help'.\n", qUtf8Printable(message));
     return kUsage;
+}
+
+// Prepares and runs one command; a run that cannot start is a failure like any other.
+int execute(Run& run, RunSink& sink) {
+    if (auto prepared = run.prepare(); !prepared) {
+        sink.log(prepared.error().reason());
+        return kFailed;
+    }
+    run.execute();
+    return run.summary().complete ? kCompleted : kFailed;
 }
 
 }  // namespace
@@ -103,14 +115,10 @@ int main(int argc, char** argv) {
     if (!QDir(appDir).exists()) return usageError(QStringLiteral("no folder %1").arg(appDir));
 
     ConsoleSink sink;
-    if (command == u"backup") {
-        BackupRun run(appDir, user, settings, sink);
-        run.prepare();
-        run.BeiFen();
-        return run.summary().complete ? kCompleted : kFailed;
-    }
-    AlbumRun run(appDir, user, settings, sink);
-    run.prepare();
-    run.DownPics();
-    return run.summary().complete ? kCompleted : kFailed;
+    std::unique_ptr<Run> run;
+    if (command == u"backup")
+        run = std::make_unique<BackupRun>(appDir, user, settings, sink);
+    else
+        run = std::make_unique<AlbumRun>(appDir, user, settings, sink);
+    return execute(*run, sink);
 }

@@ -12,8 +12,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "backup/UserName.h"
+#include "album/AlbumRun.h"
+#include "backup/BackupRun.h"
 #include "page/HttpClient.h"
+#include "run/UserName.h"
 
 namespace korvelin {
 
@@ -137,8 +139,8 @@ void TForm1::addLine(const QString& line) {
 
 // The Backup and Album commands: trim the name, do nothing when it is empty, refuse names that
 // leave appDir, disable the command's button, prepare the run here and start it on a runner.
-template <typename Run, typename Body>
-void TForm1::startRun(RunSlot& slot, QPushButton* button, const QString& kind, Body body) {
+void TForm1::startRun(RunSlot& slot, QPushButton* button, const QString& kind,
+                      const MakeRun& make) {
     const QString user = trimUserName(Edit1->text());
     if (user.isEmpty() || slot.busy) return;
     if (auto refusal = refusalOf(user)) {
@@ -159,22 +161,26 @@ void TForm1::startRun(RunSlot& slot, QPushButton* button, const QString& kind, B
             button->setEnabled(true);
             updateCaption();
         });
-    auto run = std::make_shared<Run>(appDir_, user, settings_, *slot.sink);
-    run->prepare();
-    slot.run = run;
-    slot.cancel = [run] { run->cancel(); };
+    slot.run = make(user, *slot.sink);
+    if (auto prepared = slot.run->prepare(); !prepared) {
+        addLine(prepared.error().reason());
+        button->setEnabled(true);
+        return;
+    }
     slot.busy = true;
-    slot.runner = std::make_unique<TFunThread>([run, body] { body(*run); });
+    slot.runner = std::make_unique<TFunThread>([run = slot.run.get()] { run->execute(); });
 }
 
 void TForm1::Button1Click() {
-    startRun<BackupRun>(blog_, Button1, QStringLiteral("备份"),
-                        [](BackupRun& run) { run.BeiFen(); });
+    startRun(blog_, Button1, QStringLiteral("备份"), [this](const QString& user, RunSink& sink) {
+        return std::make_unique<BackupRun>(appDir_, user, settings_, sink);
+    });
 }
 
 void TForm1::Button2Click() {
-    startRun<AlbumRun>(album_, Button2, QStringLiteral("相册"),
-                       [](AlbumRun& run) { run.DownPics(); });
+    startRun(album_, Button2, QStringLiteral("相册"), [this](const QString& user, RunSink& sink) {
+        return std::make_unique<AlbumRun>(appDir_, user, settings_, sink);
+    });
 }
 
 void TForm1::updateCaption() {
@@ -200,7 +206,7 @@ void TForm1::stopRuns() {
     // into place whole) and no resume point moves. Keep serving the log hand-off meanwhile.
     for (RunSlot* slot : {&blog_, &album_}) {
         if (slot->sink) slot->sink->close();
-        if (slot->busy) slot->cancel();
+        if (slot->busy) slot->run->cancel();
     }
     while (blog_.busy || album_.busy)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |

@@ -5,10 +5,9 @@
 #include <memory>
 
 #include "WindowSink.h"
-#include "album/AlbumRun.h"
-#include "backup/BackupRun.h"
-#include "backup/FunThread.h"
 #include "config/Settings.h"
+#include "run/FunThread.h"
+#include "run/Run.h"
 
 class QLabel;
 class QLineEdit;
@@ -61,14 +60,13 @@ private:
     // One run of each kind at a time; a slot keeps its run, sink and runner until the next.
     struct RunSlot {
         std::unique_ptr<WindowSink> sink;
-        std::shared_ptr<void> run;
-        std::function<void()> cancel;
+        std::unique_ptr<Run> run;
         std::unique_ptr<TFunThread> runner;
         bool busy = false;
         QString progress;
     };
-    template <typename Run, typename Body>
-    void startRun(RunSlot& slot, QPushButton* button, const QString& kind, Body body);
+    using MakeRun = std::function<std::unique_ptr<Run>(const QString& user, RunSink& sink)>;
+    void startRun(RunSlot& slot, QPushButton* button, const QString& kind, const MakeRun& make);
 
     RunSlot blog_;
     RunSlot album_;

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <functional>
 
-#include "backup/RunSink.h"
+#include "run/RunSink.h"
 
 namespace korvelin {
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <mutex>
 
-#include "backup/RunSink.h"
+#include "run/RunSink.h"
 
 namespace korvelin::test {
 

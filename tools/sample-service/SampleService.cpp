@@ -380,6 +380,8 @@ bool SampleService::start(const std::string& host, int port) {
     if (d->boundPort <= 0) return false;
     widenBacklog(d->boundPort);
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    // A stop() before the listen loop is running would be missed and leave it running forever.
+    while (!d->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "backup/FunThread.h"
+#include "run/FunThread.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

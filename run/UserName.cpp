@@ -1,4 +1,4 @@
-#include "backup/UserName.h"
+#include "run/UserName.h"
 
 namespace korvelin {
 

@@ -1,4 +1,4 @@
-#include "backup/TaskPool.h"
+#include "run/TaskPool.h"
 
 #include <algorithm>
 

@@ -16,7 +16,8 @@ struct RunSummary {
     int saved = 0;
     int failed = 0;
     bool complete = false;  // every page and task succeeded and all state was written
-    QString indexPath;      // the index page, for a blog run
+    bool cancelled = false;
+    QString firstFailure;  // the first thing that went wrong, when not complete
 };
 
 // Where a run reports. The CLI prints, the window hands lines to its own thread, tests record.

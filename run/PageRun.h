@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stop_token>
+
+#include "config/Settings.h"
+#include "page/HttpClient.h"
+#include "page/PageAccess.h"
+#include "run/ListWalk.h"
+#include "run/Run.h"
+#include "run/RunContext.h"
+#include "run/RunOutcome.h"
+#include "run/RunTracker.h"
+#include "run/TaskPool.h"
+
+namespace korvelin {
+
+// The one driver both runs share: walk numbered pages of links, hand each link to a task on a
+// bounded pool, wait for every task, then let the run finish and report one verdict. A run kind
+// supplies its pages, what a page's links launch, its task and its finishing steps.
+// The user name, folders and settings are fixed at construction: no other command can redirect
+// a run under way.
+template <typename Result>
+class PageRun : public Run {
+public:
+    void cancel() override { stop_.request_stop(); }
+    const RunSummary& summary() const override { return summary_; }
+
+    void execute() final {
+        tracker_.reset();
+        RunOutcome outcome = prepared_;
+        begin(outcome);
+        HttpClient http(httpLimits(settings_));
+        PageAccess pages(http, settings_, stop_.get_token());
+        RunContext<Result> ctx(pages, tracker_, sink_, stop_.get_token());
+        {
+            TaskPool pool(settings_.jobs);
+            ctx.walking = true;
+            const WalkHooks hooks{
+                [this](int i) { return pageAddress(i); },
+                [this, &pages](const QString& address) { return pageLinks(pages, address); },
+                [&](int i, const QStringList& links) {
+                    const PageTake take = onPage(i, links);
+                    for (qsizetype k = 0; k < take.launch; ++k) {
+                        const int sum = tracker_.counts().launched;
+                        pool.post([this, &ctx, link = links[k], sum] {
+                            ctx.finishTask(ctx.stopped() ? TaskOutcome<Result>::stopped()
+                                                         : runTask(ctx, link, sum));
+                        });
+                        tracker_.launch();
+                    }
+                    ctx.reportProgress();
+                    return take.goOn;
+                },
+                walkFailureNotice()};
+            outcome.update(walkList(hooks, stop_.get_token(), sink_));
+            ctx.walking = false;
+            tracker_.waitAll();
+        }
+        const TaskCounts counts = tracker_.counts();
+        if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
+
+        summary_ = {};
+        summary_.saved = counts.finished - counts.failed;
+        summary_.failed = counts.failed;
+        summary_.cancelled = stop_.stop_requested();
+        if (!summary_.cancelled) finish(tracker_.results(), outcome);
+        summary_.complete = !summary_.cancelled && outcome.ok();
+        summary_.firstFailure = outcome.firstReason();
+        if (!summary_.cancelled) sink_.log(summaryLine(summary_));
+        sink_.finished(summary_);
+    }
+
+protected:
+    PageRun(QString appDir, QString userName, Settings settings, RunSink& sink)
+        : appDir_(std::move(appDir)),
+          userName_(std::move(userName)),
+          settings_(std::move(settings)),
+          sink_(sink) {}
+
+    // How many of a page's links to launch, in page order, and whether to read the next page.
+    struct PageTake {
+        qsizetype launch;
+        bool goOn;
+    };
+
+    virtual QString pageAddress(int page) const = 0;
+    virtual Fetched<QStringList> pageLinks(PageAccess& pages, const QString& address) = 0;
+    virtual QString walkFailureNotice() const = 0;
+    virtual PageTake onPage(int page, const QStringList& links) {
+        (void)page;
+        return {links.size(), true};
+    }
+    // A task's work, on a pool thread: sum is the zero-based launch number.
+    virtual TaskOutcome<Result> runTask(RunContext<Result>& ctx, const QString& link, int sum) = 0;
+    // Before the walk; a failure here makes the run incomplete but lets it go on.
+    virtual void begin(RunOutcome& outcome) { (void)outcome; }
+    // After every task has finished, unless the run was stopped.
+    virtual void finish(std::vector<Result> results, RunOutcome& outcome) = 0;
+    virtual QString summaryLine(const RunSummary& summary) const = 0;
+
+    const QString appDir_;
+    const QString userName_;
+    const Settings settings_;
+    RunSink& sink_;
+    // What prepare() found that does not stop the run but keeps it from being complete.
+    RunOutcome prepared_;
+
+private:
+    std::stop_source stop_;
+    TRunTracker<Result> tracker_;
+    RunSummary summary_;
+};
+
+}  // namespace korvelin

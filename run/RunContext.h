@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <optional>
+#include <stop_token>
+
+#include "page/PageAccess.h"
+#include "run/RunSink.h"
+#include "run/RunTracker.h"
+
+namespace korvelin {
+
+// What one task worked out. A task never touches the tracker or the sink itself.
+template <typename Result>
+struct TaskOutcome {
+    bool ok = false;
+    QString line;  // the log line: the success line, or the failure with its reason
+    std::optional<Result> result;
+    bool cancelled = false;  // the run was stopped: nothing is logged
+
+    static TaskOutcome stopped() { return {false, {}, std::nullopt, true}; }
+};
+
+// What the tasks of one run share, for the life of its execute().
+template <typename Result>
+class RunContext {
+public:
+    RunContext(PageAccess& pages, TRunTracker<Result>& tracker, RunSink& sink, std::stop_token stop)
+        : pages(pages), stop(std::move(stop)), tracker_(tracker), sink_(sink) {}
+
+    PageAccess& pages;
+    const std::stop_token stop;
+    std::atomic<bool> walking = false;
+
+    bool stopped() const { return stop.stop_requested(); }
+
+    void reportProgress() {
+        const TaskCounts c = tracker_.counts();
+        sink_.progress({c.launched, c.finished, c.failed, walking, pages.pausing()});
+    }
+
+    // Counts the task finished with its result, then reports it unless the run was stopped.
+    void finishTask(TaskOutcome<Result> outcome) {
+        tracker_.finish(outcome.ok, std::move(outcome.result), outcome.line);
+        if (outcome.cancelled) return;  // the program is closing: nobody is reading
+        reportProgress();
+        sink_.log(outcome.line);
+    }
+
+private:
+    TRunTracker<Result>& tracker_;
+    RunSink& sink_;
+};
+
+}  // namespace korvelin

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace korvelin {
+
+struct TaskCounts {
+    int launched = 0;
+    int finished = 0;  // failed ones included
+    int failed = 0;
+};
+
+// Counts one run's tasks and keeps what they produced. The run's own thread launches; tasks
+// finish from any thread. The lock is private, so results and counts only ever move together.
+// A task may finish before its launch is counted: compare the counts only after the walk.
+template <typename Result>
+class TRunTracker {
+public:
+    void reset() {
+        std::lock_guard lock(CS);
+        launched_ = 0;
+        finished_ = failed_ = 0;
+        results_.clear();
+    }
+
+    void launch() { ++launched_; }
+
+    // Counts a task finished; a success may bring its result, a failure its reason.
+    void finish(bool ok, std::optional<Result> result = std::nullopt, const QString& why = {}) {
+        {
+            std::lock_guard lock(CS);
+            if (result) results_.push_back(std::move(*result));
+            ++finished_;
+            if (!ok && failed_++ == 0) firstFailure_ = why;
+        }
+        allFinished_.notify_all();
+    }
+
+    // Blocks until every launched task has finished. Call after the last launch.
+    void waitAll() {
+        std::unique_lock lock(CS);
+        allFinished_.wait(lock, [this] { return finished_ >= launched_; });
+    }
+
+    TaskCounts counts() const {
+        std::lock_guard lock(CS);
+        return {launched_.load(), finished_, failed_};
+    }
+
+    // The results in the order their tasks finished; call after waitAll().
+    std::vector<Result> results() const {
+        std::lock_guard lock(CS);
+        return results_;
+    }
+
+    // Why the first failed task failed; empty when none did.
+    QString firstFailure() const {
+        std::lock_guard lock(CS);
+        return firstFailure_;
+    }
+
+private:
+    mutable std::mutex CS;
+    std::condition_variable allFinished_;
+    std::atomic<int> launched_ = 0;
+    int finished_ = 0;
+    int failed_ = 0;
+    std::vector<Result> results_;
+    QString firstFailure_;
+};
+
+}  // namespace korvelin
