@@ -19,13 +19,11 @@ public:
     void DownPics() { execute(); }
 
 private:
-    QString pageAddress(int page) const override;
-    Fetched<QStringList> pageLinks(PageAccess& pages, const QString& address) override;
-    QString walkFailureNotice() const override;
+    ListPages listPages() const override;
     TaskOutcome<std::monostate> runTask(RunContext<std::monostate>& ctx, const QString& link,
                                         int sum) override;
     void finish(std::vector<std::monostate> results, RunOutcome& outcome) override;
-    QString summaryLine(const RunSummary& summary) const override;
+    SummaryText summaryText() const override;
 
     const QString picDir_;  // with a trailing slash: tails begin with one
 };

@@ -1,11 +1,8 @@
 #include "backup/BackupRun.h"
 
-#include <QDir>
-
 #include "backup/ArticleTask.h"
 #include "backup/ResumeState.h"
 #include "page/ServiceAddress.h"
-#include "util/Folder.h"
 
 namespace korvelin {
 
@@ -17,10 +14,7 @@ BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSin
       clock_(std::move(clock)) {}
 
 Outcome BackupRun::prepare() {
-    for (const QString& folder : {appDir_ + u'/' + userName_, htmlDir_}) {
-        auto made = makeFolder(folder);
-        if (!made) return Failure(QStringLiteral(">无法创建文件夹 %1").arg(made.error().reason()));
-    }
+    if (auto made = makeFolders({appDir_ + u'/' + userName_, htmlDir_}); !made) return made;
     auto stored = ResumeState(appDir_).read(userName_);
     if (stored) {
         lastURL_ = stored.value();
@@ -33,16 +27,9 @@ Outcome BackupRun::prepare() {
     return Done{};
 }
 
-QString BackupRun::pageAddress(int page) const {
-    return service::listPage(settings_.blogHost, userName_, page);
-}
-
-Fetched<QStringList> BackupRun::pageLinks(PageAccess& pages, const QString& address) {
-    return pages.GetURLS(address);
-}
-
-QString BackupRun::walkFailureNotice() const {
-    return QStringLiteral(">列表页下载失败");
+BackupRun::ListPages BackupRun::listPages() const {
+    return {[this](int page) { return service::listPage(settings_.blogHost, userName_, page); },
+            &PageAccess::GetURLS, QStringLiteral(">列表页下载失败")};
 }
 
 BackupRun::PageTake BackupRun::onPage(int page, const QStringList& links) {
@@ -88,12 +75,8 @@ void BackupRun::finish(std::vector<blogLink> results, RunOutcome& outcome) {
     }
 }
 
-QString BackupRun::summaryLine(const RunSummary& summary) const {
-    return QStringLiteral(">备份%1：保存 %2 篇，失败 %3 篇。索引页：%4")
-        .arg(summary.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
-        .arg(summary.saved)
-        .arg(summary.failed)
-        .arg(QDir::toNativeSeparators(indexPath_));
+BackupRun::SummaryText BackupRun::summaryText() const {
+    return {QStringLiteral(">备份%1：保存 %2 篇，失败 %3 篇。索引页：%4"), indexPath_};
 }
 
 }  // namespace korvelin

@@ -36,14 +36,12 @@ public:
     const std::vector<blogLink>& links() const { return linkTable_; }
 
 private:
-    QString pageAddress(int page) const override;
-    Fetched<QStringList> pageLinks(PageAccess& pages, const QString& address) override;
-    QString walkFailureNotice() const override;
+    ListPages listPages() const override;
     PageTake onPage(int page, const QStringList& links) override;
     TaskOutcome<blogLink> runTask(RunContext<blogLink>& ctx, const QString& link, int sum) override;
     void begin(RunOutcome& outcome) override;
     void finish(std::vector<blogLink> results, RunOutcome& outcome) override;
-    QString summaryLine(const RunSummary& summary) const override;
+    SummaryText summaryText() const override;
 
     const QString htmlDir_;
     const QString indexPath_;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stop_token>
 
 #include "config/Settings.h"
@@ -13,6 +15,7 @@
 #include "run/RunOutcome.h"
 #include "run/RunTracker.h"
 #include "run/TaskPool.h"
+#include "util/Folder.h"
 
 namespace korvelin {
 
@@ -37,9 +40,10 @@ public:
         {
             TaskPool pool(settings_.jobs);
             ctx.walking = true;
+            const ListPages list = listPages();
             const WalkHooks hooks{
-                [this](int i) { return pageAddress(i); },
-                [this, &pages](const QString& address) { return pageLinks(pages, address); },
+                list.address,
+                [&pages, &list](const QString& address) { return (pages.*list.links)(address); },
                 [&](int i, const QStringList& links) {
                     const PageTake take = onPage(i, links);
                     for (qsizetype k = 0; k < take.launch; ++k) {
@@ -53,7 +57,7 @@ public:
                     ctx.reportProgress();
                     return take.goOn;
                 },
-                walkFailureNotice()};
+                list.failureNotice};
             outcome.update(walkList(hooks, stop_.get_token(), sink_));
             ctx.walking = false;
             tracker_.waitAll();
@@ -68,7 +72,7 @@ public:
         if (!summary_.cancelled) finish(tracker_.results(), outcome);
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
-        if (!summary_.cancelled) sink_.log(summaryLine(summary_));
+        if (!summary_.cancelled) sink_.log(summaryLine());
         sink_.finished(summary_);
     }
 
@@ -85,9 +89,22 @@ protected:
         bool goOn;
     };
 
-    virtual QString pageAddress(int page) const = 0;
-    virtual Fetched<QStringList> pageLinks(PageAccess& pages, const QString& address) = 0;
-    virtual QString walkFailureNotice() const = 0;
+    // The numbered pages a run walks, and how their links are read.
+    struct ListPages {
+        std::function<QString(int page)> address;
+        Fetched<QStringList> (PageAccess::*links)(const QString& address);
+        QString failureNotice;  // log prefix for a page that cannot be fetched
+    };
+
+    // Creates each folder in turn; a failure names it and the run must not start.
+    static Outcome makeFolders(const QStringList& folders) {
+        for (const QString& folder : folders)
+            if (auto made = makeFolder(folder); !made)
+                return Failure(QStringLiteral(">无法创建文件夹 %1").arg(made.error().reason()));
+        return Done{};
+    }
+
+    virtual ListPages listPages() const = 0;
     virtual PageTake onPage(int page, const QStringList& links) {
         (void)page;
         return {links.size(), true};
@@ -98,7 +115,12 @@ protected:
     virtual void begin(RunOutcome& outcome) { (void)outcome; }
     // After every task has finished, unless the run was stopped.
     virtual void finish(std::vector<Result> results, RunOutcome& outcome) = 0;
-    virtual QString summaryLine(const RunSummary& summary) const = 0;
+    // The closing line's pattern: %1 the verdict word, %2 saved, %3 failed, %4 the path shown.
+    struct SummaryText {
+        QString pattern;
+        QString path;
+    };
+    virtual SummaryText summaryText() const = 0;
 
     const QString appDir_;
     const QString userName_;
@@ -108,6 +130,15 @@ protected:
     RunOutcome prepared_;
 
 private:
+    QString summaryLine() const {
+        const SummaryText text = summaryText();
+        return text.pattern
+            .arg(summary_.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
+            .arg(summary_.saved)
+            .arg(summary_.failed)
+            .arg(QDir::toNativeSeparators(text.path));
+    }
+
     std::stop_source stop_;
     TRunTracker<Result> tracker_;
     RunSummary summary_;
