@@ -52,7 +52,7 @@ protected:
     }
     QString picDir() const { return dir() + QStringLiteral("/alice/pic"); }
     QString address(const QString& tail) const {
-        return service.baseUrl() + QStringLiteral("/alice/pic/item") + tail;
+        return service::pictureAddress(service.baseUrl(), u"alice", tail);
     }
 };
 
@@ -68,7 +68,7 @@ TEST_F(AlbumRunTest, DownloadsEveryPictureOfEveryPageBytesUnchanged) {
         const QString tail = service::pictureTail(service.baseUrl() + links[i]);
         EXPECT_TRUE(log.contains(QStringLiteral("%1 %2").arg(i + 1).arg(address(tail))));
         const QByteArray served =
-            service.file((QStringLiteral("/alice/pic/item") + tail).toStdString());
+            service.file(service::pictureAddress({}, u"alice", tail).toStdString());
         EXPECT_TRUE(served.contains('\0'));
         EXPECT_EQ(readAll(picDir() + tail), served);
     }
@@ -92,7 +92,7 @@ TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {
                                                QStringLiteral("/alice/abpic/item") + subFolder,
                                                QStringLiteral("/alice/abpic/item") + missing}});
     for (const QString& tail : {standard, noSlash, subFolder})
-        service.setFile((QStringLiteral("/alice/pic/item") + tail).toStdString(), picture);
+        service.setFile(service::pictureAddress({}, u"alice", tail).toStdString(), picture);
     QDir().mkpath(picDir());
     QFile good(picDir() + missing);
     ASSERT_TRUE(good.open(QIODevice::WriteOnly));

@@ -113,7 +113,7 @@ TEST_F(KillSafetyTest, AKilledAlbumDownloadLeavesOnlyWholePictures) {
     for (const QString& link : service.user(QStringLiteral("alice")).albumLinks) {
         const QString tail = service::pictureTail(service.baseUrl() + link);
         pictures[tail.mid(1)] =
-            service.file((QStringLiteral("/alice/pic/item") + tail).toStdString());
+            service.file(service::pictureAddress({}, u"alice", tail).toStdString());
     }
     for (int delay : randomDelays(4, 30, 500)) {
         killAfter(args("album"), delay);
