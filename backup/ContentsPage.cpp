@@ -1,0 +1,122 @@
+#include "backup/ContentsPage.h"
+
+#include <QRegularExpression>
+
+namespace korvelin {
+
+namespace {
+
+QString escapeAttribute(const QString& text) {
+    return text.toHtmlEscaped();  // & < > " all escaped: an attribute must stay one value
+}
+
+// A relative path as an href that a browser resolves back to that very file.
+QString hrefOf(QString path) {
+    path.replace(u'%', QStringLiteral("%25"));
+    path.replace(u'#', QStringLiteral("%23"));
+    path.replace(u'?', QStringLiteral("%3F"));
+    return escapeAttribute(path);
+}
+
+// The page's own policy: inline style and script only, nothing fetched from anywhere.
+constexpr char kHead[] = R"(<!DOCTYPE html>
+<html lang="zh">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="color-scheme" content="light dark">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; img-src 'none'">
+<meta name="referrer" content="no-referrer">
+<title>%1 — 目录</title>
+<style>
+:root { color-scheme: light dark; --fg: #1b1b1f; --bg: #fbfbfd; --muted: #5f6368; --line: #d9d9e0; --link: #4b2a86; }
+@media (prefers-color-scheme: dark) {
+  :root { --fg: #e8e6ef; --bg: #16151a; --muted: #a19fab; --line: #34323c; --link: #c6a8ff; }
+}
+body { margin: 0 auto; max-width: 60rem; padding: 1rem; font: 16px/1.5 system-ui, sans-serif; color: var(--fg); background: var(--bg); }
+h1 { font-size: 1.4rem; margin: 0 0 .25rem; }
+p.count { color: var(--muted); margin: 0 0 1rem; }
+input[type=search] { box-sizing: border-box; width: 100%; font: inherit; padding: .5rem .75rem; border: 1px solid var(--line); border-radius: .4rem; color: inherit; background: transparent; }
+ol { list-style: none; padding: 0; margin: 1rem 0; }
+li { padding: .5rem 0; border-bottom: 1px solid var(--line); display: flex; flex-wrap: wrap; gap: .25rem 1rem; align-items: baseline; }
+li a.title { color: var(--link); font-weight: 600; flex: 1 1 20rem; overflow-wrap: anywhere; }
+li .meta { color: var(--muted); font-size: .875rem; }
+li .meta a { color: inherit; }
+li[hidden] { display: none; }
+</style>
+</head>
+<body>
+<h1>%1的博客</h1>
+<p class="count"><span id="shown">%2</span> / %2 篇文章</p>
+<input type="search" id="search" placeholder="搜索标题" aria-label="搜索标题" autocomplete="off">
+<ol id="articles">
+)";
+
+constexpr char kFoot[] = R"(</ol>
+<script>
+(function () {
+  var box = document.getElementById('search');
+  var rows = Array.prototype.slice.call(document.querySelectorAll('#articles > li'));
+  var shown = document.getElementById('shown');
+  var texts = rows.map(function (r) { return r.querySelector('a.title').textContent.toLowerCase(); });
+  function filter() {
+    var words = box.value.toLowerCase().split(/\s+/).filter(Boolean);
+    var n = 0;
+    rows.forEach(function (row, i) {
+      var hit = words.every(function (w) { return texts[i].indexOf(w) >= 0; });
+      row.hidden = !hit;
+      if (hit) n++;
+    });
+    shown.textContent = n;
+  }
+  box.addEventListener('input', filter);
+  filter();
+})();
+</script>
+</body>
+</html>
+)";
+
+}  // namespace
+
+QString inertTitle(const QString& titleSource) {
+    static const QRegularExpression reference(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
+    QString out;
+    out.reserve(titleSource.size());
+    for (qsizetype i = 0; i < titleSource.size(); ++i) {
+        const QChar c = titleSource[i];
+        if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else if (c == u'"')
+            out += QStringLiteral("&quot;");
+        else if (c == u'&' && !reference
+                                   .match(titleSource, i, QRegularExpression::NormalMatch,
+                                          QRegularExpression::AnchorAtOffsetMatchOption)
+                                   .hasMatch())
+            out += QStringLiteral("&amp;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray contentsPageBytes(const QString& userName,
+                             const std::vector<ContentsEntry>& newestFirst) {
+    const QString count = QString::number(newestFirst.size());
+    QString page = QString::fromUtf8(kHead).arg(userName.toHtmlEscaped(), count);
+    for (const ContentsEntry& e : newestFirst) {
+        page +=
+            QStringLiteral(
+                "<li><a class=\"title\" href=\"%1\">%2</a><span class=\"meta\">%3 · "
+                "<a href=\"%4\" rel=\"noreferrer\">原网页</a></span></li>\n")
+                .arg(hrefOf(e.localFile), inertTitle(e.title),
+                     e.savedAt.toString(QStringLiteral("yyyy-MM-dd")), escapeAttribute(e.webURL));
+    }
+    page += QString::fromUtf8(kFoot);
+    return page.toUtf8();
+}
+
+}  // namespace korvelin

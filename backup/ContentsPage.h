@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+namespace korvelin {
+
+// One article as the contents page lists it.
+struct ContentsEntry {
+    QString title;      // the numbered title as saved, HTML source from the service
+    QDateTime savedAt;  // when it was backed up
+    QString localFile;  // the saved page, relative to the user's folder ("html/1 标题.html")
+    QString webURL;     // the article's address on the service
+};
+
+// {user}/contents.html: every article ever backed up, newest first, with a search box that
+// filters as you type. Standalone: no request leaves the page (its own policy forbids any),
+// and a title can show its character references but never add markup.
+QByteArray contentsPageBytes(const QString& userName,
+                             const std::vector<ContentsEntry>& newestFirst);
+
+// Title source made inert: "<", ">" and quotes escaped; "&" kept where it starts a character
+// reference, so the title reads as it does on the service.
+QString inertTitle(const QString& titleSource);
+
+}  // namespace korvelin
