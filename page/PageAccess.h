@@ -21,7 +21,6 @@ public:
     // way or later fail as Cancelled.
     PageAccess(HttpClient& http, const Settings& settings, std::stop_token stop = {});
 
-    const QString& blogHost() const { return settings_.blogHost; }
     const QString& photoHost() const { return settings_.photoHost; }
 
     // Page text decoded as GBK, whatever the answer declares.
