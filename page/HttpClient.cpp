@@ -331,10 +331,15 @@ private:
                              "(%2 bytes of the body received)")
                              .arg(limits_.maxTimeSeconds)
                              .arg(t.received);
-            else if (code == CURLE_BAD_CONTENT_ENCODING && !t.contentEncoding.isEmpty())
+            // libcurl's decoders report some broken streams as a write error; ours never fail
+            // a kept body without a refusal.
+            const FetchError::Kind kind = code == CURLE_WRITE_ERROR && !t.contentEncoding.isEmpty()
+                                              ? FetchError::Kind::Encoding
+                                              : kindOf(code);
+            if (kind == FetchError::Kind::Encoding)
                 detail = QStringLiteral("Content-Encoding \"%1\": %2")
                              .arg(QString::fromLatin1(t.contentEncoding), detail);
-            return FetchError{kindOf(code), int(status), detail};
+            return FetchError{kind, int(status), detail};
         }
         if (!success) {
             FetchError error{FetchError::Kind::HttpStatus, int(status)};

@@ -269,11 +269,10 @@ public:
         if (!fault.encoding.isEmpty())
             res.set_header("Content-Encoding", fault.encoding.toStdString());
         if (size >= 0 && fault.declareLength && !compresses(fault.encoding)) {
-            res.set_content_provider(size_t(size), "text/html",
-                                     [](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         return sink.write(fillerBlock().data(),
-                                                           std::min(kBlock, length - offset));
-                                     });
+            res.set_content_provider(
+                size_t(size), "text/html", [](size_t, size_t length, httplib::DataSink& sink) {
+                    return sink.write(fillerBlock().data(), std::min(kBlock, length));
+                });
             return;
         }
         std::shared_ptr<Deflater> deflater;
