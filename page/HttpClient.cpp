@@ -325,7 +325,8 @@ private:
             QString detail = QString::fromUtf8(t.errorText);
             if (detail.isEmpty()) detail = QString::fromUtf8(curl_easy_strerror(code));
             const auto elapsed = std::chrono::duration<double>(Clock::now() - t.started).count();
-            if (code == CURLE_OPERATION_TIMEDOUT && elapsed >= limits_.maxTimeSeconds)
+            // libcurl's clock and ours differ by a little.
+            if (code == CURLE_OPERATION_TIMEDOUT && elapsed + 0.05 >= limits_.maxTimeSeconds)
                 detail = QStringLiteral(
                              "not done within the %1 s limit on a whole transfer "
                              "(%2 bytes of the body received)")

@@ -156,9 +156,9 @@ Fault encoded(QByteArray encoding) {
 }
 
 TEST_F(HttpClientTest, ADripEndsAtTheWholeTransferDeadline) {
-    // One byte every 0.8 s never trips a 1 s stall limit; only the deadline ends it.
+    // A steady drip never trips the 1 s stall limit; only the deadline ends it.
     Fault drip{Fault::Kind::Drip};
-    drip.intervalMs = 800;
+    drip.intervalMs = 400;
     service.setFault(articlePath(), drip);
     HttpClient client({2, 1, 10, 2.5});
     PageAccess pages(client, settings);

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -554,6 +555,7 @@ public:
     std::thread thread;
     int boundPort = 0;
     int listenSocket = -1;
+    std::atomic<bool> listenEnded = false;
 
     mutable std::mutex mutex;  // guards everything below
     std::condition_variable stopped;
@@ -581,8 +583,15 @@ bool SampleService::start(const std::string& host, int port) {
     }
     if (d->boundPort <= 0) return false;
     if (d->listenSocket >= 0) listen(d->listenSocket, kListenBacklog);
-    d->thread = std::thread([this] { d->server.listen_after_bind(); });
-    return true;
+    d->thread = std::thread([this] {
+        d->server.listen_after_bind();
+        d->listenEnded = true;
+    });
+    // httplib's stop() does nothing until the accept loop runs; wait for it, so that a stop()
+    // right after start() is not lost (and the join in stop() never waits forever).
+    while (!d->server.is_running() && !d->listenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return d->server.is_running();
 }
 
 bool SampleService::run(const std::string& host, int port) {

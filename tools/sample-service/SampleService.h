@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,5 +109,10 @@ private:
     class Impl;
     std::unique_ptr<Impl> d;
 };
+
+// Names parameterised test cases by the mode.
+inline void PrintTo(SampleService::PastTheEnd mode, std::ostream* os) {
+    *os << (mode == SampleService::PastTheEnd::Empty ? "Empty" : "RepeatLast");
+}
 
 }  // namespace korvelin::sample
