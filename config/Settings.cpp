@@ -43,6 +43,10 @@ void Settings::normalize() {
     retries = std::clamp(retries, 0, 20);
     retryDelaySeconds = std::clamp(retryDelaySeconds, 0.0, 60.0);
     retryAfterCapSeconds = std::clamp(retryAfterCapSeconds, 0.0, 60.0);
+    if (!(maxTimeSeconds > 0)) maxTimeSeconds = 300;
+    maxTimeSeconds = std::clamp(maxTimeSeconds, 1.0, 24 * 3600.0);
+    maxPageBytes = std::clamp(maxPageBytes, kMinBodyBytes, 1024 * kMiB);
+    maxPictureBytes = std::clamp(maxPictureBytes, kMinBodyBytes, 64 * 1024 * kMiB);
     for (QString* host : {&blogHost, &photoHost})
         while (host->endsWith(u'/')) host->chop(1);
 }

@@ -1,11 +1,17 @@
 #include "page/HttpClient.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
+#include <QByteArrayList>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
@@ -25,6 +31,12 @@ QString FetchError::reason() const {
             return QStringLiteral("too many redirects");
         case Kind::Cancelled:
             return QStringLiteral("cancelled");
+        case Kind::TooLarge:
+            return QStringLiteral("body larger than %1").arg(detail);
+        case Kind::Encoding:
+            return QStringLiteral("undecodable body: %1").arg(detail);
+        case Kind::FileWrite:
+            return QStringLiteral("cannot write the file: %1").arg(detail);
         case Kind::Other:
             break;
     }
@@ -41,21 +53,106 @@ void ensureCurlGlobal() {
     static CurlGlobal once;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     CURL* easy = nullptr;
     QByteArray body;
-    char errorText[CURL_ERROR_SIZE] = {};
+    int fd = -1;  // the body goes to this file instead of `body`
+    qint64 maxBytes = 0;
     bool followRedirects = true;
-    std::promise<Fetched<QByteArray>> done;
+    Clock::time_point started;
+    char errorText[CURL_ERROR_SIZE] = {};
+    std::promise<Fetched<Response>> done;
+
+    // The answer whose header block came last: after redirects, the final one.
+    int status = 0;
+    qint64 declaredLength = -1;
+    QByteArray contentEncoding;
+    bool keepBody = false;              // its body is the result (otherwise read and dropped)
+    qint64 received = 0;                // bytes of the kept body, after decoding
+    qint64 dropped = 0;                 // bytes of a body not kept
+    std::optional<FetchError> refusal;  // why a callback ended the transfer
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
     }
 };
 
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, qsizetype(size * count));
-    return size * count;
+bool isSuccess(long status, bool followRedirects) {
+    return (status >= 200 && status < 300) || (!followRedirects && status >= 300 && status < 400);
+}
+
+FetchError tooLarge(qint64 limit, qint64 declared = -1) {
+    QString detail = formatByteCount(limit);
+    if (declared >= 0) detail += QStringLiteral(" (Content-Length %1)").arg(declared);
+    return {FetchError::Kind::TooLarge, 0, detail};
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+    if (line.startsWith("HTTP/")) {  // a new answer: a redirect, an interim or the final one
+        t.status = line.split(' ').value(1).toInt();
+        t.declaredLength = -1;
+        t.contentEncoding.clear();
+        t.keepBody = false;
+        t.dropped = 0;
+        return n;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0) {
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        bool ok = false;
+        if (name == "content-length") {
+            const qint64 length = value.toLongLong(&ok);
+            if (ok) t.declaredLength = length;
+        } else if (name == "content-encoding") {
+            t.contentEncoding = value;
+        }
+        return n;
+    }
+    if (line.isEmpty()) {  // end of the header block
+        t.keepBody = isSuccess(t.status, t.followRedirects);
+        // Refused before a byte of the body is read.
+        if (t.keepBody && t.declaredLength > t.maxBytes) {
+            t.refusal = tooLarge(t.maxBytes, t.declaredLength);
+            return 0;
+        }
+    }
+    return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (!t.keepBody) {
+        // Error pages and redirect bodies are read to keep the connection, up to the cap.
+        t.dropped += qint64(n);
+        return t.dropped > t.maxBytes ? 0 : n;
+    }
+    if (t.received + qint64(n) > t.maxBytes) {
+        t.refusal = tooLarge(t.maxBytes);
+        return 0;
+    }
+    if (t.fd >= 0) {
+        for (size_t written = 0; written < n;) {
+            const ssize_t w = ::write(t.fd, data + written, n - written);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                t.refusal = FetchError{FetchError::Kind::FileWrite, 0,
+                                       QString::fromLocal8Bit(std::strerror(errno))};
+                return 0;
+            }
+            written += size_t(w);
+        }
+    } else {
+        t.body.append(data, qsizetype(n));
+    }
+    t.received += qint64(n);
+    return n;
 }
 
 FetchError::Kind kindOf(CURLcode code) {
@@ -63,8 +160,9 @@ FetchError::Kind kindOf(CURLcode code) {
         case CURLE_OPERATION_TIMEDOUT:
             return FetchError::Kind::Timeout;
         case CURLE_PARTIAL_FILE:
-        case CURLE_BAD_CONTENT_ENCODING:
             return FetchError::Kind::Truncated;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return FetchError::Kind::Encoding;
         case CURLE_TOO_MANY_REDIRECTS:
             return FetchError::Kind::Redirects;
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -104,9 +202,12 @@ public:
         curl_slist_free_all(headers_);
     }
 
-    std::future<Fetched<QByteArray>> submit(const QString& url, const RequestOptions& options) {
+    std::future<Fetched<Response>> submit(const QString& url, const RequestOptions& options,
+                                          int fd) {
         auto t = std::make_unique<Transfer>();
         t->followRedirects = options.followRedirects;
+        t->maxBytes = std::max<qint64>(0, options.maxBodyBytes);
+        t->fd = fd;
         auto future = t->done.get_future();
         t->easy = curl_easy_init();
         if (!t->easy) {
@@ -154,7 +255,13 @@ private:
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
                          std::max(1L, long(std::ceil(limits_.stallTimeoutSeconds))));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, appendBody);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(std::ceil(limits_.maxTimeSeconds * 1000)));
+        // Setting an encoding turns on libcurl's decoding of whatever Content-Encoding comes
+        // back; the Accept-Encoding header sent is still the one in headers_.
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "identity");
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
     }
@@ -176,6 +283,7 @@ private:
                     t->done.set_value(FetchError{FetchError::Kind::Cancelled});
                     continue;
                 }
+                t->started = Clock::now();
                 curl_multi_add_handle(multi_, t->easy);
                 active.insert(t.release());
             }
@@ -204,25 +312,48 @@ private:
         }
     }
 
-    static Fetched<QByteArray> outcome(Transfer& t, CURLcode code) {
+    Fetched<Response> outcome(Transfer& t, CURLcode code) const {
+        if (t.refusal) return *t.refusal;
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         curl_off_t retryAfter = -1;
         if (curl_easy_getinfo(t.easy, CURLINFO_RETRY_AFTER, &retryAfter) != CURLE_OK)
             retryAfter = -1;
-        if (code != CURLE_OK) {
+        const bool success = isSuccess(status, t.followRedirects);
+        // A dropped error page that ran past the cap ends in a write error: the status tells.
+        if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && !success)) {
             QString detail = QString::fromUtf8(t.errorText);
             if (detail.isEmpty()) detail = QString::fromUtf8(curl_easy_strerror(code));
-            return FetchError{kindOf(code), int(status), detail};
+            const auto elapsed = std::chrono::duration<double>(Clock::now() - t.started).count();
+            // libcurl's clock and ours differ by a little.
+            if (code == CURLE_OPERATION_TIMEDOUT && elapsed + 0.05 >= limits_.maxTimeSeconds)
+                detail = QStringLiteral(
+                             "not done within the %1 s limit on a whole transfer "
+                             "(%2 bytes of the body received)")
+                             .arg(limits_.maxTimeSeconds)
+                             .arg(t.received);
+            // libcurl's decoders report some broken streams as a write error; ours never fail
+            // a kept body without a refusal.
+            const FetchError::Kind kind = code == CURLE_WRITE_ERROR && !t.contentEncoding.isEmpty()
+                                              ? FetchError::Kind::Encoding
+                                              : kindOf(code);
+            if (kind == FetchError::Kind::Encoding)
+                detail = QStringLiteral("Content-Encoding \"%1\": %2")
+                             .arg(QString::fromLatin1(t.contentEncoding), detail);
+            return FetchError{kind, int(status), detail};
         }
-        const bool success = (status >= 200 && status < 300) ||
-                             (!t.followRedirects && status >= 300 && status < 400);
         if (!success) {
             FetchError error{FetchError::Kind::HttpStatus, int(status)};
             if (retryAfter > 0) error.retryAfterSeconds = double(retryAfter);
             return error;
         }
-        return std::move(t.body);
+        Response response;
+        response.body = std::move(t.body);
+        response.bodyBytes = t.received;
+        const char* type = nullptr;
+        if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            response.contentType = QByteArray(type);
+        return response;
     }
 
     HttpLimits limits_;
@@ -238,8 +369,21 @@ private:
 HttpClient::HttpClient(HttpLimits limits) : engine_(std::make_unique<Engine>(limits)) {}
 HttpClient::~HttpClient() = default;
 
-Fetched<QByteArray> HttpClient::get(const QString& url, const RequestOptions& options) {
-    return engine_->submit(url, options).get();
+Fetched<Response> HttpClient::get(const QString& url, const RequestOptions& options) {
+    return engine_->submit(url, options, -1).get();
+}
+
+Fetched<Response> HttpClient::getToFile(const QString& url, int fd, const RequestOptions& options) {
+    if (fd < 0) return FetchError{FetchError::Kind::FileWrite, 0, QStringLiteral("no file")};
+    return engine_->submit(url, options, fd).get();
+}
+
+QString formatByteCount(qint64 bytes) {
+    constexpr qint64 KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
+    if (bytes >= GiB && bytes % GiB == 0) return QStringLiteral("%1 GiB").arg(bytes / GiB);
+    if (bytes >= MiB && bytes % MiB == 0) return QStringLiteral("%1 MiB").arg(bytes / MiB);
+    if (bytes >= KiB && bytes % KiB == 0) return QStringLiteral("%1 KiB").arg(bytes / KiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 void HttpClient::cancelAll() {

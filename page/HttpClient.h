@@ -12,17 +12,29 @@ struct HttpLimits {
     double connectTimeoutSeconds = 30;
     double stallTimeoutSeconds = 30;  // longest time without a byte once connected
     int maxRedirects = 10;
+    double maxTimeSeconds = 300;  // whole transfer, redirects included: a slow drip ends here
 };
 
 struct RequestOptions {
     bool followRedirects = true;
     QByteArray referer;  // sent when not empty
+    // Longest body taken, counted after content decoding. A larger declared Content-Length is
+    // refused before the body is read; a body that grows past it is cut off.
+    qint64 maxBodyBytes = 16 * 1024 * 1024;
+};
+
+struct Response {
+    QByteArray body;         // empty when the body went to a file
+    QByteArray contentType;  // the final answer's Content-Type as sent; empty when none
+    qint64 bodyBytes = 0;    // length of the body after content decoding
 };
 
 // GET over HTTP/1.1 for many threads at once. All transfers run on one libcurl multi handle
 // driven by a thread of its own, so connections are reused across callers; each call blocks
 // until its own transfer ends. Requests carry exactly Host, Accept ("text/html, */*"),
 // Accept-Encoding ("identity") and User-Agent, plus Referer when asked; no cookie is kept.
+// A body sent compressed anyway (gzip, deflate, or what else libcurl decodes) is decoded; an
+// encoding that cannot be decoded is an Encoding failure.
 class HttpClient {
 public:
     explicit HttpClient(HttpLimits limits = {});
@@ -30,8 +42,14 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // The body of a 2xx answer (or of any answer when redirects are not followed).
-    Fetched<QByteArray> get(const QString& url, const RequestOptions& options = {});
+    // The body of a 2xx answer (or of any answer when redirects are not followed), in memory.
+    Fetched<Response> get(const QString& url, const RequestOptions& options = {});
+
+    // As get(), but the body is written to the open file descriptor `fd` from its current
+    // offset instead of memory, so memory stays flat whatever the size. The caller owns the file:
+    // after a failure it holds whatever arrived, for the caller to discard. Error pages are
+    // never written.
+    Fetched<Response> getToFile(const QString& url, int fd, const RequestOptions& options = {});
 
     // Ends every transfer under way or waiting with a Cancelled failure; later calls fail too.
     void cancelAll();
@@ -40,5 +58,8 @@ private:
     class Engine;
     std::unique_ptr<Engine> engine_;
 };
+
+// "16 MiB", "300 KiB" or "1000 bytes": a byte count as a limit is written in reasons.
+QString formatByteCount(qint64 bytes);
 
 }  // namespace korvelin

@@ -1,10 +1,14 @@
 #include "page/PageAccess.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <random>
 
-#include "page/Gbk.h"
+#include "page/PageText.h"
 
 namespace korvelin {
 
@@ -13,13 +17,6 @@ PageAccess::PageAccess(HttpClient& http, const Settings& settings, std::stop_tok
       settings_(settings),
       pacer_(settings.jobs, stop),
       onStop_(stop, [this] { http_.cancelAll(); }) {}
-
-HttpLimits httpLimits(const Settings& settings) {
-    HttpLimits limits;
-    limits.connectTimeoutSeconds = settings.timeoutSeconds;
-    limits.stallTimeoutSeconds = settings.timeoutSeconds;
-    return limits;
-}
 
 bool PageAccess::isTransient(const FetchError& error) {
     switch (error.kind) {
@@ -40,10 +37,31 @@ double PageAccess::backoffSeconds(int attempt) const {
     return settings_.retryDelaySeconds * std::ldexp(1.0, std::min(attempt, 10)) * jitter(random);
 }
 
-Fetched<QByteArray> PageAccess::GetBytes(const QString& url) {
-    for (int attempt = 0;; ++attempt) {
+HttpLimits PageAccess::httpLimits(const Settings& settings) {
+    HttpLimits limits;
+    limits.connectTimeoutSeconds = settings.timeoutSeconds;
+    limits.stallTimeoutSeconds = settings.timeoutSeconds;
+    limits.maxTimeSeconds = settings.maxTimeSeconds;
+    return limits;
+}
+
+RequestOptions PageAccess::pageOptions() const {
+    RequestOptions options;
+    options.maxBodyBytes = settings_.maxPageBytes;
+    return options;
+}
+
+RequestOptions PageAccess::pictureOptions() const {
+    RequestOptions options;
+    options.maxBodyBytes = settings_.maxPictureBytes;
+    return options;
+}
+
+template <typename Attempt>
+Fetched<Response> PageAccess::retrying(Attempt attempt) {
+    for (int tries = 0;; ++tries) {
         if (!pacer_.acquire()) return FetchError{FetchError::Kind::Cancelled};
-        auto result = http_.get(url);
+        Fetched<Response> result = attempt();
         if (result) {
             pacer_.release(true);
             return result;
@@ -51,21 +69,39 @@ Fetched<QByteArray> PageAccess::GetBytes(const QString& url) {
         const FetchError& error = result.error();
         const bool throttled = error.kind == FetchError::Kind::HttpStatus &&
                                (error.httpStatus == 429 || error.httpStatus == 503);
-        double wait = backoffSeconds(attempt);
+        double wait = backoffSeconds(tries);
         if (error.retryAfterSeconds >= 0)
             wait = std::min(error.retryAfterSeconds, settings_.retryAfterCapSeconds);
         // A throttled answer pauses every request of the run, this one's next try included.
         if (throttled) pacer_.throttle(wait);
         pacer_.release(false);
-        if (!isTransient(error) || attempt >= settings_.retries) return result;
+        if (!isTransient(error) || tries >= settings_.retries) return result;
         if (!throttled && !pacer_.sleepFor(wait)) return FetchError{FetchError::Kind::Cancelled};
     }
 }
 
+Fetched<QByteArray> PageAccess::GetBytes(const QString& url) {
+    auto result = retrying([&] { return http_.get(url, pictureOptions()); });
+    if (!result) return result.error();
+    return std::move(result.value().body);
+}
+
+Fetched<qint64> PageAccess::DownloadTo(const QString& url, int fd) {
+    auto result = retrying([&]() -> Fetched<Response> {
+        // Each try starts on an empty file, so a retry never leaves an earlier try's bytes.
+        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+            return FetchError{FetchError::Kind::FileWrite, 0,
+                              QString::fromLocal8Bit(std::strerror(errno))};
+        return http_.getToFile(url, fd, pictureOptions());
+    });
+    if (!result) return result.error();
+    return result->bodyBytes;
+}
+
 Fetched<QString> PageAccess::GetHTML(const QString& url) {
-    auto bytes = GetBytes(url);
-    if (!bytes) return bytes.error();
-    return decodeGbk(bytes.value());
+    auto page = retrying([&] { return http_.get(url, pageOptions()); });
+    if (!page) return page.error();
+    return decodePage(page->body, page->contentType);
 }
 
 Fetched<QStringList> PageAccess::GetURLS(const QString& url) {

@@ -21,15 +21,24 @@ public:
     // way or later fail as Cancelled.
     PageAccess(HttpClient& http, const Settings& settings, std::stop_token stop = {});
 
+    // The limits a run's HttpClient is made with: connect and stall time-outs, and the
+    // whole-transfer limit.
+    static HttpLimits httpLimits(const Settings& settings);
+
     const QString& photoHost() const { return settings_.photoHost; }
 
-    // Page text decoded as GBK, whatever the answer declares.
+    // Page text (see decodePage: GBK unless declared and valid UTF-8); pages over maxPageBytes
+    // are a TooLarge failure.
     Fetched<QString> GetHTML(const QString& url);
     Fetched<QStringList> GetURLS(const QString& url);
     Fetched<extract::Article> GetContent(const QString& url);
     Fetched<QStringList> GetPicURLS(const QString& url);
-    // Raw bytes, for pictures.
+    // Raw bytes in memory, up to maxPictureBytes. Pictures are better streamed with DownloadTo.
     Fetched<QByteArray> GetBytes(const QString& url);
+    // Streams the body at `url` into the open file `fd`, up to maxPictureBytes, and gives its
+    // length. The file is emptied before every try (retries included) and written from its
+    // start. The caller owns the file: after a failure it holds a partial body to discard.
+    Fetched<qint64> DownloadTo(const QString& url, int fd);
 
     bool pausing() const { return pacer_.pausing(); }
 
@@ -37,6 +46,11 @@ public:
 
 private:
     double backoffSeconds(int attempt) const;
+    // Runs `attempt` (a call giving Fetched<Response>) with the retry and pacing rules.
+    template <typename Attempt>
+    Fetched<Response> retrying(Attempt attempt);
+    RequestOptions pageOptions() const;
+    RequestOptions pictureOptions() const;
 
     HttpClient& http_;
     const Settings settings_;
@@ -44,7 +58,5 @@ private:
     std::stop_callback<std::function<void()>> onStop_;
 };
 
-// The HTTP limits a run's settings ask for.
-HttpLimits httpLimits(const Settings& settings);
 
 }  // namespace korvelin

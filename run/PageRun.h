@@ -34,7 +34,7 @@ public:
         tracker_.reset();
         RunOutcome outcome = prepared_;
         begin(outcome);
-        HttpClient http(httpLimits(settings_));
+        HttpClient http(PageAccess::httpLimits(settings_));
         PageAccess pages(http, settings_, stop_.get_token());
         RunContext<Result> ctx(pages, tracker_, sink_, stop_.get_token());
         {

@@ -22,6 +22,10 @@ struct UrlsCase {
     QStringList expected;
 };
 
+void PrintTo(const UrlsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GetUrlsTest : public ::testing::TestWithParam<UrlsCase> {};
 
 TEST_P(GetUrlsTest, ExtractsLinksAfterTheHeaderMarker) {
@@ -64,6 +68,10 @@ struct ContentCase {
     bool hasBody;
 };
 
+void PrintTo(const ContentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GetContentTest : public ::testing::TestWithParam<ContentCase> {};
 
 TEST_P(GetContentTest, ExtractsTitleAndBody) {
@@ -81,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                         QStringLiteral(">text</div>") + M2,
                     QStringLiteral("My day"), M1 + QStringLiteral(">text</div>"), true},
         ContentCase{"Chinese",
-                    QStringLiteral("<title>春天的故事_张三_百度空间</title>") + M1 +
+                    QStringLiteral("<title>春天的故事_张三_示例博客</title>") + M1 +
                         QStringLiteral(">正文") + M2,
                     QStringLiteral("春天的故事"), M1 + QStringLiteral(">正文"), true},
         // Without "_" in the title element the title runs on to the first "_" of the page:

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "page/Gbk.h"
+#include "page/PageText.h"
 #include "support/Printers.h"
 
 using namespace korvelin;
@@ -39,4 +40,33 @@ TEST(Gbk, SurvivesArbitraryBytes) {
         const QString text = decodeGbk(bytes);
         EXPECT_LE(text.size(), bytes.size());
     }
+}
+
+TEST(DecodePage, Utf8OnlyWhenDeclaredAndValidGbkOtherwise) {
+    const QString text = QStringLiteral("<title>春天_x</title>");
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray gbk = encodeGbk(text);
+    struct Case {
+        const char* contentType;
+        QByteArray bytes;
+        bool readAsUtf8;
+    } cases[] = {
+        {"text/html; charset=utf-8", utf8, true},
+        {"text/html;charset=UTF-8", utf8, true},
+        {"text/html; Charset=\"utf8\"", utf8, true},
+        {"text/html; format=x; charset=utf-8", utf8, true},
+        {"text/html", utf8, false},
+        {"", utf8, false},
+        {"text/html; charset=gbk", utf8, false},
+        {"text/html; charset=utf-16", utf8, false},
+        {"text/html; x-charset=utf-8", utf8, false},
+        {"text/html; charset=utf-8", gbk, false},                // declares UTF-8, is not
+        {"text/html; charset=utf-8", utf8 + "\xE6\x98", false},  // ends inside a sequence
+    };
+    for (const auto& c : cases) {
+        const QString expected = c.readAsUtf8 ? QString::fromUtf8(c.bytes) : decodeGbk(c.bytes);
+        EXPECT_EQ(decodePage(c.bytes, c.contentType), expected)
+            << c.contentType << " " << c.bytes.toHex().toStdString();
+    }
+    EXPECT_EQ(decodePage(gbk, "text/html; charset=utf-8"), text);
 }

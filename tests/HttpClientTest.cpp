@@ -1,3 +1,4 @@
+#include <QTemporaryFile>
 #include <chrono>
 
 #include "page/HttpClient.h"
@@ -90,6 +91,10 @@ struct FaultCase {
     int status;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FetchFaultTest : public HttpClientTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FetchFaultTest, EveryFaultIsAFailureWithItsReason) {
@@ -134,6 +139,184 @@ TEST_F(HttpClientTest, ManyThreadsShareConnections) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok, 160);
+}
+
+Fault huge(qint64 size, bool declareLength, QByteArray encoding = {}) {
+    Fault f{Fault::Kind::Huge};
+    f.size = size;
+    f.declareLength = declareLength;
+    f.encoding = std::move(encoding);
+    return f;
+}
+
+Fault encoded(QByteArray encoding) {
+    Fault f{Fault::Kind::Encoded};
+    f.encoding = std::move(encoding);
+    return f;
+}
+
+TEST_F(HttpClientTest, ADripEndsAtTheWholeTransferDeadline) {
+    // A steady drip never trips the 1 s stall limit; only the deadline ends it.
+    Fault drip{Fault::Kind::Drip};
+    drip.intervalMs = 400;
+    service.setFault(articlePath(), drip);
+    HttpClient client({2, 1, 10, 2.5});
+    PageAccess pages(client, settings);
+    const auto started = std::chrono::steady_clock::now();
+    auto page = pages.GetHTML(article());
+    ASSERT_FALSE(page);
+    EXPECT_EQ(page.error().kind, FetchError::Kind::Timeout);
+    EXPECT_TRUE(page.error().reason().contains(QStringLiteral("2.5 s limit on a whole transfer")))
+        << page.error().reason().toStdString();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2400));
+}
+
+struct CapCase {
+    const char* name;
+    Fault fault;
+    QString reason;  // what the failure's reason starts with
+};
+
+void PrintTo(const CapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PageCapTest : public HttpClientTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(PageCapTest, APageOverTheCapIsRefusedWithItsReason) {
+    settings.maxPageBytes = 1024 * 1024;
+    PageAccess pages(http, settings);
+    service.setFault(articlePath(), GetParam().fault);
+    auto page = pages.GetHTML(article());
+    ASSERT_FALSE(page);
+    EXPECT_EQ(page.error().kind, FetchError::Kind::TooLarge);
+    EXPECT_TRUE(page.error().reason().startsWith(GetParam().reason))
+        << page.error().reason().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, PageCapTest,
+    ::testing::Values(
+        // Refused on the header, before the body: a gigabyte takes no time to turn down.
+        CapCase{"DeclaredLength", huge(1LL << 30, true),
+                QStringLiteral("body larger than 1 MiB (Content-Length 1073741824)")},
+        CapCase{"Chunked", huge(2 << 20, false), QStringLiteral("body larger than 1 MiB")},
+        CapCase{"JustOverTheCap", huge((1 << 20) + 1, false),
+                QStringLiteral("body larger than 1 MiB")},
+        CapCase{"GzipBomb", huge(1LL << 30, false, "gzip"),
+                QStringLiteral("body larger than 1 MiB")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, APageAtTheCapIsTaken) {
+    settings.maxPageBytes = 1024 * 1024;
+    PageAccess pages(http, settings);
+    service.setFault(articlePath(), huge(1 << 20, true));
+    auto page = pages.GetHTML(article());
+    ASSERT_TRUE(page) << page.error().reason().toStdString();
+    EXPECT_EQ(page->size(), 1 << 20);
+}
+
+class PictureFileTest : public HttpClientTest {
+protected:
+    void SetUp() override {
+        HttpClientTest::SetUp();
+        ASSERT_TRUE(file.open());
+        picture = QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11).repeated(300'000);
+        service.setFile(kPath, picture);
+    }
+    QByteArray written() {
+        file.seek(0);
+        return file.readAll();
+    }
+
+    const std::string kPath = "/alice/pic/item/big.jpg";
+    QTemporaryFile file;
+    QByteArray picture;
+};
+
+TEST_F(PictureFileTest, APictureStreamsIntoTheCallersFile) {
+    auto size = pages().DownloadTo(url(kPath), file.handle());
+    ASSERT_TRUE(size) << size.error().reason().toStdString();
+    EXPECT_EQ(size.value(), picture.size());
+    EXPECT_EQ(written(), picture);
+}
+
+TEST_F(PictureFileTest, ARetryStartsTheFileAfresh) {
+    settings.retries = 1;
+    PageAccess pages(http, settings);
+    Fault truncated{Fault::Kind::Truncated};
+    truncated.times = 1;
+    service.setFault(kPath, truncated);
+    ASSERT_TRUE(pages.DownloadTo(url(kPath), file.handle()));
+    EXPECT_EQ(written(), picture);
+}
+
+TEST_F(PictureFileTest, FailuresLeaveTheFileToTheCallerAndErrorPagesOutOfIt) {
+    settings.maxPictureBytes = 1024 * 1024;
+    PageAccess pages(http, settings);
+    service.setFault(kPath, huge(2 << 20, false));
+    auto over = pages.DownloadTo(url(kPath), file.handle());
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().kind, FetchError::Kind::TooLarge);
+    EXPECT_EQ(over.error().reason(), QStringLiteral("body larger than 1 MiB"));
+    EXPECT_LE(written().size(), 1 << 20);  // what came is the caller's to discard
+
+    service.setFault(kPath, {Fault::Kind::Status, 404});
+    auto missing = pages.DownloadTo(url(kPath), file.handle());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().httpStatus, 404);
+    EXPECT_TRUE(written().isEmpty());
+}
+
+class ContentEncodingTest : public HttpClientTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ContentEncodingTest, CompressedBodiesAreDecodedThoughIdentityWasAsked) {
+    service.setFault(articlePath(), encoded(GetParam()));
+    auto page = pages().GetContent(article());
+    ASSERT_TRUE(page) << page.error().reason().toStdString();
+    EXPECT_EQ(page->title, QStringLiteral("春天"));
+    EXPECT_TRUE(page->hasBody);
+
+    const QByteArray binary = QByteArray("\xFF\xD8\0\x01\x80", 5).repeated(1000);
+    service.setFile("/alice/pic/item/z.jpg", binary);
+    service.setFault("/alice/pic/item/z.jpg", encoded(GetParam()));
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    auto size = pages().DownloadTo(url("/alice/pic/item/z.jpg"), file.handle());
+    ASSERT_TRUE(size) << size.error().reason().toStdString();
+    file.seek(0);
+    EXPECT_EQ(file.readAll(), binary);
+    // The request still asked for the body as it is.
+    for (const auto& r : service.requests()) EXPECT_EQ(r.header("Accept-Encoding"), "identity");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, ContentEncodingTest, ::testing::Values("gzip", "deflate"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(HttpClientTest, AnUndecodableEncodingIsAFailureWithItsReason) {
+    // Bytes that are no compressed stream, under a known name and under an unknown one.
+    for (const char* encoding : {"x-unknown", "br"}) {
+        service.setFault(articlePath(), encoded(encoding));
+        auto page = pages().GetHTML(article());
+        ASSERT_FALSE(page) << encoding;
+        EXPECT_EQ(page.error().kind, FetchError::Kind::Encoding) << encoding;
+        EXPECT_TRUE(page.error().reason().startsWith(QStringLiteral("undecodable body")))
+            << page.error().reason().toStdString();
+    }
+}
+
+TEST_F(HttpClientTest, DeclaredUtf8IsReadAsUtf8OnlyWhenTheBytesAreUtf8) {
+    service.setFault(articlePath(), {Fault::Kind::Utf8Page});
+    auto utf8 = pages().GetContent(article());
+    ASSERT_TRUE(utf8);
+    EXPECT_EQ(utf8->title, QStringLiteral("春天"));
+    EXPECT_TRUE(utf8->body.contains(QStringLiteral("<p>正文</p>")));
+
+    service.setFault(articlePath(), {Fault::Kind::MislabelledGbk});
+    auto gbk = pages().GetContent(article());
+    ASSERT_TRUE(gbk);
+    EXPECT_EQ(gbk->title, QStringLiteral("春天"));
 }
 
 }  // namespace

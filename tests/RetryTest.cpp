@@ -23,6 +23,10 @@ struct RetryCase {
     size_t requests;  // for the faulty article
 };
 
+void PrintTo(const RetryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RetryTest : public test::ServiceTest, public ::testing::WithParamInterface<RetryCase> {};
 
 TEST_P(RetryTest, TransientFailuresAreTriedAgainOthersAreNot) {

@@ -5,8 +5,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,12 +18,22 @@
 #include <thread>
 
 #include "page/Gbk.h"
+#include "page/ServiceAddress.h"
 
 namespace korvelin::sample {
 
 namespace {
 
-const char kAlbumSegment[] = "%C4%AC%C8%CF%CF%E0%B2%E1";  // 默认相册 in GBK
+// The site's own name, after the last "_" of every page title.
+const QString kSiteName = QStringLiteral("示例博客");
+
+// The packaged httplib is a compiled library that listens with a backlog of 5 whatever the
+// header's CPPHTTPLIB_LISTEN_BACKLOG says: a burst of connections would see dropped SYNs and wait
+// a second each. Listening again on the bound socket deepens the queue.
+constexpr int kListenBacklog = 1024;
+
+// Made-up bodies go out in blocks of this size.
+constexpr size_t kBlock = 64 * 1024;
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -32,17 +46,16 @@ std::string gbk(const QString& text) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-// httplib hides its sockets; find one of ours by its local port and, for a connection, its
-// peer port (-1: the listening socket).
-int findSocket(int localPort, int remotePort) {
+// httplib hides its connections; find ours by its local and peer ports.
+int findConnection(int localPort, int remotePort) {
     for (int fd = 3; fd < 65536; ++fd) {
         sockaddr_in local{}, peer{};
         socklen_t len = sizeof local;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
         if (local.sin_family != AF_INET || ntohs(local.sin_port) != localPort) continue;
         len = sizeof peer;
-        const bool connected = getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0;
-        if (remotePort < 0 ? !connected : connected && ntohs(peer.sin_port) == remotePort)
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 &&
+            ntohs(peer.sin_port) == remotePort)
             return fd;
     }
     return -1;
@@ -50,7 +63,7 @@ int findSocket(int localPort, int remotePort) {
 
 // Sends a TCP reset on a connection: disconnecting with AF_UNSPEC aborts it.
 void resetConnection(int localPort, int remotePort) {
-    const int fd = findSocket(localPort, remotePort);
+    const int fd = findConnection(localPort, remotePort);
     if (fd < 0) return;
     linger hard{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -59,11 +72,60 @@ void resetConnection(int localPort, int remotePort) {
     if (connect(fd, &unspec, sizeof unspec) != 0) shutdown(fd, SHUT_RDWR);
 }
 
-// httplib listens with a backlog of 5: a burst of connections would see dropped SYNs and wait a
-// second each. Listening again on the same socket raises the backlog.
-void widenBacklog(int port) {
-    const int fd = findSocket(port, -1);
-    if (fd >= 0) listen(fd, 1024);
+// zlib compression as a stream: gzip framing or, for "deflate", zlib framing.
+class Deflater {
+public:
+    explicit Deflater(bool gzip) {
+        deflateInit2(&z_, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8,
+                     Z_DEFAULT_STRATEGY);
+    }
+    ~Deflater() { deflateEnd(&z_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    std::string push(const char* data, size_t size, bool finish) {
+        std::string out;
+        char buffer[16384];
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z_.avail_in = uInt(size);
+        int status = Z_OK;
+        do {
+            z_.next_out = reinterpret_cast<Bytef*>(buffer);
+            z_.avail_out = sizeof buffer;
+            status = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, sizeof buffer - z_.avail_out);
+        } while (z_.avail_out == 0 ||
+                 (finish && status != Z_STREAM_END && status != Z_STREAM_ERROR));
+        return out;
+    }
+
+private:
+    z_stream z_{};
+};
+
+bool compresses(const QByteArray& encoding) {
+    return encoding == "gzip" || encoding == "deflate";
+}
+
+std::string encode(const std::string& body, const QByteArray& encoding) {
+    if (!compresses(encoding)) return body;
+    return Deflater(encoding == "gzip").push(body.data(), body.size(), true);
+}
+
+// A block of page-like filler for made-up bodies.
+const std::string& fillerBlock() {
+    static const std::string block = [] {
+        std::string b;
+        const std::string line = "<p>0123456789 abcdefghijklmnopqrstuvwxyz</p>\r\n";
+        while (b.size() < kBlock) b += line;
+        b.resize(kBlock);
+        return b;
+    }();
+    return block;
+}
+
+QString encodedUser(const QString& user) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(user));
 }
 
 }  // namespace
@@ -89,6 +151,11 @@ public:
         server.set_tcp_nodelay(true);
         server.set_keep_alive_timeout(10);
         server.set_payload_max_length(1 << 20);
+        // The options callback sees the listening socket before it is bound.
+        server.set_socket_options([this](socket_t sock) {
+            httplib::default_socket_options(sock);
+            listenSocket = sock;
+        });
         server.Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
             handle(req, res);
         });
@@ -117,6 +184,7 @@ public:
             log.push_back(std::move(logged));
             ++served;
             auto it = faults.find(target);
+            if (it == faults.end()) it = faults.find("*");
             if (it != faults.end() && it->second.times != 0) {
                 fault = it->second;
                 if (it->second.times > 0) --it->second.times;
@@ -137,15 +205,97 @@ public:
         if (latency > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency));
         if (fault && applyFault(*fault, req, target, res)) return;
         serveContent(target, res);
-        if (fault && fault->kind == Fault::Kind::InvalidGbk) {
-            // Invalid lead/trail pairs right after <title>, the rest of the page intact.
-            std::string body = res.body;
-            const auto at = body.find("<title>");
-            body.insert(at == std::string::npos ? 0 : at + 7, "\x81\x7F\xFF\x80");
-            res.set_content(body, "text/html");
+        if (fault) alterContent(*fault, res);
+    }
+
+    // Sleeps `ms`; false when the service stops meanwhile.
+    bool pause(int ms) {
+        std::unique_lock lock(mutex);
+        return !stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    bool halted() {
+        std::lock_guard lock(mutex);
+        return stopping;
+    }
+
+    // Faults that change the page served.
+    void alterContent(const Fault& fault, httplib::Response& res) {
+        const std::string type = res.get_header_value("Content-Type");
+        switch (fault.kind) {
+            case Fault::Kind::InvalidGbk: {
+                // Invalid lead/trail pairs right after <title>, the rest of the page intact.
+                std::string body = res.body;
+                const auto at = body.find("<title>");
+                body.insert(at == std::string::npos ? 0 : at + 7, "\x81\x7F\xFF\x80");
+                res.set_content(body, "text/html");
+                break;
+            }
+            case Fault::Kind::SetCookie:
+                res.set_header("Set-Cookie", "SID=0123456789ABCDEF; path=/");
+                break;
+            case Fault::Kind::Drip: {
+                auto full = std::make_shared<std::string>(std::move(res.body));
+                res.body.clear();
+                res.headers.erase("Content-Type");
+                const int interval = fault.intervalMs;
+                res.set_content_provider(
+                    full->size(), type,
+                    [this, full, interval](size_t offset, size_t, httplib::DataSink& sink) {
+                        return pause(interval) && sink.write(full->data() + offset, 1);
+                    });
+                break;
+            }
+            case Fault::Kind::Encoded:
+                res.set_content(encode(res.body, fault.encoding), type);
+                res.set_header("Content-Encoding", fault.encoding.toStdString());
+                break;
+            case Fault::Kind::Utf8Page: {
+                QByteArray utf8 = decodeGbk(QByteArray::fromStdString(res.body)).toUtf8();
+                utf8.replace("charset=gb2312", "charset=utf-8");
+                res.set_content(utf8.toStdString(), "text/html; charset=utf-8");
+                break;
+            }
+            case Fault::Kind::MislabelledGbk:
+                res.set_content(res.body, "text/html; charset=utf-8");
+                break;
+            default:
+                break;
         }
-        if (fault && fault->kind == Fault::Kind::SetCookie)
-            res.set_header("Set-Cookie", "BAIDUID=0123456789ABCDEF; path=/");
+    }
+
+    // A made-up body of `fault.size` bytes (endless when negative), produced block by block.
+    void madeUpBody(const Fault& fault, httplib::Response& res) {
+        const qint64 size = fault.size;
+        if (!fault.encoding.isEmpty())
+            res.set_header("Content-Encoding", fault.encoding.toStdString());
+        if (size >= 0 && fault.declareLength && !compresses(fault.encoding)) {
+            res.set_content_provider(
+                size_t(size), "text/html", [](size_t, size_t length, httplib::DataSink& sink) {
+                    return sink.write(fillerBlock().data(), std::min(kBlock, length));
+                });
+            return;
+        }
+        std::shared_ptr<Deflater> deflater;
+        if (compresses(fault.encoding))
+            deflater = std::make_shared<Deflater>(fault.encoding == "gzip");
+        auto produced = std::make_shared<qint64>(0);  // bytes before compression
+        res.set_chunked_content_provider(
+            "text/html", [this, size, deflater, produced](size_t, httplib::DataSink& sink) {
+                if (halted()) return false;
+                const size_t n =
+                    size < 0 ? kBlock : size_t(std::min<qint64>(qint64(kBlock), size - *produced));
+                *produced += qint64(n);
+                const bool last = size >= 0 && *produced >= size;
+                if (deflater) {
+                    const std::string out = deflater->push(fillerBlock().data(), n, last);
+                    if (!out.empty() && !sink.write(out.data(), out.size())) return false;
+                } else if (n > 0 && !sink.write(fillerBlock().data(), n)) {
+                    return false;
+                }
+                if (last) sink.done();
+                return true;
+            });
     }
 
     // Answers for faults that replace the page; false when the page is still to be served.
@@ -164,6 +314,22 @@ public:
                 return true;
             case Fault::Kind::Body:
                 res.set_content(fault.body.toStdString(), "text/html");
+                return true;
+            case Fault::Kind::Huge:
+                madeUpBody(fault, res);
+                return true;
+            case Fault::Kind::Endless: {
+                Fault endless = fault;
+                endless.size = -1;
+                madeUpBody(endless, res);
+                return true;
+            }
+            case Fault::Kind::Maintenance:
+                res.set_content(
+                    gbk(QStringLiteral("<html><head><title>系统维护_%1</title></head><body>\r\n"
+                                       "<p>系统维护中，请稍后再来。</p>\r\n</body></html>")
+                            .arg(kSiteName)),
+                    "text/html");
                 return true;
             case Fault::Kind::Reset:
                 resetConnection(req.local_port, req.remote_port);
@@ -199,6 +365,10 @@ public:
             }
             case Fault::Kind::InvalidGbk:
             case Fault::Kind::SetCookie:
+            case Fault::Kind::Drip:
+            case Fault::Kind::Encoded:
+            case Fault::Kind::Utf8Page:
+            case Fault::Kind::MislabelledGbk:
                 return false;
         }
         return false;
@@ -223,7 +393,7 @@ public:
         if (parts.size() == 5 && parts[2] == u"blog" && parts[3] == u"item")
             return articlePage(parts[1], parts[4], res);
         if (parts.size() == 6 && parts[2] == u"album" && parts[4] == u"index" &&
-            album.compare(QLatin1String(kAlbumSegment), Qt::CaseInsensitive) == 0)
+            album.compare(QLatin1String(service::kDefaultAlbumSegment), Qt::CaseInsensitive) == 0)
             return albumPage(parts[1], parts[5], res);
         if (parts.size() == 3 && parts[2] == u"blog") {
             res.set_content(gbk(QStringLiteral("<html><head><title>%1的博客</title></head>"
@@ -252,42 +422,74 @@ public:
 
     void listPage(const QString& user, const QString& pageText, httplib::Response& res) {
         auto site = users.find(user);
-        const auto range = site == users.end() ? std::nullopt
-                                               : pageRange(pageText, site->second.articles.size(),
-                                                           options.pageSize);
-        if (!range) {
+        if (site == users.end()) {
             res.status = 404;
             return;
         }
+        const SampleUser& u = site->second;
+        QList<SampleArticle> shown;
+        if (u.endlessList) {
+            bool ok = false;
+            const qint64 page = pageText.toLongLong(&ok);
+            if (!ok || page < 0) {
+                res.status = 404;
+                return;
+            }
+            for (int k = 0; k < std::max(1, options.pageSize); ++k)
+                shown.append(endlessArticle(QStringLiteral("e%1x%2").arg(page).arg(k)));
+        } else {
+            const SampleArticle* pinned = nullptr;
+            QList<SampleArticle> others;
+            for (const auto& a : u.articles) {
+                if (!u.pinnedId.isEmpty() && a.id == u.pinnedId)
+                    pinned = &a;
+                else
+                    others.append(a);
+            }
+            const auto range = pageRange(pageText, others.size(), options.pageSize);
+            if (!range) {
+                res.status = 404;
+                return;
+            }
+            if (pinned) shown.append(*pinned);
+            shown += others.mid(range->first, range->second - range->first);
+        }
         QString html = QStringLiteral(
                            "<html><head><meta http-equiv=Content-Type content=\"text/html; "
-                           "charset=gb2312\"><title>%1的博客_百度空间</title></head><body>\r\n"
+                           "charset=gb2312\"><title>%1的博客_%2</title></head><body>\r\n"
                            "<div class=tit>文章列表</div>\r\n")
-                           .arg(user);
-        for (qsizetype i = range->first; i < range->second; ++i) {
-            const auto& a = site->second.articles[i];
+                           .arg(user, kSiteName);
+        for (const auto& a : shown)
             html += QStringLiteral(
                         "<div class=tit><a href=\"/%1/blog/item/%2.html\" target=_blank>%3</a>"
                         "</div>\r\n<div class=date>2026-12-01</div>\r\n")
                         .arg(user, a.id, a.title);
-        }
         html += QStringLiteral("</body></html>");
         res.set_content(gbk(html), "text/html");
+    }
+
+    static SampleArticle endlessArticle(const QString& id) {
+        return {id, QStringLiteral("无尽的一篇 %1").arg(id), QString()};
     }
 
     void articlePage(const QString& user, const QString& file, httplib::Response& res) {
         auto site = users.find(user);
         if (site != users.end() && file.endsWith(u".html")) {
             const QString id = file.chopped(5);
-            for (const auto& a : site->second.articles) {
-                if (a.id != id) continue;
+            std::optional<SampleArticle> found;
+            for (const auto& a : site->second.articles)
+                if (a.id == id) found = a;
+            static const QRegularExpression endlessId(QStringLiteral("^e\\d+x\\d+$"));
+            if (!found && site->second.endlessList && endlessId.match(id).hasMatch())
+                found = endlessArticle(id);
+            if (found) {
                 const QString html =
                     QStringLiteral(
                         "<html><head><meta http-equiv=Content-Type "
-                        "content=\"text/html; charset=gb2312\"><title>%1_%2_百度空间"
+                        "content=\"text/html; charset=gb2312\"><title>%1_%2_%3"
                         "</title></head><body>\r\n<div id=header>%2的博客</div>\r\n")
-                        .arg(a.title, user) +
-                    articleBody(a) +
+                        .arg(found->title, user, kSiteName) +
+                    articleBody(*found) +
                     QStringLiteral(
                         "<div class=opt id=blogOpt><a href=#>浏览(12)</a></div>\r\n"
                         "</body></html>");
@@ -334,7 +536,7 @@ public:
                        "\n";
         } else {
             for (const QString& link : site->second.albumLinks)
-                out += (baseUrl() + u'/' + user + QStringLiteral("/pic/item") + link.right(29))
+                out += service::pictureAddress(baseUrl(), user, service::pictureTail(link))
                            .toStdString() +
                        "\n";
         }
@@ -352,6 +554,8 @@ public:
     httplib::Server server;
     std::thread thread;
     int boundPort = 0;
+    int listenSocket = -1;
+    std::atomic<bool> listenEnded = false;
 
     mutable std::mutex mutex;  // guards everything below
     std::condition_variable stopped;
@@ -378,17 +582,22 @@ bool SampleService::start(const std::string& host, int port) {
         d->boundPort = d->server.bind_to_port(host, port) ? port : -1;
     }
     if (d->boundPort <= 0) return false;
-    widenBacklog(d->boundPort);
-    d->thread = std::thread([this] { d->server.listen_after_bind(); });
-    // A stop() before the listen loop is running would be missed and leave it running forever.
-    while (!d->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    if (d->listenSocket >= 0) listen(d->listenSocket, kListenBacklog);
+    d->thread = std::thread([this] {
+        d->server.listen_after_bind();
+        d->listenEnded = true;
+    });
+    // httplib's stop() does nothing until the accept loop runs; wait for it, so that a stop()
+    // right after start() is not lost (and the join in stop() never waits forever).
+    while (!d->server.is_running() && !d->listenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return d->server.is_running();
 }
 
 bool SampleService::run(const std::string& host, int port) {
     if (!d->server.bind_to_port(host, port)) return false;
     d->boundPort = port;
-    widenBacklog(port);
+    if (d->listenSocket >= 0) listen(d->listenSocket, kListenBacklog);
     return d->server.listen_after_bind();
 }
 
@@ -482,18 +691,15 @@ int SampleService::peakConcurrency() const {
 }
 
 std::string SampleService::listPath(const QString& user, int page) {
-    return "/" + QUrl::toPercentEncoding(user).toStdString() + "/blog/index/" +
-           std::to_string(page);
+    return service::listPage({}, encodedUser(user), page).toStdString();
 }
 
 std::string SampleService::articlePath(const QString& user, const QString& id) {
-    return "/" + QUrl::toPercentEncoding(user).toStdString() + "/blog/item/" + id.toStdString() +
-           ".html";
+    return service::articlePage({}, encodedUser(user), id).toStdString();
 }
 
 std::string SampleService::albumPath(const QString& user, int page) {
-    return "/" + QUrl::toPercentEncoding(user).toStdString() + "/album/" + kAlbumSegment +
-           "/index/" + std::to_string(page);
+    return service::albumPage({}, encodedUser(user), page).toStdString();
 }
 
 }  // namespace korvelin::sample

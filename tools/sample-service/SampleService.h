@@ -4,6 +4,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,22 @@ namespace korvelin::sample {
 // What goes wrong on one path, for tests of failure handling.
 struct Fault {
     enum class Kind {
-        Status,         // answer `status` with a small error page
-        Reset,          // drop the connection without an answer (TCP reset)
-        Truncated,      // declare the full length, send half, close
-        BrokenChunked,  // chunked body that stops without its last chunk
-        Hang,           // accept and never answer (until the service stops)
-        InvalidGbk,     // the page with bytes that are not GBK
-        Redirect,       // 302 to `location`
-        SetCookie,      // the page, with a Set-Cookie header
-        Body,           // 200 with `body` as the page's bytes
+        Status,          // answer `status` with a small error page
+        Reset,           // drop the connection without an answer (TCP reset)
+        Truncated,       // declare the full length, send half, close
+        BrokenChunked,   // chunked body that stops without its last chunk
+        Hang,            // accept and never answer (until the service stops)
+        InvalidGbk,      // the page with bytes that are not GBK
+        Redirect,        // 302 to `location`
+        SetCookie,       // the page, with a Set-Cookie header
+        Body,            // 200 with `body` as the page's bytes
+        Drip,            // the page (or picture), one byte every `intervalMs`, length declared
+        Huge,            // 200 with `size` bytes made up as they are sent, never held whole
+        Endless,         // 200 with a chunked body that never ends
+        Maintenance,     // 200 with a notice page that has no list frame ("<div class=tit>")
+        Encoded,         // the page (or picture) sent with Content-Encoding `encoding`
+        Utf8Page,        // the page in UTF-8, declared as "text/html; charset=utf-8"
+        MislabelledGbk,  // the page's GBK bytes, declared as "text/html; charset=utf-8"
     };
     Kind kind = Kind::Status;
     int status = 500;
@@ -30,6 +38,13 @@ struct Fault {
     QByteArray body;
     int times = -1;              // how many requests it hits; negative: all
     int retryAfterSeconds = -1;  // sent as Retry-After with a Status fault when not negative
+    int intervalMs = 800;        // Drip: wait before each byte
+    qint64 size = 0;             // Huge: body length in bytes (after decoding when encoded)
+    bool declareLength = true;   // Huge: send Content-Length (without it the body is chunked)
+    // Encoded and Huge: the Content-Encoding sent. "gzip" and "deflate" (zlib) compress the body
+    // (a Huge gzip body is compressed as it goes: a small transfer that inflates to `size`);
+    // any other value is sent with the bytes as they are, which no client can decode.
+    QByteArray encoding;
 };
 
 struct LoggedRequest {
@@ -74,6 +89,8 @@ public:
     QByteArray file(const std::string& path) const;
     SampleUser user(const QString& user) const;
 
+    // A fault for one path as requested (percent-encoding kept); the path "*" stands for every
+    // path without a fault of its own, e.g. a service that answers 503 to everything.
     void setFault(const std::string& path, Fault fault);
     void clearFaults();
     void setLatencyMs(int ms);
@@ -92,5 +109,10 @@ private:
     class Impl;
     std::unique_ptr<Impl> d;
 };
+
+// Names parameterised test cases by the mode.
+inline void PrintTo(SampleService::PastTheEnd mode, std::ostream* os) {
+    *os << (mode == SampleService::PastTheEnd::Empty ? "Empty" : "RepeatLast");
+}
 
 }  // namespace korvelin::sample

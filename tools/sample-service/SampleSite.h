@@ -19,6 +19,12 @@ struct SampleArticle {
 struct SampleUser {
     QList<SampleArticle> articles;  // newest first
     QStringList albumLinks;         // what follows the photo host in each psrc entry, page order
+    // Every list page shows this article (by id) first, then its own share of the others;
+    // pages past the end show it alone. Empty: none pinned.
+    QString pinnedId;
+    // List pages never end: page n links articles "e{n}x{k}" that exist nowhere else and are
+    // served on demand; `articles` is not used for the list.
+    bool endlessList = false;
 };
 
 // Builds a blog of `articles` articles with Chinese titles and realistic bodies, and an album
