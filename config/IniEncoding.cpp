@@ -49,6 +49,13 @@ QString fromUtf16Le(QByteArrayView bytes) {
     return text;
 }
 
+QByteArray toUtf16Le(QStringView text) {
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text[i].unicode(), bytes.data() + 2 * i);
+    return bytes;
+}
+
 }  // namespace
 
 EncodedText::EncodedText(QByteArray bytes) : bytes_(std::move(bytes)) {
@@ -71,10 +78,7 @@ EncodedText::EncodedText(QByteArray bytes, Encoding encoding, qsizetype markSize
 }
 
 EncodedText EncodedText::fromText(QStringView text) {
-    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text[i].unicode(), bytes.data() + 2 * i);
-    return EncodedText(std::move(bytes), Encoding::Utf16Le, 0);
+    return EncodedText(toUtf16Le(text), Encoding::Utf16Le, 0);
 }
 
 QString EncodedText::toText(const QByteArray& utf16le) {
@@ -116,11 +120,7 @@ void EncodedText::split() {
 }
 
 QByteArray EncodedText::encode(QStringView text) const {
-    if (encoding_ != Encoding::Utf16Le) return text.toUtf8();
-    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text[i].unicode(), bytes.data() + 2 * i);
-    return bytes;
+    return encoding_ == Encoding::Utf16Le ? toUtf16Le(text) : text.toUtf8();
 }
 
 QByteArray EncodedText::lineEnd() const {

@@ -36,9 +36,8 @@ public:
     QByteArray encode(QStringView text) const;
     // The file's line end (that of its first line), CR LF for a file without one.
     QByteArray lineEnd() const;
-    // Whether the bytes end inside a line, so an appended line needs a line end first.
-    bool endsMidLine() const;
-    // Bytes that end the text at a line end before something is appended.
+    // Bytes that end the text at a line end before something is appended: none when it
+    // already ends with one.
     QByteArray closingBytes() const;
 
     // Whole text, lines joined with "\n", line numbers kept.
@@ -49,6 +48,7 @@ public:
 private:
     EncodedText(QByteArray bytes, Encoding encoding, qsizetype markSize);
     void split();
+    bool endsMidLine() const;
 
     QByteArray bytes_;
     Encoding encoding_;
