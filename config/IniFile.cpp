@@ -1,33 +1,19 @@
 #include "config/IniFile.h"
 
+#include <unistd.h>
+
 #include <QFile>
-#include <QLockFile>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include "config/FileLock.h"
+#include "config/IniEncoding.h"
 
 namespace korvelin::ini {
 
 namespace {
-
-struct Line {
-    QStringView text;  // without the line end
-    qsizetype end;     // offset just past the line end in the whole text
-};
-
-// Splits text into lines, keeping where each one ends so edits can splice the original text.
-QList<Line> splitLines(QStringView text) {
-    QList<Line> lines;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype nl = text.indexOf(u'\n', start);
-        qsizetype stop = nl < 0 ? text.size() : nl;
-        QStringView line = text.mid(start, stop - start);
-        if (line.endsWith(u'\r')) line.chop(1);
-        lines.append({line, nl < 0 ? text.size() : nl + 1});
-        start = nl < 0 ? text.size() : nl + 1;
-    }
-    return lines;
-}
 
 std::optional<QStringView> sectionName(QStringView line) {
     line = line.trimmed();
@@ -48,8 +34,20 @@ std::optional<KeyLine> keyLine(QStringView line) {
     return KeyLine{line.left(eq).trimmed(), line.mid(eq + 1).trimmed()};
 }
 
+bool isComment(QStringView line) {
+    line = line.trimmed();
+    return line.startsWith(u';') || line.startsWith(u'#');
+}
+
 bool sameName(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QStringView unquoted(QStringView value) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 
 // Where a section sits: the index of its header line and one past its last line.
@@ -58,7 +56,7 @@ struct SectionSpan {
     qsizetype end;
 };
 
-std::optional<SectionSpan> findSection(const QList<Line>& lines, QStringView section) {
+std::optional<SectionSpan> findSection(const QList<RawLine>& lines, QStringView section) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         auto name = sectionName(lines[i].text);
         if (!name || !sameName(*name, section)) continue;
@@ -69,24 +67,8 @@ std::optional<SectionSpan> findSection(const QList<Line>& lines, QStringView sec
     return std::nullopt;
 }
 
-QString lineEndOf(QStringView text) {
-    qsizetype nl = text.indexOf(u'\n');
-    if (nl > 0 && text[nl - 1] == u'\r') return QStringLiteral("\r\n");
-    if (nl >= 0) return QStringLiteral("\n");
-    return QStringLiteral("\r\n");
-}
-
-QStringView unquoted(QStringView value) {
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-        value.back() == value.front())
-        return value.mid(1, value.size() - 2);
-    return value;
-}
-
-}  // namespace
-
-QString valueIn(QStringView text, QStringView section, QStringView key) {
-    const QList<Line> lines = splitLines(text);
+QString valueOf(const EncodedText& file, QStringView section, QStringView key) {
+    const QList<RawLine>& lines = file.lines();
     auto span = findSection(lines, section);
     if (!span) return {};
     for (qsizetype i = span->header + 1; i < span->end; ++i) {
@@ -97,62 +79,120 @@ QString valueIn(QStringView text, QStringView section, QStringView key) {
     return {};
 }
 
-QString withValue(QStringView text, QStringView section, QStringView key, QStringView value) {
-    const QList<Line> lines = splitLines(text);
-    const QString eol = lineEndOf(text);
-    const QString entry = key.toString() + u'=' + value.toString();
-    auto offsetOf = [&](qsizetype line) { return line == 0 ? 0 : lines[line - 1].end; };
+// Splices the new key line into the file's bytes; nothing else changes.
+QByteArray withValueIn(const EncodedText& file, QStringView section, QStringView key,
+                       QStringView value) {
+    const QList<RawLine>& lines = file.lines();
+    const QByteArray& bytes = file.bytes();
+    const QByteArray eol = file.lineEnd();
+    const QByteArray entry = file.encode(key.toString() + u'=' + value.toString());
 
     auto span = findSection(lines, section);
     if (!span) {
-        QString out = text.toString();
-        if (!out.isEmpty() && !out.endsWith(u'\n')) out += eol;
-        return out + u'[' + section.toString() + u']' + eol + entry + eol;
+        return bytes + file.closingBytes() + file.encode(u'[' + section.toString() + u']') + eol +
+               entry + eol;
     }
     for (qsizetype i = span->header + 1; i < span->end; ++i) {
         auto kv = keyLine(lines[i].text);
         if (!kv || !sameName(kv->key, key)) continue;
-        const qsizetype from = offsetOf(i);
-        const qsizetype to = from + lines[i].text.size();
-        return text.left(from).toString() + entry + text.mid(to).toString();
+        return bytes.left(lines[i].begin) + entry + bytes.mid(lines[i].contentEnd);
     }
     // New key: after the section's last non-blank line, so blank separators stay below it.
     qsizetype last = span->end - 1;
     while (last > span->header && lines[last].text.trimmed().isEmpty()) --last;
-    const qsizetype at = lines[last].end;
-    QString out = text.left(at).toString();
-    if (!out.endsWith(u'\n')) out += eol;
-    return out + entry + eol + text.mid(at).toString();
+    const RawLine& after = lines[last];
+    const QByteArray closing = after.terminated ? QByteArray() : file.closingBytes();
+    return bytes.left(after.end) + closing + entry + eol + bytes.mid(after.end);
+}
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+QString valueIn(QStringView text, QStringView section, QStringView key) {
+    return valueOf(EncodedText::fromText(text), section, key);
+}
+
+QString withValue(QStringView text, QStringView section, QStringView key, QStringView value) {
+    return EncodedText::toText(withValueIn(EncodedText::fromText(text), section, key, value));
+}
+
+QList<Entry> entriesIn(QStringView text, QStringView section) {
+    const EncodedText file = EncodedText::fromText(text);
+    const QList<RawLine>& lines = file.lines();
+    QList<Entry> entries;
+    auto span = findSection(lines, section);
+    if (!span) return entries;
+    for (qsizetype i = span->header + 1; i < span->end; ++i) {
+        if (isComment(lines[i].text)) continue;
+        if (auto kv = keyLine(lines[i].text))
+            entries.append({kv->key.toString(), unquoted(kv->value).toString(), int(i + 1)});
+    }
+    return entries;
+}
+
+QString decode(QByteArray bytes) {
+    return EncodedText(std::move(bytes)).text();
+}
+
+QString valueInBytes(QByteArray bytes, QStringView section, QStringView key) {
+    return valueOf(EncodedText(std::move(bytes)), section, key);
+}
+
+QByteArray withValueInBytes(QByteArray bytes, QStringView section, QStringView key,
+                            QStringView value) {
+    return withValueIn(EncodedText(std::move(bytes)), section, key, value);
+}
+
+Expected<QByteArray> readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
+    // Read one byte past the limit, so a file that grows or misstates its size is caught too.
+    QByteArray bytes = file.size() > kMaxFileBytes ? QByteArray() : file.read(kMaxFileBytes + 1);
+    if (file.size() > kMaxFileBytes || bytes.size() > kMaxFileBytes)
+        return Failure{QStringLiteral("%1: larger than 16 MiB (%2 bytes), refused; move it away "
+                                      "or trim it")
+                           .arg(path)
+                           .arg(std::max<qint64>(file.size(), bytes.size()))};
+    if (file.error() != QFileDevice::NoError)
+        return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
+    return bytes;
 }
 
 Expected<QString> readValue(const QString& path, QStringView section, QStringView key) {
-    QFile file(path);
-    if (!file.exists()) return QString();
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
-    return valueIn(QString::fromUtf8(file.readAll()), section, key);
+    auto bytes = readBytes(path);
+    if (!bytes) return bytes.error();
+    return valueInBytes(std::move(bytes).value(), section, key);
 }
 
 Outcome writeValue(const QString& path, QStringView section, QStringView key, QStringView value) {
-    QLockFile lock(path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(10'000);
-    if (!lock.tryLock(10'000))
-        return Failure{QStringLiteral("%1: locked by another program").arg(path)};
+    auto lock = FileLock::acquire(path + QStringLiteral(".lock"), std::chrono::seconds(10));
+    if (!lock) return lock.error();
+    auto current = readBytes(path);
+    if (!current) return current.error();
+    const QByteArray bytes = withValueInBytes(std::move(current).value(), section, key, value);
 
-    QString text;
-    QFile current(path);
-    if (current.exists()) {
-        if (!current.open(QIODevice::ReadOnly))
-            return Failure{QStringLiteral("%1: %2").arg(path, current.errorString())};
-        text = QString::fromUtf8(current.readAll());
-        current.close();
-    }
+    // QSaveFile keeps the file's mode, syncs and renames; the bytes go through write(2) so that
+    // a full disk or a size limit is reported by its own name.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
-    const QByteArray bytes = withValue(text, section, key, value).toUtf8();
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n =
+            ::write(out.handle(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            out.cancelWriting();
+            return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+        }
+        done += n;
+    }
+    if (!out.commit()) return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
     return Done{};
 }
 

@@ -1,54 +1,50 @@
 #include "config/Settings.h"
 
 #include <QDir>
-#include <QFile>
-#include <algorithm>
+#include <QFileInfo>
+#include <QSet>
 
 #include "config/IniFile.h"
+#include "config/SettingsTable.h"
 
 namespace korvelin {
 
-Settings Settings::load(const QString& dir) {
-    Settings s;
-    QFile file(QDir(dir).filePath(fileName()));
-    if (!file.open(QIODevice::ReadOnly)) return s;
-    const QString text = QString::fromUtf8(file.readAll());
-    const auto section = QStringLiteral("Korvelin");
-    auto text_of = [&](const char* key, QString& target) {
-        QString v = ini::valueIn(text, section, QString::fromLatin1(key));
-        if (!v.isEmpty()) target = v;
-    };
-    text_of("BlogHost", s.blogHost);
-    text_of("PhotoHost", s.photoHost);
-    text_of("MakerPage", s.makerPage);
-    text_of("FeedbackPage", s.feedbackPage);
-    bool ok = false;
-    int jobs = ini::valueIn(text, section, u"Jobs").toInt(&ok);
-    if (ok) s.jobs = jobs;
-    double timeout = ini::valueIn(text, section, u"Timeout").toDouble(&ok);
-    if (ok) s.timeoutSeconds = timeout;
-    int retries = ini::valueIn(text, section, u"Retries").toInt(&ok);
-    if (ok) s.retries = retries;
-    double delay = ini::valueIn(text, section, u"RetryDelay").toDouble(&ok);
-    if (ok) s.retryDelaySeconds = delay;
-    double cap = ini::valueIn(text, section, u"RetryAfterCap").toDouble(&ok);
-    if (ok) s.retryAfterCapSeconds = cap;
-    s.normalize();
-    return s;
+Settings::Settings() {
+    for (const SettingRow& row : settingRows()) {
+        [[maybe_unused]] const Outcome set =
+            assign(row, QString::fromLatin1(row.defaultValue), *this);
+        Q_ASSERT_X(set.ok(), row.key, "a default outside its own range");
+    }
 }
 
-void Settings::normalize() {
-    jobs = std::clamp(jobs, kMinJobs, kMaxJobs);
-    if (!(timeoutSeconds > 0)) timeoutSeconds = 30;
-    retries = std::clamp(retries, 0, 20);
-    retryDelaySeconds = std::clamp(retryDelaySeconds, 0.0, 60.0);
-    retryAfterCapSeconds = std::clamp(retryAfterCapSeconds, 0.0, 60.0);
-    if (!(maxTimeSeconds > 0)) maxTimeSeconds = 300;
-    maxTimeSeconds = std::clamp(maxTimeSeconds, 1.0, 24 * 3600.0);
-    maxPageBytes = std::clamp(maxPageBytes, kMinBodyBytes, 1024 * kMiB);
-    maxPictureBytes = std::clamp(maxPictureBytes, kMinBodyBytes, 64 * 1024 * kMiB);
-    for (QString* host : {&blogHost, &photoHost})
-        while (host->endsWith(u'/')) host->chop(1);
+LoadedSettings Settings::load(const QString& dir) {
+    LoadedSettings loaded;
+    const QString path = QDir::toNativeSeparators(QDir(dir).filePath(fileName()));
+    if (!QFileInfo::exists(path)) return loaded;
+    auto bytes = ini::readBytes(path);
+    if (!bytes) {
+        loaded.errors.append(bytes.error().reason());
+        return loaded;
+    }
+    QSet<const SettingRow*> seen;
+    for (const ini::Entry& entry :
+         ini::entriesIn(ini::decode(std::move(bytes).value()), u"Korvelin")) {
+        const QString where = QStringLiteral("%1 line %2").arg(path).arg(entry.line);
+        const SettingRow* row = settingRow(entry.key);
+        if (!row) {
+            loaded.warnings.append(
+                QStringLiteral("%1: unknown key \"%2\" ignored").arg(where, entry.key));
+            continue;
+        }
+        // The first line of a key counts, as with every private-profile read; empty is unset.
+        if (seen.contains(row)) continue;
+        seen.insert(row);
+        if (entry.value.isEmpty()) continue;
+        if (auto set = assign(*row, entry.value, loaded.settings); !set)
+            loaded.errors.append(QStringLiteral("%1: %2 \"%3\": %4")
+                                     .arg(where, entry.key, entry.value, set.error().reason()));
+    }
+    return loaded;
 }
 
 }  // namespace korvelin

@@ -7,11 +7,18 @@ using namespace korvelin;
 using korvelin::sample::Fault;
 using korvelin::sample::SampleService;
 using korvelin::test::filesIn;
-using korvelin::test::readAll;
 
 namespace {
 
 using korvelin::test::CliResult;
+
+const QString kTryHelp = QStringLiteral("Try 'korvelin-cli --help'.\n");
+
+QStringList args(std::initializer_list<const char*> list) {
+    QStringList out;
+    for (const char* a : list) out << QString::fromUtf8(a);
+    return out;
+}
 
 class CliTest : public test::ServiceTest {
 protected:
@@ -25,46 +32,140 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Korvelin]\r\nRetryDelay=0.01\r\nRetryAfterCap=0.05\r\n" + extra);
     }
-    CliResult cli(const QStringList& args) { return test::runCli(args); }
+    CliResult cli(const QStringList& arguments) { return test::runCli(arguments); }
     QStringList common() const {
         return {QStringLiteral("--dir"),        dir(),
                 QStringLiteral("--blog-host"),  service.baseUrl(),
                 QStringLiteral("--photo-host"), service.baseUrl(),
                 QStringLiteral("--timeout"),    QStringLiteral("2")};
     }
+    QStringList entries() const {
+        return QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    // alice with two articles, the newer one answering 502.
+    void twoArticlesOneBroken() {
+        service.setUser(QStringLiteral("alice"),
+                        {{{QStringLiteral("b"), QStringLiteral("第二篇"), QString()},
+                          {QStringLiteral("a"), QStringLiteral("第一篇"), QString()}},
+                         {}});
+        service.setFault(SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("b")),
+                         {Fault::Kind::Status, 502});
+    }
 };
 
-TEST_F(CliTest, UsageErrorsExitWithTwoAndCreateNothing) {
-    const CliResult help = cli({QStringLiteral("--help")});
-    EXPECT_EQ(help.exitCode, 0);
-    for (const char* option :
-         {"--dir", "--blog-host", "--photo-host", "--jobs", "--timeout", "--version"})
-        EXPECT_TRUE(help.lines.join(u'\n').contains(QLatin1String(option))) << option;
-
-    const QList<QStringList> bad = {
-        {},
-        {QStringLiteral("backup")},
-        {QStringLiteral("restore"), QStringLiteral("alice")},
-        {QStringLiteral("backup"), QStringLiteral("alice"), QStringLiteral("--jobs"),
-         QStringLiteral("0")},
-        {QStringLiteral("backup"), QStringLiteral("alice"), QStringLiteral("--jobs"),
-         QStringLiteral("65")},
-        {QStringLiteral("backup"), QStringLiteral("  \t ")},
-        {QStringLiteral("backup"), QStringLiteral(" .. ")},
-        {QStringLiteral("album"), QStringLiteral("a/b")},
-        {QStringLiteral("backup"), QStringLiteral("..\\x")},
+// Each usage error: status 2, one line naming the problem, the hint, nothing on stdout, and
+// nothing created or requested.
+TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineMessage) {
+    struct Case {
+        QStringList arguments;
+        QString message;  // the line after "korvelin-cli: "
+    } cases[] = {
+        {args({"backup", "alice", "--frob"}), QStringLiteral("Unknown option 'frob'.")},
+        {args({"backup", "alice", "-x"}), QStringLiteral("Unknown option 'x'.")},
+        {args({"backup", "alice", "--jobs"}), QStringLiteral("Missing value after '--jobs'.")},
+        {args({}), QStringLiteral("missing command (backup or album)")},
+        {args({"restore", "alice"}),
+         QStringLiteral("unknown command \"restore\" (backup or album)")},
+        {args({"backup"}), QStringLiteral("backup: missing user name")},
+        {args({"album", "alice", "bob"}), QStringLiteral("unexpected argument \"bob\"")},
+        {args({"backup", "  \t "}), QStringLiteral("backup: the user name is empty")},
+        {args({"backup", "alice", "--jobs", "0"}),
+         QStringLiteral("--jobs \"0\": expected a whole number from 1 to 64")},
+        {args({"backup", "alice", "--jobs", "65"}),
+         QStringLiteral("--jobs \"65\": expected a whole number from 1 to 64")},
+        {args({"backup", "alice", "--jobs", "1e3"}),
+         QStringLiteral("--jobs \"1e3\": expected a whole number from 1 to 64")},
+        {args({"backup", "alice", "--timeout", "inf"}),
+         QStringLiteral("--timeout \"inf\": expected a number of seconds above 0, at most 3600")},
+        {args({"backup", "alice", "--timeout", "0"}),
+         QStringLiteral("--timeout \"0\": expected a number of seconds above 0, at most 3600")},
+        {args({"backup", "alice", "--timeout", "nan"}),
+         QStringLiteral("--timeout \"nan\": expected a number of seconds above 0, at most 3600")},
+        {args({"backup", "alice", "--retries", "21"}),
+         QStringLiteral("--retries \"21\": expected a whole number from 0 to 20")},
+        {args({"album", "alice", "--photo-host", "pictures.test"}),
+         QStringLiteral("--photo-host \"pictures.test\": expected an http:// or https:// "
+                        "address of a host")},
     };
-    for (const QStringList& args : bad) {
-        const CliResult r = cli(args + common());
-        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
-        EXPECT_FALSE(r.errors.isEmpty());
+    for (const Case& c : cases) {
+        // The case's own flags come last, so they win over the common ones.
+        const CliResult r = cli(common() + c.arguments);
+        const std::string name = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << name;
+        EXPECT_EQ(r.errors, QStringLiteral("korvelin-cli: ") + c.message + u'\n' + kTryHelp)
+            << name;
+        EXPECT_TRUE(r.lines.isEmpty()) << name;
     }
-    EXPECT_EQ(QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("korvelin.ini")});
+    // A name that cannot be a folder is refused with the window's own notice.
+    for (const char* name : {" .. ", "a/b", "..\\x"}) {
+        const CliResult r = cli(common() + args({"backup", name}));
+        EXPECT_EQ(r.exitCode, 2) << name;
+        EXPECT_TRUE(r.errors.startsWith(QStringLiteral(">用户名"))) << r.errors.toStdString();
+        EXPECT_TRUE(r.lines.isEmpty()) << name;
+    }
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("korvelin.ini")});
     EXPECT_EQ(service.requestCount(), 0u);
 }
 
-TEST_F(CliTest, BackupPrintsTheLogLinesAndExitsZeroOnlyWhenComplete) {
+TEST_F(CliTest, HelpAndVersion) {
+    const CliResult help = cli({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.errors.isEmpty());
+    const QString text = help.lines.join(u'\n');
+    for (const char* option :
+         {"--dir", "--blog-host", "--photo-host", "--jobs", "--timeout", "--retries",
+          "--retry-delay", "-V, --version", "-q, --quiet", "-v, --verbose", "1 to 64; default 8"})
+        EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
+
+    for (const char* flag : {"-V", "--version"}) {
+        const CliResult version = cli({QString::fromLatin1(flag)});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.lines, QStringList{QStringLiteral("korvelin-cli " KORVELIN_VERSION)});
+        EXPECT_TRUE(version.errors.isEmpty());
+    }
+}
+
+// What was saved goes to stdout; failures, notices and the summary to stderr, so a redirected
+// stdout still leaves the user seeing what went wrong. -q drops the saved lines, -v adds the
+// settings in effect. No escape codes when stderr is not a terminal.
+TEST_F(CliTest, SavedLinesGoToStdoutAndEverythingElseToStderr) {
+    twoArticlesOneBroken();
+    const QString failure =
+        QStringLiteral("1 下载失败 %1/alice/blog/item/b.html (HTTP 502)").arg(service.baseUrl());
+    const QString notice = QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。");
+    const QString summary =
+        QStringLiteral(">备份未完成：保存 1 篇，失败 1 篇。索引页：%1/alice/alice.html").arg(dir());
+    struct Case {
+        const char* flag;
+        QStringList out;
+        QStringList err;
+    } cases[] = {
+        {nullptr, {QStringLiteral("2 第一篇")}, {failure, notice, summary}},
+        {"-q", {}, {failure, notice, summary}},
+        {"--quiet", {}, {failure, notice, summary}},
+        {"-v",
+         {QStringLiteral("2 第一篇")},
+         {QStringLiteral("korvelin-cli: folder %1").arg(dir()),
+          QStringLiteral("korvelin-cli: settings BlogHost=%1, PhotoHost=%1, ")
+              .arg(service.baseUrl()),
+          failure, notice, summary}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag ? c.flag : "no flag");
+        QStringList arguments = common() + args({"backup", "alice"});
+        if (c.flag) arguments << QString::fromLatin1(c.flag);
+        const CliResult r = cli(arguments);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.lines, c.out);
+        const QStringList err = r.errors.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(err.size(), c.err.size()) << r.errors.toStdString();
+        for (qsizetype i = 0; i < err.size(); ++i)
+            EXPECT_TRUE(err[i].startsWith(c.err[i])) << err[i].toStdString();
+        EXPECT_FALSE(r.errors.contains(u'\x1b'));
+    }
+}
+
+TEST_F(CliTest, BackupExitsZeroOnlyWhenComplete) {
     service.setUser(QStringLiteral("alice"),
                     {{{QStringLiteral("b"), QStringLiteral("第二篇"), QString()},
                       {QStringLiteral("a"), QStringLiteral("第一篇"), QString()}},
@@ -74,13 +175,13 @@ TEST_F(CliTest, BackupPrintsTheLogLinesAndExitsZeroOnlyWhenComplete) {
 
     const CliResult first =
         cli({QStringLiteral("backup"), QStringLiteral(" alice "), QStringLiteral("--dir"), dir()});
-    EXPECT_EQ(first.exitCode, 0) << first.lines.join(u'\n').toStdString();
-    ASSERT_EQ(first.lines.size(), 3);
+    EXPECT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(first.lines.size(), 2);
     EXPECT_TRUE(first.lines.contains(QStringLiteral("1 第二篇")));
     EXPECT_TRUE(first.lines.contains(QStringLiteral("2 第一篇")));
-    EXPECT_EQ(
-        first.lines[2],
-        QStringLiteral(">备份完成：保存 2 篇，失败 0 篇。索引页：%1/alice/alice.html").arg(dir()));
+    EXPECT_EQ(first.errors,
+              QStringLiteral(">备份完成：保存 2 篇，失败 0 篇。索引页：%1/alice/alice.html\n")
+                  .arg(dir()));
 
     service.addNewArticles(QStringLiteral("alice"),
                            {{QStringLiteral("c"), QStringLiteral("第三篇"), QString()}});
@@ -89,11 +190,7 @@ TEST_F(CliTest, BackupPrintsTheLogLinesAndExitsZeroOnlyWhenComplete) {
     const CliResult failed =
         cli(QStringList{QStringLiteral("backup"), QStringLiteral("alice")} + common());
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(
-        failed.lines.first(),
-        QStringLiteral("1 下载失败 %1/alice/blog/item/c.html (HTTP 502)").arg(service.baseUrl()));
-    EXPECT_TRUE(
-        failed.lines.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    EXPECT_TRUE(failed.lines.isEmpty());
 }
 
 TEST_F(CliTest, AlbumExitStatusFollowsThePictures) {
@@ -101,7 +198,7 @@ TEST_F(CliTest, AlbumExitStatusFollowsThePictures) {
     const CliResult ok =
         cli(QStringList{QStringLiteral("album"), QStringLiteral("alice")} + common());
     EXPECT_EQ(ok.exitCode, 0);
-    EXPECT_EQ(ok.lines.size(), 4);
+    EXPECT_EQ(ok.lines.size(), 3);
     EXPECT_EQ(filesIn(dir() + QStringLiteral("/alice/pic")).size(), 3);
 
     const QString link = service.user(QStringLiteral("alice")).albumLinks[1];
@@ -110,8 +207,73 @@ TEST_F(CliTest, AlbumExitStatusFollowsThePictures) {
     const CliResult broken =
         cli(QStringList{QStringLiteral("album"), QStringLiteral("alice")} + common());
     EXPECT_EQ(broken.exitCode, 1);
-    EXPECT_TRUE(broken.lines.filter(QStringLiteral("2 下载失败 ")).size() == 1)
-        << broken.lines.join(u'\n').toStdString();
+    EXPECT_EQ(broken.lines.size(), 2);
+    EXPECT_TRUE(broken.errors.contains(QStringLiteral("\n2 下载失败 ")) ||
+                broken.errors.startsWith(QStringLiteral("2 下载失败 ")))
+        << broken.errors.toStdString();
+}
+
+// korvelin.ini: a bad value stops the command with status 2 before any request, naming the
+// file, the key and the value; an unknown key is a warning; comments are fine.
+TEST_F(CliTest, SettingsFileErrorsStopTheCommand) {
+    service.generate(QStringLiteral("alice"), 2, 0);
+    const QString file = dir() + QStringLiteral("/korvelin.ini");
+    struct Case {
+        QByteArray lines;
+        int exitCode;
+        QString error;  // a line of stderr starts with it
+    } cases[] = {
+        {"BlogHost=http://127.0.0.1:1      ; the blog service\r\n", 2,
+         QStringLiteral("korvelin-cli: %1 line 4: BlogHost \"http://127.0.0.1:1      ; the blog "
+                        "service\": expected an http:// or https:// address of a host")
+             .arg(file)},
+        {"Jobs=100\r\n", 2,
+         QStringLiteral("korvelin-cli: %1 line 4: Jobs \"100\": expected a whole number from 1 "
+                        "to 64")
+             .arg(file)},
+        {"Retries=lots\r\n", 2,
+         QStringLiteral("korvelin-cli: %1 line 4: Retries \"lots\"").arg(file)},
+        {"Threads=4\r\n", 0,
+         QStringLiteral("korvelin-cli: warning: %1 line 4: unknown key \"Threads\" ignored")
+             .arg(file)},
+        {"; the number of downloads\r\n# at once\r\nJobs=2\r\n", 0, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        writeIni(c.lines);
+        service.clearRequests();
+        const CliResult r = cli(common() + args({"backup", "alice", "-q"}));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.errors.toStdString();
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(r.errors.split(u'\n').first().startsWith(c.error))
+                << r.errors.toStdString();
+        }
+        if (c.exitCode == 2) {
+            EXPECT_FALSE(r.errors.contains(kTryHelp));
+            EXPECT_EQ(service.requestCount(), 0u);
+        }
+        QFile::remove(dir() + QStringLiteral("/config.ini"));
+    }
+}
+
+TEST_F(CliTest, DirIsCreatedWhenMissing) {
+    service.generate(QStringLiteral("alice"), 2, 0);
+    const QString nested = dir() + QStringLiteral("/new/backups");
+    const CliResult r = cli(common() + args({"backup", "alice", "--dir"}) + QStringList{nested});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(filesIn(nested + QStringLiteral("/alice/html")).size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(nested + QStringLiteral("/config.ini")));
+
+    // A file where the folder should be: exit 1 with the reason, and no request.
+    service.clearRequests();
+    const QString blocked = dir() + QStringLiteral("/korvelin.ini/sub");
+    const CliResult refused =
+        cli(common() + args({"backup", "alice", "--dir"}) + QStringList{blocked});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.errors.startsWith(
+        QStringLiteral("korvelin-cli: cannot create folder %1: ").arg(blocked)))
+        << refused.errors.toStdString();
+    EXPECT_EQ(service.requestCount(), 0u);
 }
 
 }  // namespace

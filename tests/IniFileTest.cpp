@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
+#include <random>
 
+#include "config/FileLock.h"
 #include "config/IniFile.h"
-#include "config/Settings.h"
+#include "page/Gbk.h"
 #include "support/Printers.h"
 
 using namespace korvelin;
@@ -78,16 +83,159 @@ TEST(IniFile, UnreadableOrUnwritableFileIsAFailure) {
     EXPECT_TRUE(written.error().reason().contains(path));
 }
 
-TEST(Settings, ReadsKorvelinIniAndKeepsDefaultsForTheRest) {
+namespace {
+
+QByteArray utf16le(const QString& text, bool mark = true) {
+    QByteArray bytes = mark ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (QChar c : text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
+QByteArray garbage(int size) {
+    std::mt19937 random(4096);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& b : bytes) b = char(random());
+    return bytes;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// In a death-test child: writes config.ini under a file-size limit and reports on stderr.
+[[noreturn]] void writeUnderSizeLimit(const QString& path, rlim_t limit) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    // The soft limit only, so it can be lifted again to report through stderr.
+    const rlimit small{limit, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const Outcome written = ini::writeValue(path, u"alice", u"lastURL", u"x");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::fprintf(stderr, "%s\n", written ? "written" : qPrintable(written.error().reason()));
+    std::exit(0);
+}
+
+}  // namespace
+
+// Files the Windows INI functions wrote, files with a byte-order mark and files that are not
+// text at all: the value reads back, and every line the write does not change keeps its bytes.
+TEST(IniBytes, KeepsEveryOtherLineAsItsBytes) {
+    const QByteArray gbkName = encodeGbk(u"张三");
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QString section;
+        QString oldValue;  // what reads back before the write
+        QByteArray after;  // with lastURL set to "N"
+    } cases[] = {
+        {"GbkSectionInAFileWithoutMark",
+         "[bob]\r\nlastURL=b\r\n[" + gbkName + "]\r\nlastURL=old\r\nnote=\xC4\xAC\r\n",
+         QStringLiteral("张三"), QStringLiteral("old"),
+         "[bob]\r\nlastURL=b\r\n[" + gbkName + "]\r\nlastURL=N\r\nnote=\xC4\xAC\r\n"},
+        {"Utf8SectionInAFileWithoutMark", "[\xE5\xBC\xA0\xE4\xB8\x89]\nlastURL=old\n",
+         QStringLiteral("张三"), QStringLiteral("old"), "[\xE5\xBC\xA0\xE4\xB8\x89]\nlastURL=N\n"},
+        {"NewSectionAfterGbkOnesIsUtf8", "[" + gbkName + "]\r\nlastURL=z\r\n",
+         QStringLiteral("李四"), QString(),
+         "[" + gbkName + "]\r\nlastURL=z\r\n[\xE6\x9D\x8E\xE5\x9B\x9B]\r\nlastURL=N\r\n"},
+        {"Utf16LeWithMark",
+         utf16le(QStringLiteral("[其他]\r\nlastURL=o\r\n[张三]\r\nlastURL=old\r\n")),
+         QStringLiteral("张三"), QStringLiteral("old"),
+         utf16le(QStringLiteral("[其他]\r\nlastURL=o\r\n[张三]\r\nlastURL=N\r\n"))},
+        {"Utf16LeNewSection", utf16le(QStringLiteral("[其他]\r\nlastURL=o")),
+         QStringLiteral("张三"), QString(),
+         utf16le(QStringLiteral("[其他]\r\nlastURL=o\r\n[张三]\r\nlastURL=N\r\n"))},
+        {"Utf16LeOddLengthKeepsItsLastByte", utf16le(QStringLiteral("[a]\r\nx=1")) + '\x7F',
+         QStringLiteral("b"), QString(),
+         utf16le(QStringLiteral("[a]\r\nx=1")) + QByteArray("\x7F\0", 2) +
+             utf16le(QStringLiteral("\r\n[b]\r\nlastURL=N\r\n"), false)},
+        {"Utf8WithMark", "\xEF\xBB\xBF[\xE5\xBC\xA0\xE4\xB8\x89]\nlastURL=old\nk=\xFF\n",
+         QStringLiteral("张三"), QStringLiteral("old"),
+         "\xEF\xBB\xBF[\xE5\xBC\xA0\xE4\xB8\x89]\nlastURL=N\nk=\xFF\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ini::valueInBytes(c.before, c.section, u"lastURL"), c.oldValue);
+        const QByteArray after = ini::withValueInBytes(c.before, c.section, u"lastURL", u"N");
+        EXPECT_EQ(after.toHex(' '), c.after.toHex(' '));
+        EXPECT_EQ(ini::valueInBytes(after, c.section, u"lastURL"), QStringLiteral("N"));
+        // A second write with the same value changes nothing.
+        EXPECT_EQ(ini::withValueInBytes(after, c.section, u"lastURL", u"N"), after);
+    }
+}
+
+// Bytes that are no text: they stay as they are, and only the new section is added.
+TEST(IniBytes, BinaryGarbageDoesNotGrow) {
+    const QByteArray noise = garbage(4096);
+    const QByteArray once = ini::withValueInBytes(noise, u"alice", u"lastURL", u"first");
+    ASSERT_TRUE(once.startsWith(noise));
+    EXPECT_LE(once.size(), noise.size() + qsizetype(sizeof "\r\n[alice]\r\nlastURL=first\r\n"));
+    const QByteArray twice = ini::withValueInBytes(once, u"alice", u"lastURL", u"again");
+    EXPECT_EQ(twice.size(), once.size());
+    EXPECT_TRUE(twice.startsWith(noise));
+    EXPECT_EQ(ini::valueInBytes(twice, u"alice", u"lastURL"), QStringLiteral("again"));
+}
+
+TEST(IniFile, WritesAUtf16FileBackInUtf16) {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("korvelin.ini")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[korvelin]\nBlogHost=http://b.test/\nJobs=500\nTimeout=2.5\n");
-    file.close();
-    const Settings s = Settings::load(dir.path());
-    EXPECT_EQ(s.blogHost, QStringLiteral("http://b.test"));
-    EXPECT_EQ(s.photoHost, Settings().photoHost);
-    EXPECT_EQ(s.jobs, 64);
-    EXPECT_EQ(s.timeoutSeconds, 2.5);
-    EXPECT_EQ(Settings::load(dir.filePath(QStringLiteral("none"))).jobs, 8);
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    writeBytes(path, utf16le(QStringLiteral("[张三]\r\nlastURL=old\r\n")));
+    EXPECT_EQ(ini::readValue(path, u"张三", u"lastURL").value(), QStringLiteral("old"));
+    ASSERT_TRUE(ini::writeValue(path, u"bob", u"lastURL", u"http://b/1"));
+    EXPECT_EQ(fileBytes(path),
+              utf16le(QStringLiteral("[张三]\r\nlastURL=old\r\n[bob]\r\nlastURL=http://b/1\r\n")));
+}
+
+TEST(IniFile, RefusesAFileOver16MiB) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    {
+        QFile big(path);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("[alice]\r\nlastURL=x\r\n");
+        ASSERT_TRUE(big.resize(ini::kMaxFileBytes + 1));  // sparse: no 16 MiB written
+    }
+    const auto read = ini::readValue(path, u"alice", u"lastURL");
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().reason().contains(QStringLiteral("larger than 16 MiB")))
+        << read.error().reason().toStdString();
+    const auto written = ini::writeValue(path, u"alice", u"lastURL", u"y");
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.error().reason().contains(QStringLiteral("larger than 16 MiB")));
+    EXPECT_EQ(QFileInfo(path).size(), ini::kMaxFileBytes + 1);
+
+    QFile exact(path);
+    ASSERT_TRUE(exact.resize(ini::kMaxFileBytes));
+    EXPECT_EQ(ini::readValue(path, u"alice", u"lastURL").value(), QStringLiteral("x"));
+}
+
+// A full disk, simulated with a file-size limit in a child process, is reported by its own
+// name and leaves the file as it was; only a lock somebody holds reads as "locked".
+TEST(IniFile, AFullDiskIsReportedByItsCauseAndKeepsTheFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    const QByteArray before = "[other]\r\nlastURL=" + QByteArray(3000, 'k') + "\r\n";
+    for (rlim_t limit : {rlim_t(0), rlim_t(1024)}) {
+        SCOPED_TRACE(limit);
+        writeBytes(path, before);
+        EXPECT_EXIT(writeUnderSizeLimit(path, limit), testing::ExitedWithCode(0),
+                    "config.ini: File too large");
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("config.ini")});
+    }
+
+    auto held = FileLock::acquire(path + QStringLiteral(".lock"), std::chrono::seconds(1));
+    ASSERT_TRUE(held);
+    auto second = FileLock::acquire(path + QStringLiteral(".lock"), std::chrono::milliseconds(50));
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().reason().endsWith(QStringLiteral("locked by another program")));
 }

@@ -143,8 +143,9 @@ TEST_F(KillSafetyTest, AFullDiskFailsTheArticleAndKeepsTheResumePoint) {
     EXPECT_EQ(result.exitCode, 1);
     const QString html = dir() + QStringLiteral("/alice/html");
     EXPECT_EQ(filesIn(html), QStringList{QStringLiteral("2 小文章.html")});
-    const QStringList failed = result.lines.filter(QStringLiteral("1 保存失败 "));
-    ASSERT_EQ(failed.size(), 1) << result.lines.join(u'\n').toStdString();
+    // Failure lines go to stderr.
+    const QStringList failed = result.errors.split(u'\n').filter(QStringLiteral("1 保存失败 "));
+    ASSERT_EQ(failed.size(), 1) << result.errors.toStdString();
     EXPECT_TRUE(failed[0].contains(html + QStringLiteral("/1 大文章.html")))
         << failed[0].toStdString();
     EXPECT_TRUE(failed[0].contains(QStringLiteral("too large"), Qt::CaseInsensitive))

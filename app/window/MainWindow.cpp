@@ -101,8 +101,9 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     appDir_ = chooseAppDir(programDir_);
-    settings_ = Settings::load(
+    const LoadedSettings loaded = Settings::load(
         QFileInfo::exists(appDir_ + u'/' + Settings::fileName()) ? appDir_ : programDir_);
+    settings_ = loaded.settings;
     Memo1->clear();
     Edit1->clear();
     setWindowTitle(caption());
@@ -120,6 +121,8 @@ void TForm1::FormCreate() {
         QString(38, u'='),
     };
     for (const QString& note : notes) addLine(note);
+    // A refused value keeps its default; say so rather than run with a surprise.
+    for (const QString& problem : loaded.errors + loaded.warnings) addLine(u'>' + problem);
     VisitHome();
 }
 

@@ -1,0 +1,129 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+#include "run/UserName.h"
+
+namespace korvelin::cli {
+
+namespace {
+
+constexpr char kProgram[] = "korvelin-cli";
+
+Exit usageError(const QString& message) {
+    return {kUsage,
+            {},
+            QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(QLatin1String(kProgram), message)};
+}
+
+QString valueName(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::Host:
+        case SettingKind::Page:
+            return QStringLiteral("url");
+        case SettingKind::Integer:
+            return QStringLiteral("n");
+        case SettingKind::Seconds:
+            return QStringLiteral("seconds");
+    }
+    return {};
+}
+
+QString description() {
+    return QStringLiteral(
+        "Backs up a blog of the blog service, or downloads its default photo album.\n\n"
+        "  backup USER   save every new article into DIR/USER/html and add a dated\n"
+        "                document to DIR/USER/USER.html; DIR/config.ini remembers where\n"
+        "                the next backup stops\n"
+        "  album USER    download every picture of the default album into DIR/USER/pic\n\n"
+        "stdout gets one line per saved article or picture; failures, notices (lines\n"
+        "starting with \">\") and the closing summary go to stderr. Settings come from\n"
+        "DIR/korvelin.ini; a flag wins over the file.\n\n"
+        "Exit status: 0 completed, 1 something failed, 2 bad usage, a refused user name\n"
+        "or a bad value in korvelin.ini.");
+}
+
+}  // namespace
+
+void Request::applyTo(Settings& settings) const {
+    for (const Flag& flag : settingFlags) (void)assign(*flag.row, flag.value, settings);
+}
+
+std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description());
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
+                                     QStringLiteral("Print the version and exit."));
+    const QCommandLineOption quiet(
+        {QStringLiteral("q"), QStringLiteral("quiet")},
+        QStringLiteral("Print only failures and the summary; no status line."));
+    const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
+                                     QStringLiteral("Also print the settings in effect."));
+    const QCommandLineOption dir(
+        QStringLiteral("dir"),
+        QStringLiteral("Folder for config.ini, korvelin.ini and the user folders, created when "
+                       "missing (default: the current folder)."),
+        QStringLiteral("dir"));
+    parser.addOptions({version, quiet, verbose, dir});
+    QList<QPair<const SettingRow*, QCommandLineOption>> settingOptions;
+    for (const SettingRow& row : settingRows()) {
+        if (!row.flag) continue;
+        const QString range = rangeText(row);
+        QCommandLineOption option(QString::fromLatin1(row.flag),
+                                  QStringLiteral("%1 (%2default %3).")
+                                      .arg(QLatin1String(row.help),
+                                           range.isEmpty() ? range : range + QStringLiteral("; "),
+                                           QLatin1String(row.defaultValue)),
+                                  valueName(row.kind));
+        parser.addOption(option);
+        settingOptions.append({&row, option});
+    }
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("backup or album"));
+    parser.addPositionalArgument(QStringLiteral("user"), QStringLiteral("the blog's user name"));
+
+    if (!parser.parse(arguments)) return usageError(parser.errorText());
+    if (parser.isSet(help)) return Exit{kCompleted, parser.helpText(), {}};
+    if (parser.isSet(version))
+        return Exit{kCompleted,
+                    QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram),
+                                                  QStringLiteral(KORVELIN_VERSION)),
+                    {}};
+
+    Request request;
+    for (const auto& [row, option] : settingOptions) {
+        // Every occurrence is checked; the last one counts.
+        for (const QString& value : parser.values(option)) {
+            Settings scratch;
+            if (auto set = assign(*row, value, scratch); !set)
+                return usageError(QStringLiteral("--%1 \"%2\": %3")
+                                      .arg(QLatin1String(row->flag), value, set.error().reason()));
+            request.settingFlags.append({row, value});
+        }
+    }
+
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty()) return usageError(QStringLiteral("missing command (backup or album)"));
+    if (args[0] == u"backup")
+        request.command = Command::Backup;
+    else if (args[0] == u"album")
+        request.command = Command::Album;
+    else
+        return usageError(QStringLiteral("unknown command \"%1\" (backup or album)").arg(args[0]));
+    if (args.size() < 2) return usageError(QStringLiteral("%1: missing user name").arg(args[0]));
+    if (args.size() > 2)
+        return usageError(QStringLiteral("unexpected argument \"%1\"").arg(args[2]));
+    request.user = trimUserName(args[1]);
+    if (request.user.isEmpty())
+        return usageError(QStringLiteral("%1: the user name is empty").arg(args[0]));
+    // The refusal is the same notice the window shows.
+    if (auto refusal = refusalOf(request.user)) return Exit{kUsage, {}, *refusal + u'\n'};
+
+    request.dir = QDir(parser.isSet(dir) ? parser.value(dir) : QDir::currentPath()).absolutePath();
+    request.quiet = parser.isSet(quiet);
+    request.verbose = parser.isSet(verbose);
+    return request;
+}
+
+}  // namespace korvelin::cli

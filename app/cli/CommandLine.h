@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <variant>
+
+#include "config/Settings.h"
+#include "config/SettingsTable.h"
+
+namespace korvelin::cli {
+
+enum class Command { Backup, Album };
+
+// A command to run, with every flag already checked.
+struct Request {
+    Command command;
+    QString user;  // trimmed, not refused
+    QString dir;   // absolute; may not exist yet
+    bool quiet = false;
+    bool verbose = false;
+    struct Flag {
+        const SettingRow* row;
+        QString value;
+    };
+    QList<Flag> settingFlags;  // in the order given; later ones win
+
+    // Sets the flags' values over settings read from the file.
+    void applyTo(Settings& settings) const;
+};
+
+// What to print and the exit status, when there is nothing to run: help, version, bad usage.
+struct Exit {
+    int code;
+    QString out;
+    QString err;
+};
+
+enum ExitCode { kCompleted = 0, kFailed = 1, kUsage = 2 };
+
+// Reads the arguments (the program name first). Every usage error is an Exit with status 2,
+// a one-line message and the hint to ask for --help, and nothing for stdout.
+std::variant<Request, Exit> parseCommandLine(const QStringList& arguments);
+
+}  // namespace korvelin::cli

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "run/RunSink.h"
+
+namespace korvelin::cli {
+
+// The run as a status line shows it. Reports come from many task threads and may arrive out
+// of order, so every count keeps the highest value seen and the walk, once ended, stays ended.
+class RunStatus {
+public:
+    explicit RunStatus(QString noun) : noun_(std::move(noun)) {}
+
+    void update(const RunProgress& p);
+    // "37/120+ articles, 2 failed, 14.2/s"; the ETA once the walk has ended, and a word while
+    // the service has the run waiting.
+    QString text(double elapsedSeconds) const;
+
+private:
+    QString noun_;  // what the tasks fetch: "articles", "pictures"
+    int found_ = 0;
+    int done_ = 0;
+    int failed_ = 0;
+    bool walkEnded_ = false;
+    bool pausing_ = false;
+};
+
+}  // namespace korvelin::cli

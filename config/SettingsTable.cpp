@@ -1,0 +1,163 @@
+#include "config/SettingsTable.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <cmath>
+
+namespace korvelin {
+
+namespace {
+
+constexpr SettingRow host(const char* key, const char* flag, QString Settings::*field,
+                          const char* byDefault, const char* help) {
+    return {key, flag, SettingKind::Host, field, byDefault, 0, 0, false, help};
+}
+constexpr SettingRow page(const char* key, QString Settings::*field, const char* byDefault,
+                          const char* help) {
+    return {key, nullptr, SettingKind::Page, field, byDefault, 0, 0, false, help};
+}
+constexpr SettingRow integer(const char* key, const char* flag, int Settings::*field,
+                             const char* byDefault, int min, int max, const char* help) {
+    return {key,   flag, SettingKind::Integer, field, byDefault, double(min), double(max),
+            false, help};
+}
+constexpr SettingRow mebibytes(const char* key, const char* flag, qint64 Settings::*field,
+                               const char* byDefault, int min, int max, const char* help) {
+    return {key, flag, SettingKind::MiB, field, byDefault, double(min), double(max), false, help};
+}
+struct Span {
+    double min;
+    double max;
+    bool aboveMin = false;
+};
+constexpr SettingRow seconds(const char* key, const char* flag, double Settings::*field,
+                             const char* byDefault, Span span, const char* help) {
+    return {key,      flag,     SettingKind::Seconds, field, byDefault,
+            span.min, span.max, span.aboveMin,        help};
+}
+
+// Adding a setting: a field in Settings and one row here; the file, the flags and --help follow.
+constexpr SettingRow kRows[] = {
+    host("BlogHost", "blog-host", &Settings::blogHost, "http://127.0.0.1:8080",
+         "Blog service address: scheme and host"),
+    host("PhotoHost", "photo-host", &Settings::photoHost, "http://127.0.0.1:8080",
+         "Photo service address: scheme and host"),
+    page("MakerPage", &Settings::makerPage, "http://127.0.0.1:8080/valdorin/blog",
+         "The maker's blog page, visited once when the window starts"),
+    page("FeedbackPage", &Settings::feedbackPage,
+         "http://127.0.0.1:8080/valdorin/blog/item/feedback.html",
+         "The maker's feedback article, shown in the window's notes"),
+    integer("Jobs", "jobs", &Settings::jobs, "8", 1, 64, "Downloads at once"),
+    seconds("Timeout", "timeout", &Settings::timeoutSeconds, "30", {0, 3600, true},
+            "Seconds to wait for a connection, and for data in a transfer"),
+    integer("Retries", "retries", &Settings::retries, "3", 0, 20,
+            "Further tries after a transient failure"),
+    seconds("RetryDelay", "retry-delay", &Settings::retryDelaySeconds, "1", {0, 60},
+            "Seconds before the first retry, doubling with each further one"),
+    seconds("RetryAfterCap", "retry-after-cap", &Settings::retryAfterCapSeconds, "60", {0, 60},
+            "Longest Retry-After honoured, in seconds"),
+    seconds("MaxTime", "max-time", &Settings::maxTimeSeconds, "300", {0, 86400, true},
+            "Longest one download may take, in seconds"),
+    mebibytes("MaxPageSize", "max-page-size", &Settings::maxPageBytes, "16", 1, 1024,
+              "Largest list or article page, in MiB; a larger one is a failure"),
+    mebibytes("MaxPictureSize", "max-picture-size", &Settings::maxPictureBytes, "256", 1, 65536,
+              "Largest picture, in MiB; a larger one is a failure"),
+};
+
+QString number(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+bool isHttpAddress(const QString& text, bool pageAllowed) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    if (url.scheme() != u"http" && url.scheme() != u"https") return false;
+    return pageAllowed || (!url.hasQuery() && !url.hasFragment());
+}
+
+// Plain decimals only: "inf", "nan", "1e3" and hexadecimal are refused, not read as numbers.
+std::optional<double> decimal(QStringView text, bool whole) {
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression fraction(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    if (!(whole ? wholeNumber : fraction).match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::span<const SettingRow> settingRows() {
+    return kRows;
+}
+
+const SettingRow* settingRow(QStringView key) {
+    for (const SettingRow& row : kRows)
+        if (key.compare(QLatin1String(row.key), Qt::CaseInsensitive) == 0) return &row;
+    return nullptr;
+}
+
+QString rangeText(const SettingRow& row) {
+    if (row.kind == SettingKind::Host || row.kind == SettingKind::Page) return {};
+    if (row.aboveMin)
+        return QStringLiteral("above %1, at most %2").arg(number(row.min), number(row.max));
+    return QStringLiteral("%1 to %2").arg(number(row.min), number(row.max));
+}
+
+QString accepted(const SettingRow& row) {
+    const QString from = row.aboveMin ? QString() : QStringLiteral("from ");
+    switch (row.kind) {
+        case SettingKind::Host:
+            return QStringLiteral("an http:// or https:// address of a host");
+        case SettingKind::Page:
+            return QStringLiteral("an http:// or https:// address");
+        case SettingKind::Integer:
+            return QStringLiteral("a whole number ") + from + rangeText(row);
+        case SettingKind::Seconds:
+            return QStringLiteral("a number of seconds ") + from + rangeText(row);
+        case SettingKind::MiB:
+            return QStringLiteral("a whole number of MiB ") + from + rangeText(row);
+    }
+    return {};
+}
+
+Outcome assign(const SettingRow& row, QStringView text, Settings& settings) {
+    const Failure refused{QStringLiteral("expected ") + accepted(row)};
+    text = text.trimmed();
+    if (row.kind == SettingKind::Host || row.kind == SettingKind::Page) {
+        QString address = text.toString();
+        if (row.kind == SettingKind::Host)
+            while (address.endsWith(u'/')) address.chop(1);
+        if (!isHttpAddress(address, row.kind == SettingKind::Page)) return refused;
+        settings.*std::get<QString Settings::*>(row.field) = address;
+        return Done{};
+    }
+    const auto value = decimal(text, row.kind != SettingKind::Seconds);
+    if (!value || *value > row.max || *value < row.min || (row.aboveMin && *value == row.min))
+        return refused;
+    if (row.kind == SettingKind::MiB)
+        settings.*std::get<qint64 Settings::*>(row.field) = qint64(*value) * Settings::kMiB;
+    else if (row.kind == SettingKind::Integer)
+        settings.*std::get<int Settings::*>(row.field) = int(*value);
+    else
+        settings.*std::get<double Settings::*>(row.field) = *value;
+    return Done{};
+}
+
+QString valueText(const SettingRow& row, const Settings& settings) {
+    return std::visit(
+        [&](auto field) -> QString {
+            const auto& value = settings.*field;
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, QString>)
+                return value;
+            else if constexpr (std::is_same_v<Value, qint64>)
+                return number(double(value / Settings::kMiB));
+            else
+                return number(double(value));
+        },
+        row.field);
+}
+
+}  // namespace korvelin
