@@ -105,6 +105,7 @@ TEST_F(CliTest, AlbumExitStatusFollowsThePictures) {
     EXPECT_EQ(filesIn(dir() + QStringLiteral("/alice/pic")).size(), 3);
 
     const QString link = service.user(QStringLiteral("alice")).albumLinks[1];
+    ASSERT_TRUE(QFile::remove(dir() + QStringLiteral("/alice/pic") + link.right(29)));
     service.setFault(QStringLiteral("/alice/pic/item%1").arg(link.right(29)).toStdString(),
                      {Fault::Kind::Reset});
     const CliResult broken =
@@ -112,6 +113,42 @@ TEST_F(CliTest, AlbumExitStatusFollowsThePictures) {
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_TRUE(broken.lines.filter(QStringLiteral("2 下载失败 ")).size() == 1)
         << broken.lines.join(u'\n').toStdString();
+}
+
+TEST_F(CliTest, AlbumKeepsPicturesThereUnlessRefreshIsGiven) {
+    service.generate(QStringLiteral("alice"), 0, 3);
+    const QStringList album =
+        QStringList{QStringLiteral("album"), QStringLiteral("alice")} + common();
+    ASSERT_EQ(cli(album).exitCode, 0);
+    const QString link = service.user(QStringLiteral("alice")).albumLinks[0];
+    const QString picture = dir() + QStringLiteral("/alice/pic") + link.right(29);
+    const QByteArray served =
+        service.file(QStringLiteral("/alice/pic/item%1").arg(link.right(29)).toStdString());
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("an older copy");
+    file.close();
+
+    service.clearRequests();
+    const CliResult kept = cli(album);
+    EXPECT_EQ(kept.exitCode, 0);
+    EXPECT_EQ(service.requestCount(), 2u);  // album pages 0 and 1 (empty)
+    EXPECT_EQ(readAll(picture), QByteArray("an older copy"));
+    EXPECT_TRUE(kept.lines.last().contains(QStringLiteral("已存在 3 张")));
+
+    service.clearRequests();
+    const CliResult refreshed = cli(album + QStringList{QStringLiteral("--refresh")});
+    EXPECT_EQ(refreshed.exitCode, 0);
+    EXPECT_EQ(service.requestCount(), 2u + 3u);
+    EXPECT_EQ(readAll(picture), served);
+    EXPECT_EQ(
+        refreshed.lines.last(),
+        QStringLiteral(">相册下载完成：保存 3 张，失败 0 张。文件夹：%1/alice/pic/").arg(dir()));
+
+    const CliResult misused = cli(QStringList{QStringLiteral("backup"), QStringLiteral("alice"),
+                                              QStringLiteral("--refresh")} +
+                                  common());
+    EXPECT_EQ(misused.exitCode, 2);
 }
 
 }  // namespace

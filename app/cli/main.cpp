@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
         "Backs up a blog of the blog service, or downloads its default photo album.\n\n"
         "  backup USER   save every new article into DIR/USER/html and add a dated index\n"
         "                page DIR/USER/USER.html; DIR/config.ini remembers where to resume\n"
-        "  album USER    download every picture of the default album into DIR/USER/pic\n\n"
+        "  album USER    download the default album's pictures into DIR/USER/pic; pictures\n"
+        "                already there are kept (--refresh downloads them again)\n\n"
         "Exit status: 0 completed, 1 something failed, 2 bad usage or refused user name."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -72,7 +73,10 @@ int main(int argc, char** argv) {
         QStringLiteral("retries"),
         QStringLiteral("Further tries after a transient failure, 0 to 20 (default 3; 0: none)."),
         QStringLiteral("n"));
-    parser.addOptions({dir, blogHost, photoHost, jobs, timeout, retries});
+    const QCommandLineOption refresh(
+        QStringLiteral("refresh"),
+        QStringLiteral("album: download every picture again, even those already in DIR/USER/pic."));
+    parser.addOptions({dir, blogHost, photoHost, jobs, timeout, retries, refresh});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -80,6 +84,8 @@ int main(int argc, char** argv) {
     const QString command = args[0];
     if (command != u"backup" && command != u"album")
         return usageError(QStringLiteral("unknown command '%1'").arg(command));
+    if (parser.isSet(refresh) && command != u"album")
+        return usageError(QStringLiteral("--refresh is an album option"));
 
     const QString appDir =
         QDir(parser.isSet(dir) ? parser.value(dir) : QDir::currentPath()).absolutePath();
@@ -119,6 +125,6 @@ int main(int argc, char** argv) {
     if (command == u"backup")
         run = std::make_unique<BackupRun>(appDir, user, settings, sink);
     else
-        run = std::make_unique<AlbumRun>(appDir, user, settings, sink);
+        run = std::make_unique<AlbumRun>(appDir, user, settings, sink, parser.isSet(refresh));
     return execute(*run, sink);
 }
