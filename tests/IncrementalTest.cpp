@@ -91,6 +91,7 @@ protected:
 struct NameClash {
     const char* name;
     QString older, newer;  // titles whose numbered stems are equal
+    friend void PrintTo(const NameClash& c, std::ostream* os) { *os << c.name; }
 };
 
 class NameClashTest : public IncrementalTest, public ::testing::WithParamInterface<NameClash> {};
