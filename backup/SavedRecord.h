@@ -29,6 +29,7 @@ public:
 
     // Reads the record; a missing file is an empty record. Lines it cannot read are skipped.
     Outcome load();
+    // By the path on the service: takes an address or a path.
     bool contains(QStringView address) const;
     // Entries to write with the next save(); those the record holds already are left out then.
     void add(const std::vector<Entry>& entries);
