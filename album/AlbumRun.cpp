@@ -5,9 +5,10 @@
 
 namespace korvelin {
 
-AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink)
+AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink, bool refresh)
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
-      picDir_(appDir_ + u'/' + userName_ + QStringLiteral("/pic/")) {}
+      picDir_(appDir_ + u'/' + userName_ + QStringLiteral("/pic/")),
+      refresh_(refresh) {}
 
 Outcome AlbumRun::prepare() {
     return makeFolders({appDir_ + u'/' + userName_, picDir_.chopped(1)});
@@ -20,13 +21,19 @@ AlbumRun::ListPages AlbumRun::listPages() const {
 
 TaskOutcome<std::monostate> AlbumRun::runTask(RunContext<std::monostate>& ctx, const QString& link,
                                               int sum) {
-    return TDownPic(link, sum).Execute(ctx.pages, userName_, picDir_);
+    return TDownPic(link, sum).Execute(ctx.pages, userName_, picDir_, refresh_);
 }
 
 void AlbumRun::finish(std::vector<std::monostate>, RunOutcome&) {}
 
 AlbumRun::SummaryText AlbumRun::summaryText() const {
-    return {QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。文件夹：%4"), picDir_};
+    // Pictures kept from earlier runs are counted apart; a run that kept none says what it did.
+    const int kept = summary().kept;
+    if (kept == 0)
+        return {QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。文件夹：%4"), picDir_};
+    return {QStringLiteral(">相册下载%1：保存 %2 张，已存在 ") + QString::number(kept) +
+                QStringLiteral(" 张，失败 %3 张。文件夹：%4"),
+            picDir_};
 }
 
 }  // namespace korvelin

@@ -9,10 +9,12 @@
 namespace korvelin {
 
 // One download of the user's default album (DownPics): walks the album pages and downloads
-// every picture into {appDir}/{user}/pic through the pool. It reads and writes no resume point.
+// into {appDir}/{user}/pic through the pool every picture that is not there yet, or every one
+// with `refresh`. It reads and writes no resume point.
 class AlbumRun : public PageRun<std::monostate> {
 public:
-    AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink);
+    AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink,
+             bool refresh = false);
 
     // The command's preparation: creates {appDir}/{user}/pic.
     [[nodiscard]] Outcome prepare() override;
@@ -26,6 +28,7 @@ private:
     SummaryText summaryText() const override;
 
     const QString picDir_;  // with a trailing slash: tails begin with one
+    const bool refresh_;
 };
 
 }  // namespace korvelin

@@ -1,5 +1,6 @@
 #include "album/PictureTask.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "page/ServiceAddress.h"
@@ -13,7 +14,7 @@ bool tailStaysInside(const QString& tail) {
 }
 
 TaskOutcome<std::monostate> TDownPic::Execute(PageAccess& pages, const QString& userName,
-                                              const QString& picDir) const {
+                                              const QString& picDir, bool refresh) const {
     const QString tail = service::pictureTail(url);
     const QString str1 = service::pictureAddress(pages.photoHost(), userName, tail);
     const int number = sum + 1;
@@ -26,6 +27,13 @@ TaskOutcome<std::monostate> TDownPic::Execute(PageAccess& pages, const QString& 
     if (!tailStaysInside(tail))
         return failed(QStringLiteral("保存失败"),
                       QStringLiteral("文件名 %1 指向 pic 文件夹之外").arg(tail));
+    // An empty file is no picture (older versions left one after a failed download).
+    if (const QFileInfo kept(picDir + tail); !refresh && kept.isFile() && kept.size() > 0) {
+        TaskOutcome<std::monostate> outcome{true,
+                                            QStringLiteral("%1 已存在 %2").arg(number).arg(str1)};
+        outcome.kept = true;
+        return outcome;
+    }
     auto bytes = pages.GetBytes(str1);
     if (!bytes) {
         if (bytes.error().kind == FetchError::Kind::Cancelled)

@@ -1,8 +1,43 @@
 #include "backup/ArticlePage.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "util/AtomicFile.h"
 
 namespace korvelin {
+
+namespace {
+
+constexpr int kStemRoom = kMaxFileNameBytes - 5;  // ".html"
+
+// Cuts text at a character boundary so that its UTF-8 form takes at most `room` bytes.
+QString cutToBytes(QString text, qsizetype room) {
+    if (text.toUtf8().size() <= room) return text;
+    qsizetype bytes = 0;
+    qsizetype keep = 0;
+    while (keep < text.size()) {
+        const qsizetype width = text[keep].isHighSurrogate() && keep + 1 < text.size() ? 2 : 1;
+        const qsizetype size = text.mid(keep, width).toUtf8().size();
+        if (bytes + size > room) break;
+        bytes += size;
+        keep += width;
+    }
+    text.truncate(keep);
+    return text;
+}
+
+// Whether the file at `path` holds exactly `bytes`; false when it cannot be read.
+bool holds(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (QFileInfo(path).size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
+    return file.readAll() == bytes;
+}
+
+// Enough for a title that every article of a diary carries, run after run.
+constexpr int kMaxNames = 100000;
+
+}  // namespace
 
 QString fileNameStem(QStringView numberedTitle) {
     QString stem = numberedTitle.toString();
@@ -12,21 +47,13 @@ QString fileNameStem(QStringView numberedTitle) {
     stem.remove(u'|');
     stem.replace(u'#', QStringLiteral("Sharp"));
     stem.remove(QChar(0));
+    return cutToBytes(stem, kStemRoom);
+}
 
-    constexpr int kRoom = kMaxFileNameBytes - 5;  // ".html"
-    if (stem.toUtf8().size() > kRoom) {
-        qsizetype bytes = 0;
-        qsizetype keep = 0;
-        while (keep < stem.size()) {
-            const qsizetype width = stem[keep].isHighSurrogate() && keep + 1 < stem.size() ? 2 : 1;
-            const qsizetype size = stem.mid(keep, width).toUtf8().size();
-            if (bytes + size > kRoom) break;
-            bytes += size;
-            keep += width;
-        }
-        stem.truncate(keep);
-    }
-    return stem;
+QString numberedStem(const QString& stem, int k) {
+    if (k <= 1) return stem;
+    const QString suffix = QStringLiteral(" (%1)").arg(k);
+    return cutToBytes(stem, kStemRoom - suffix.size()) + suffix;
 }
 
 QByteArray articlePageBytes(QStringView title, QStringView body) {
@@ -48,10 +75,20 @@ QByteArray articlePageBytes(QStringView title, QStringView body) {
 
 Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir) {
     const QString stem = fileNameStem(title);
-    const QString path = htmlDir + u'/' + stem + QStringLiteral(".html");
-    auto written = writeFileAtomically(path, articlePageBytes(title, content), IfExists::Keep);
-    if (!written) return written.error();
-    return SavedPage{stem, written->existed};
+    const QByteArray page = articlePageBytes(title, content);
+    for (int k = 1; k <= kMaxNames; ++k) {
+        const QString name = numberedStem(stem, k);
+        const QString path = htmlDir + u'/' + name + QStringLiteral(".html");
+        if (holds(path, page)) return SavedPage{name, true};
+        if (QFileInfo::exists(path)) continue;
+        // Another writer may take the name between the look and the rename: the rename never
+        // replaces, and the name is looked at again.
+        auto written = writeFileAtomically(path, page, IfExists::Keep);
+        if (!written) return written.error();
+        if (!written->existed) return SavedPage{name, false};
+        if (holds(path, page)) return SavedPage{name, true};
+    }
+    return Failure{QStringLiteral("%1/%2.html: no free file name").arg(htmlDir, stem)};
 }
 
 }  // namespace korvelin

@@ -20,12 +20,19 @@ QString fileNameStem(QStringView numberedTitle);
 // extracted, CR LF line ends, nothing after "</html>".
 QByteArray articlePageBytes(QStringView title, QStringView body);
 
+// The k-th name for a stem: the stem itself for k = 1, else "{stem} (k)" with the stem cut so
+// that "{name}.html" still fits in kMaxFileNameBytes.
+QString numberedStem(const QString& stem, int k);
+
 struct SavedPage {
     QString stem;          // the file actually named: {stem}.html
-    bool existed = false;  // a page of that name was there already and was kept
+    bool existed = false;  // that file held this very page already and was kept
 };
 
-// Writes {htmlDir}/{stem}.html unless it exists; never leaves a partial file behind.
+// Writes the article's page into htmlDir under the first of its stem's names (see numberedStem)
+// that is free or already holds exactly these bytes. A page is a pure function of title and
+// body, so equal bytes mean the same article saved again; any other file stays untouched and
+// the article takes the next name. Never leaves a partial file behind.
 Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir);
 
 }  // namespace korvelin

@@ -1,5 +1,7 @@
 #include "backup/BackupRun.h"
 
+#include <algorithm>
+
 #include "backup/ArticleTask.h"
 #include "backup/ResumeState.h"
 #include "page/ServiceAddress.h"
@@ -11,18 +13,27 @@ BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSin
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
       htmlDir_(appDir_ + u'/' + userName_ + QStringLiteral("/html")),
       indexPath_(appDir_ + u'/' + userName_ + u'/' + userName_ + QStringLiteral(".html")),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      record_(appDir_ + u'/' + userName_ + u'/' + SavedRecord::fileName()) {}
 
 Outcome BackupRun::prepare() {
     if (auto made = makeFolders({appDir_ + u'/' + userName_, htmlDir_}); !made) return made;
     auto stored = ResumeState(appDir_).read(userName_);
     if (stored) {
         lastURL_ = stored.value();
+        lastPath_ = lastURL_.isEmpty() ? QString() : service::pagePath(lastURL_);
     } else {
         // A full backup still works (existing pages are kept); only the resume point stays.
         prepared_.update(stored.error());
         sink_.log(QStringLiteral(">无法读取断点文件 %1，本次将完整备份，断点不会更新。")
                       .arg(stored.error().reason()));
+    }
+    if (auto loaded = record_.load(); !loaded) {
+        // The resume point alone still finds the new articles, as before the record existed.
+        recordUnread_ = loaded.error();
+        sink_.log(
+            QStringLiteral(">无法读取已保存文章记录 %1，本次不跳过已保存的文章，记录不会更新。")
+                .arg(loaded.error().reason()));
     }
     return Done{};
 }
@@ -34,20 +45,30 @@ BackupRun::ListPages BackupRun::listPages() const {
 
 BackupRun::PageTake BackupRun::onPage(int page, const QStringList& links) {
     if (page == 0) newest_ = links.first();
-    const qsizetype resumeAt = links.indexOf(lastURL_);
-    if (resumeAt >= 0) return {resumeAt, false};
-    return {links.size(), true};
+    PageTake take{{}, true};
+    for (const QString& link : links) {
+        if (!lastPath_.isEmpty() && service::pagePath(link) == lastPath_) {
+            take.goOn = false;
+            break;
+        }
+        // Already saved by an earlier run: the walk goes on, but nothing is fetched.
+        if (!recordUnread_ && record_.contains(link)) continue;
+        take.launch.append(link);
+    }
+    return take;
 }
 
-TaskOutcome<blogLink> BackupRun::runTask(RunContext<blogLink>& ctx, const QString& link, int sum) {
+TaskOutcome<SavedArticle> BackupRun::runTask(RunContext<SavedArticle>& ctx, const QString& link,
+                                             int sum) {
     return TDownContent(link, sum).BeiFen(ctx.pages, htmlDir_);
 }
 
 void BackupRun::begin(RunOutcome& outcome) {
     linkTable_.clear();
     newest_.clear();
+    startedAt_ = clock_.now();
     auto opened =
-        index_.Open(indexPath_, userName_, IndexPage::startTimeText(clock_.now(), clock_.locale));
+        index_.Open(indexPath_, userName_, IndexPage::startTimeText(startedAt_, clock_.locale));
     indexOpen_ = opened.ok();
     if (!opened) {
         outcome.update(opened.error());
@@ -55,8 +76,11 @@ void BackupRun::begin(RunOutcome& outcome) {
     }
 }
 
-void BackupRun::finish(std::vector<blogLink> results, RunOutcome& outcome) {
-    linkTable_ = std::move(results);
+void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
+    std::sort(results.begin(), results.end(),
+              [](const SavedArticle& a, const SavedArticle& b) { return a.link.id < b.link.id; });
+    linkTable_.clear();
+    for (const SavedArticle& saved : results) linkTable_.push_back(saved.link);
     if (indexOpen_) {
         auto finished = index_.Finish(linkTable_);
         if (!finished) {
@@ -64,15 +88,30 @@ void BackupRun::finish(std::vector<blogLink> results, RunOutcome& outcome) {
             sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason()));
         }
     }
+    // Recorded even when something failed: the next run then fetches only what is missing. The
+    // record does not decide the resume point, which moves exactly as it did without one.
+    const std::optional<Failure> unrecorded = recordSaved(results);
     if (!outcome.ok()) {
         sink_.log(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。"));
-        return;
-    }
-    auto stored = ResumeState(appDir_).write(userName_, newest_);
-    if (!stored) {
+    } else if (auto stored = ResumeState(appDir_).write(userName_, newest_); !stored) {
         outcome.update(stored.error());
         sink_.log(QStringLiteral(">无法写入断点文件 %1").arg(stored.error().reason()));
     }
+    if (unrecorded) outcome.update(*unrecorded);
+}
+
+std::optional<Failure> BackupRun::recordSaved(const std::vector<SavedArticle>& results) {
+    if (recordUnread_) return recordUnread_;
+    std::vector<SavedRecord::Entry> entries;
+    entries.reserve(results.size());
+    for (const SavedArticle& saved : results)
+        entries.push_back({startedAt_, saved.link.webURL, saved.fileName});
+    record_.add(entries);
+    if (auto written = record_.save(); !written) {
+        sink_.log(QStringLiteral(">无法写入已保存文章记录 %1").arg(written.error().reason()));
+        return written.error();
+    }
+    return std::nullopt;
 }
 
 BackupRun::SummaryText BackupRun::summaryText() const {

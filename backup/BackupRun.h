@@ -4,10 +4,13 @@
 #include <QLocale>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "backup/ArticleTask.h"
 #include "backup/BlogLink.h"
 #include "backup/IndexPage.h"
+#include "backup/SavedRecord.h"
 #include "config/Settings.h"
 #include "run/PageRun.h"
 
@@ -19,11 +22,12 @@ struct StartClock {
     QLocale locale = QLocale::system();
 };
 
-// One blog backup (BeiFen): walks the list pages newest first until the stored resume point,
-// saves every new article through the pool, appends the run's document to the index page and
-// moves the resume point — the last only when nothing failed, so a failed article is fetched
-// again next time.
-class BackupRun : public PageRun<blogLink> {
+// One blog backup (BeiFen): walks the list pages newest first until the stored resume point
+// (met by its path on the service, whatever the host is called), saves every article the
+// user's saved-articles record does not hold through the pool, appends the run's document to
+// the index page, adds the saved articles to the record and moves the resume point — the last
+// only when nothing failed, so a failed article is fetched again next time.
+class BackupRun : public PageRun<SavedArticle> {
 public:
     BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
               StartClock clock = {});
@@ -38,9 +42,12 @@ public:
 private:
     ListPages listPages() const override;
     PageTake onPage(int page, const QStringList& links) override;
-    TaskOutcome<blogLink> runTask(RunContext<blogLink>& ctx, const QString& link, int sum) override;
+    TaskOutcome<SavedArticle> runTask(RunContext<SavedArticle>& ctx, const QString& link,
+                                      int sum) override;
     void begin(RunOutcome& outcome) override;
-    void finish(std::vector<blogLink> results, RunOutcome& outcome) override;
+    void finish(std::vector<SavedArticle> results, RunOutcome& outcome) override;
+    // Adds the run's articles to the record; the failure, if any, to report.
+    std::optional<Failure> recordSaved(const std::vector<SavedArticle>& results);
     SummaryText summaryText() const override;
 
     const QString htmlDir_;
@@ -48,7 +55,11 @@ private:
     const StartClock clock_;
 
     QString lastURL_;
+    QString lastPath_;  // lastURL_'s path on the service; empty: no resume point
     QString newest_;
+    QDateTime startedAt_;
+    SavedRecord record_;
+    std::optional<Failure> recordUnread_;  // the record could not be read: not used, not written
     IndexPage index_;
     bool indexOpen_ = false;
     std::vector<blogLink> linkTable_;

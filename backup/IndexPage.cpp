@@ -23,6 +23,20 @@ QString longTimeFormat(const QLocale& locale) {
 
 }  // namespace
 
+QString localURLFor(const QString& fileName) {
+    QString href;
+    href.reserve(fileName.size() + 8);
+    for (QChar c : fileName) {
+        if (c == u'&')
+            href += QStringLiteral("&amp;");
+        else if (c == u'%' || c == u'#' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            href += u'%' + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            href += c;
+    }
+    return QStringLiteral("html/") + href + QStringLiteral("\" target=_blank>");
+}
+
 QString IndexPage::startTimeText(const QDateTime& start, const QLocale& locale) {
     QString text = locale.toString(start.date(), QLocale::ShortFormat);
     if (start.time() != QTime(0, 0))

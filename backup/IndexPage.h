@@ -12,6 +12,12 @@
 
 namespace korvelin {
 
+// blogLink's localURL for a page file in html/: "html/{file}" as the link's address, the closing
+// quote and " target=_blank>". A browser decodes character references in the attribute and
+// percent escapes in the path, and drops tabs and line breaks, so "&", "%", "#" and control
+// characters are escaped in the address, and only there; other names stand as they are.
+QString localURLFor(const QString& fileName);
+
 // The user's index page {appDir}/{user}/{user}.html. Every run appends one whole document: its
 // head when the run starts, its rows (by id) and foot when every task has finished. The file
 // stays open and locked in between; each write reaches the file at once.

@@ -30,4 +30,15 @@ QString pictureAddress(QStringView photoHost, QStringView user, QStringView tail
     return userBase(photoHost, user) + QStringLiteral("/pic/item") + tail.toString();
 }
 
+QString pagePath(QStringView address) {
+    QStringView path = address;
+    if (const qsizetype scheme = address.indexOf(u"://"); scheme >= 0) {
+        const qsizetype slash = address.indexOf(u'/', scheme + 3);
+        path = slash < 0 ? QStringView() : address.mid(slash);
+    }
+    if (const qsizetype end = path.indexOf(u'?'); end >= 0) path = path.left(end);
+    if (const qsizetype end = path.indexOf(u'#'); end >= 0) path = path.left(end);
+    return path.toString();
+}
+
 }  // namespace korvelin::service

@@ -29,4 +29,9 @@ QString pictureTail(QStringView link);
 // Where a picture is downloaded from: {photoHost}/{user}/pic/item{tail}.
 QString pictureAddress(QStringView photoHost, QStringView user, QStringView tail);
 
+// What names a page on the service whatever the host is called: the address without its scheme
+// and host (and without a query or fragment), exactly as written, e.g. "/alice/blog/item/1.html".
+// An address without "://" is taken as a path already.
+QString pagePath(QStringView address);
+
 }  // namespace korvelin::service

@@ -46,9 +46,9 @@ public:
                 [&pages, &list](const QString& address) { return (pages.*list.links)(address); },
                 [&](int i, const QStringList& links) {
                     const PageTake take = onPage(i, links);
-                    for (qsizetype k = 0; k < take.launch; ++k) {
+                    for (const QString& link : take.launch) {
                         const int sum = tracker_.counts().launched;
-                        pool.post([this, &ctx, link = links[k], sum] {
+                        pool.post([this, &ctx, link, sum] {
                             ctx.finishTask(ctx.stopped() ? TaskOutcome<Result>::stopped()
                                                          : runTask(ctx, link, sum));
                         });
@@ -66,7 +66,8 @@ public:
         if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
 
         summary_ = {};
-        summary_.saved = counts.finished - counts.failed;
+        summary_.saved = counts.finished - counts.failed - counts.kept;
+        summary_.kept = counts.kept;
         summary_.failed = counts.failed;
         summary_.cancelled = stop_.stop_requested();
         if (!summary_.cancelled) finish(tracker_.results(), outcome);
@@ -83,9 +84,9 @@ protected:
           settings_(std::move(settings)),
           sink_(sink) {}
 
-    // How many of a page's links to launch, in page order, and whether to read the next page.
+    // Which of a page's links to launch, in page order, and whether to read the next page.
     struct PageTake {
-        qsizetype launch;
+        QStringList launch;
         bool goOn;
     };
 
@@ -107,7 +108,7 @@ protected:
     virtual ListPages listPages() const = 0;
     virtual PageTake onPage(int page, const QStringList& links) {
         (void)page;
-        return {links.size(), true};
+        return {links, true};
     }
     // A task's work, on a pool thread: sum is the zero-based launch number.
     virtual TaskOutcome<Result> runTask(RunContext<Result>& ctx, const QString& link, int sum) = 0;

@@ -18,6 +18,7 @@ struct TaskOutcome {
     QString line;  // the log line: the success line, or the failure with its reason
     std::optional<Result> result;
     bool cancelled = false;  // the run was stopped: nothing is logged
+    bool kept = false;       // a success that found its file in place and fetched nothing
 
     static TaskOutcome stopped() { return {false, {}, std::nullopt, true}; }
 };
@@ -42,7 +43,7 @@ public:
 
     // Counts the task finished with its result, then reports it unless the run was stopped.
     void finishTask(TaskOutcome<Result> outcome) {
-        tracker_.finish(outcome.ok, std::move(outcome.result), outcome.line);
+        tracker_.finish(outcome.ok, std::move(outcome.result), outcome.line, outcome.kept);
         if (outcome.cancelled) return;  // the program is closing: nobody is reading
         reportProgress();
         sink_.log(outcome.line);

@@ -15,6 +15,7 @@ struct RunProgress {
 struct RunSummary {
     int saved = 0;
     int failed = 0;
+    int kept = 0;           // files found in place and left as they were, nothing fetched
     bool complete = false;  // every page and task succeeded and all state was written
     bool cancelled = false;
     QString firstFailure;  // the first thing that went wrong, when not complete

@@ -14,6 +14,7 @@ struct TaskCounts {
     int launched = 0;
     int finished = 0;  // failed ones included
     int failed = 0;
+    int kept = 0;  // succeeded without fetching: the file was there already
 };
 
 // Counts one run's tasks and keeps what they produced. The run's own thread launches; tasks
@@ -25,18 +26,21 @@ public:
     void reset() {
         std::lock_guard lock(CS);
         launched_ = 0;
-        finished_ = failed_ = 0;
+        finished_ = failed_ = kept_ = 0;
         results_.clear();
     }
 
     void launch() { ++launched_; }
 
-    // Counts a task finished; a success may bring its result, a failure its reason.
-    void finish(bool ok, std::optional<Result> result = std::nullopt, const QString& why = {}) {
+    // Counts a task finished; a success may bring its result or say it kept a file, a failure
+    // brings its reason.
+    void finish(bool ok, std::optional<Result> result = std::nullopt, const QString& why = {},
+                bool kept = false) {
         {
             std::lock_guard lock(CS);
             if (result) results_.push_back(std::move(*result));
             ++finished_;
+            if (ok && kept) ++kept_;
             if (!ok && failed_++ == 0) firstFailure_ = why;
         }
         allFinished_.notify_all();
@@ -50,7 +54,7 @@ public:
 
     TaskCounts counts() const {
         std::lock_guard lock(CS);
-        return {launched_.load(), finished_, failed_};
+        return {launched_.load(), finished_, failed_, kept_};
     }
 
     // The results in the order their tasks finished; call after waitAll().
@@ -71,6 +75,7 @@ private:
     std::atomic<int> launched_ = 0;
     int finished_ = 0;
     int failed_ = 0;
+    int kept_ = 0;
     std::vector<Result> results_;
     QString firstFailure_;
 };

@@ -42,9 +42,9 @@ protected:
     AlbumRunTest()
         : ServiceTest(SampleService::Options{20, 2, SampleService::PastTheEnd::RepeatLast}) {}
 
-    QStringList download(RunSummary* summary = nullptr) {
+    QStringList download(RunSummary* summary = nullptr, bool refresh = false) {
         RecordingSink sink;
-        AlbumRun run(dir(), QStringLiteral("alice"), settings, sink);
+        AlbumRun run(dir(), QStringLiteral("alice"), settings, sink, refresh);
         EXPECT_TRUE(run.prepare().ok());
         run.DownPics();
         if (summary) *summary = run.summary();
@@ -100,7 +100,7 @@ TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {
     good.close();
 
     RunSummary summary;
-    const QStringList log = download(&summary);
+    const QStringList log = download(&summary, /*refresh=*/true);  // the older copy is fetched
     EXPECT_FALSE(summary.complete);
     EXPECT_EQ(summary.saved, 2);
     EXPECT_EQ(summary.failed, 3);
@@ -120,6 +120,51 @@ TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {
     EXPECT_TRUE(log.contains(QStringLiteral("5 下载失败 %1 (HTTP 404)").arg(address(missing))));
     for (const auto& r : service.requests())
         EXPECT_EQ(r.path.find(".."), std::string::npos) << r.path;
+}
+
+TEST_F(AlbumRunTest, ARerunKeepsThePicturesThereAndFetchesOnlyTheMissingOnes) {
+    service.generate(QStringLiteral("alice"), 0, 5);
+    const QStringList first = download();
+    EXPECT_EQ(first.last(),
+              QStringLiteral(">相册下载完成：保存 5 张，失败 0 张。文件夹：%1/").arg(picDir()));
+    const QStringList links = service.user(QStringLiteral("alice")).albumLinks;
+    QStringList tails;
+    for (const QString& link : links) tails.append(service::pictureTail(service.baseUrl() + link));
+
+    // One picture gone, one left empty (no picture has no bytes): both are fetched again.
+    ASSERT_TRUE(QFile::remove(picDir() + tails[1]));
+    QFile(picDir() + tails[3]).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    service.clearRequests();
+    RunSummary summary;
+    QStringList log = download(&summary);
+    EXPECT_TRUE(summary.complete);
+    EXPECT_EQ(summary.saved, 2);
+    EXPECT_EQ(log.last(),
+              QStringLiteral(">相册下载完成：保存 2 张，已存在 3 张，失败 0 张。文件夹：%1/")
+                  .arg(picDir()));
+    for (int i : {0, 2, 4})
+        EXPECT_TRUE(log.contains(QStringLiteral("%1 已存在 %2").arg(i + 1).arg(address(tails[i]))));
+    QStringList pictures;
+    for (const auto& r : service.requests())
+        if (r.path.find("/album/") == std::string::npos)
+            pictures.append(QString::fromStdString(r.path));
+    QStringList fetched = {service::pictureAddress({}, u"alice", tails[1]),
+                           service::pictureAddress({}, u"alice", tails[3])};
+    pictures.sort();
+    fetched.sort();
+    EXPECT_EQ(pictures, fetched);
+    for (const QString& tail : tails)
+        EXPECT_EQ(readAll(picDir() + tail),
+                  service.file(service::pictureAddress({}, u"alice", tail).toStdString()));
+
+    // Everything there: only the album pages are asked for.
+    service.clearRequests();
+    log = download(&summary);
+    EXPECT_EQ(summary.saved, 0);
+    EXPECT_EQ(service.requestCount(), 4u);  // pages of 2, 2 and 1; page 3 repeats page 2
+    EXPECT_EQ(log.last(),
+              QStringLiteral(">相册下载完成：保存 0 张，已存在 5 张，失败 0 张。文件夹：%1/")
+                  .arg(picDir()));
 }
 
 TEST_F(AlbumRunTest, AnEmptyAlbumLaunchesNothing) {

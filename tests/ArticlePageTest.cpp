@@ -2,13 +2,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <thread>
+#include <vector>
 
 #include "backup/ArticlePage.h"
 #include "run/UserName.h"
 #include "support/Printers.h"
 
 using namespace korvelin;
+
+namespace {
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
 
 TEST(FileNameRule, MakesStemsTheFileSystemTakes) {
     struct Case {
@@ -61,14 +71,67 @@ TEST(SaveHTML, WritesOnceAndNeverOverwrites) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->stem, QStringLiteral("1 ab"));
     EXPECT_FALSE(first->existed);
-    auto second = SaveHTML(QStringLiteral("two"), QStringLiteral("1 ab"), dir.path());
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->existed);
+    auto again = SaveHTML(QStringLiteral("one"), QStringLiteral("1 a/b"), dir.path());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->existed);
+    EXPECT_EQ(again->stem, QStringLiteral("1 ab"));
+    auto other = SaveHTML(QStringLiteral("two"), QStringLiteral("1 ab"), dir.path());
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->existed);
+    EXPECT_EQ(other->stem, QStringLiteral("1 ab (2)"));
 
     QFile page(dir.filePath(QStringLiteral("1 ab.html")));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("\r\none\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST(SaveHTML, AnotherArticleUnderTheSameNameTakesTheNextFreeNameEvenInARace) {
+    QTemporaryDir dir;
+    auto older = SaveHTML(QStringLiteral("older"), QStringLiteral("1 t"), dir.path());
+    ASSERT_TRUE(older);
+    std::vector<Expected<SavedPage>> saved(8, Failure{});
+    {
+        std::vector<std::jthread> writers;
+        for (size_t i = 0; i < saved.size(); ++i)
+            writers.emplace_back([&, i] {
+                saved[i] =
+                    SaveHTML(QStringLiteral("body %1").arg(i), QStringLiteral("1 t"), dir.path());
+            });
+    }
+    QSet<QString> stems;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        ASSERT_TRUE(saved[i]);
+        EXPECT_FALSE(saved[i]->existed);
+        stems.insert(saved[i]->stem);
+        EXPECT_EQ(readAll(dir.filePath(saved[i]->stem + QStringLiteral(".html"))),
+                  articlePageBytes(QStringLiteral("1 t"), QStringLiteral("body %1").arg(i)));
+    }
+    EXPECT_EQ(stems.size(), 8);
+    for (int k = 2; k <= 9; ++k)
+        EXPECT_TRUE(stems.contains(QStringLiteral("1 t (%1)").arg(k))) << k;
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("1 t.html"))),
+              articlePageBytes(QStringLiteral("1 t"), QStringLiteral("older")));
+
+    // The same article again finds its own page, wherever it stands, and keeps it.
+    auto again = SaveHTML(QStringLiteral("body 5"), QStringLiteral("1 t"), dir.path());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->existed);
+    EXPECT_EQ(again->stem, saved[5]->stem);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 9);
+}
+
+TEST(SaveHTML, AnotherNameForALongTitleStillFits) {
+    QTemporaryDir dir;
+    const QString title = QStringLiteral("1 ") + QStringLiteral("长").repeated(300);
+    ASSERT_TRUE(SaveHTML(QStringLiteral("one"), title, dir.path()));
+    auto second = SaveHTML(QStringLiteral("two"), title, dir.path());
+    ASSERT_TRUE(second);
+    const QByteArray name = (second->stem + QStringLiteral(".html")).toUtf8();
+    EXPECT_LE(name.size(), 255);
+    EXPECT_TRUE(name.endsWith("长 (2).html"));
+    EXPECT_EQ(readAll(dir.filePath(second->stem + QStringLiteral(".html"))),
+              articlePageBytes(title, QStringLiteral("two")));
 }
 
 TEST(SaveHTML, AFolderThatCannotBeWrittenIsAFailureNamingTheFile) {

@@ -180,7 +180,7 @@ TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
     RunSummary healed;
     backup(&healed);
     EXPECT_TRUE(healed.complete);
-    EXPECT_EQ(filesIn(htmlDir()).size(), 7);  // the same numbers and names as before
+    EXPECT_EQ(filesIn(htmlDir()).size(), 7);  // one page per article: only the missing ones ran
     EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
 }
 

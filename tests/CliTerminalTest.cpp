@@ -126,6 +126,7 @@ TEST_F(CliTerminalTest, NoStatusLineAndNoEscapeCodesForADumbTerminalOrQuiet) {
     EXPECT_EQ(dumb.count(QStringLiteral("\n")), 41);  // 40 articles and the summary
 
     QFile::remove(dir() + QStringLiteral("/config.ini"));
+    QDir(dir() + QStringLiteral("/alice")).removeRecursively();
     const QString quiet = onTerminal(QStringLiteral("xterm"), {QStringLiteral("--quiet")});
     EXPECT_FALSE(quiet.contains(u'\x1b'));
     EXPECT_EQ(

@@ -152,6 +152,7 @@ TEST_F(CliTest, SavedLinesGoToStdoutAndEverythingElseToStderr) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag ? c.flag : "no flag");
+        QDir(dir() + QStringLiteral("/alice")).removeRecursively();  // no record of saved pages
         QStringList arguments = common() + args({"backup", "alice"});
         if (c.flag) arguments << QString::fromLatin1(c.flag);
         const CliResult r = cli(arguments);
@@ -202,6 +203,7 @@ TEST_F(CliTest, AlbumExitStatusFollowsThePictures) {
     EXPECT_EQ(filesIn(dir() + QStringLiteral("/alice/pic")).size(), 3);
 
     const QString link = service.user(QStringLiteral("alice")).albumLinks[1];
+    ASSERT_TRUE(QFile::remove(dir() + QStringLiteral("/alice/pic") + link.right(29)));
     service.setFault(QStringLiteral("/alice/pic/item%1").arg(link.right(29)).toStdString(),
                      {Fault::Kind::Reset});
     const CliResult broken =
@@ -274,6 +276,43 @@ TEST_F(CliTest, DirIsCreatedWhenMissing) {
         QStringLiteral("korvelin-cli: cannot create folder %1: ").arg(blocked)))
         << refused.errors.toStdString();
     EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(CliTest, AlbumKeepsPicturesThereUnlessRefreshIsGiven) {
+    service.generate(QStringLiteral("alice"), 0, 3);
+    const QStringList album =
+        QStringList{QStringLiteral("album"), QStringLiteral("alice")} + common();
+    ASSERT_EQ(cli(album).exitCode, 0);
+    const QString link = service.user(QStringLiteral("alice")).albumLinks[0];
+    const QString picture = dir() + QStringLiteral("/alice/pic") + link.right(29);
+    const QByteArray served =
+        service.file(QStringLiteral("/alice/pic/item%1").arg(link.right(29)).toStdString());
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("an older copy");
+    file.close();
+
+    service.clearRequests();
+    const CliResult kept = cli(album);
+    EXPECT_EQ(kept.exitCode, 0);
+    EXPECT_EQ(service.requestCount(), 2u);  // album pages 0 and 1 (empty)
+    EXPECT_EQ(test::readAll(picture), QByteArray("an older copy"));
+    EXPECT_TRUE(kept.errors.trimmed().split(u'\n').last().contains(QStringLiteral("已存在 3 张")))
+        << kept.errors.toStdString();
+
+    service.clearRequests();
+    const CliResult refreshed = cli(album + QStringList{QStringLiteral("--refresh")});
+    EXPECT_EQ(refreshed.exitCode, 0);
+    EXPECT_EQ(service.requestCount(), 2u + 3u);
+    EXPECT_EQ(test::readAll(picture), served);
+    EXPECT_EQ(
+        refreshed.errors.trimmed().split(u'\n').last(),
+        QStringLiteral(">相册下载完成：保存 3 张，失败 0 张。文件夹：%1/alice/pic/").arg(dir()));
+
+    const CliResult misused = cli(QStringList{QStringLiteral("backup"), QStringLiteral("alice"),
+                                              QStringLiteral("--refresh")} +
+                                  common());
+    EXPECT_EQ(misused.exitCode, 2);
 }
 
 }  // namespace

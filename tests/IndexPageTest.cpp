@@ -1,5 +1,7 @@
 #include <QTimeZone>
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <random>
 
 #include "backup/BackupRun.h"
@@ -49,6 +51,75 @@ QByteArray row(const QString& web, const QString& file, const QString& title) {
            ".html\" target=_blank>" + title.toUtf8() + "</a></td></tr>\r\n";
 }
 
+// An attribute value as a browser reads it: line breaks normalised, then character references
+// decoded (named ones with or without ";" where the legacy rule allows, numeric ones).
+QString decodeAttribute(const QString& value) {
+    static const std::map<QString, QString> named = {
+        {QStringLiteral("amp"), QStringLiteral("&")},
+        {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")},
+        {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("copy"), QStringLiteral("©")},
+        {QStringLiteral("nbsp"), QString(QChar(0xA0))},
+        {QStringLiteral("apos"), QStringLiteral("'")},
+    };
+    QString text = value;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            out += text[i];
+            continue;
+        }
+        qsizetype end = i + 1;
+        if (end < text.size() && text[end] == u'#') {
+            const bool hex =
+                end + 1 < text.size() && (text[end + 1] == u'x' || text[end + 1] == u'X');
+            qsizetype digits = end + (hex ? 2 : 1);
+            qsizetype stop = digits;
+            while (stop < text.size() &&
+                   (hex ? isxdigit(text[stop].unicode()) : text[stop].isDigit()))
+                ++stop;
+            if (stop > digits) {
+                out +=
+                    QChar(char16_t(text.mid(digits, stop - digits).toUInt(nullptr, hex ? 16 : 10)));
+                i = stop < text.size() && text[stop] == u';' ? stop : stop - 1;
+                continue;
+            }
+        }
+        while (end < text.size() && text[end].isLetterOrNumber() && text[end].unicode() < 128)
+            ++end;
+        const auto ref = named.find(text.mid(i + 1, end - i - 1));
+        const bool semicolon = end < text.size() && text[end] == u';';
+        if (ref != named.end() && (semicolon || end == text.size() ||
+                                   (text[end] != u'=' && !text[end].isLetterOrNumber()))) {
+            out += ref->second;
+            i = semicolon ? end : end - 1;
+        } else {
+            out += u'&';
+        }
+    }
+    return out;
+}
+
+// A relative URL path as a browser turns it into a file name: tabs and line breaks dropped,
+// "%XX" decoded into bytes, the bytes read as UTF-8; a "%" without two hex digits stays.
+QString filePathOf(const QString& href) {
+    QByteArray bytes = href.toUtf8();
+    bytes.replace('\t', "").replace('\n', "").replace('\r', "");
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '%' && i + 2 < bytes.size() && isxdigit(uchar(bytes[i + 1])) &&
+            isxdigit(uchar(bytes[i + 2]))) {
+            out += char(bytes.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            out += bytes[i];
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
 class IndexPageTest : public test::ServiceTest {
 protected:
     void backupAt(const QDateTime& start, RunSummary* summary = nullptr,
@@ -75,7 +146,8 @@ TEST_F(IndexPageTest, EveryRunAppendsOneDocumentWithItsOwnArticlesAndTime) {
     backupAt(QDateTime(QDate(2026, 12, 15), QTime(16, 5, 6)));
     const QByteArray first = document(
         "alice", "2026/12/15 16:05:06",
-        row(web(QStringLiteral("b")), QStringLiteral("1 Q&A (2)"), QStringLiteral("1 Q&A <2>")) +
+        row(web(QStringLiteral("b")), QStringLiteral("1 Q&amp;A (2)"),
+            QStringLiteral("1 Q&A <2>")) +
             row(web(QStringLiteral("a")), QStringLiteral("2 春天"), QStringLiteral("2 春天")));
     EXPECT_EQ(readAll(indexPath()), first);
 
@@ -91,6 +163,51 @@ TEST_F(IndexPageTest, EveryRunAppendsOneDocumentWithItsOwnArticlesAndTime) {
     EXPECT_TRUE(readAll(indexPath())
                     .endsWith("[备份时间：2026/12/17 "
                               "09:00:00]</h4></h2>\r\n<table>\r\n</table>\r\n</body>\r\n</html>"));
+}
+
+TEST_F(IndexPageTest, EveryLocalLinkOpensThePageAsABrowserReadsIt) {
+    const QStringList titles = {
+        QStringLiteral("Q&amp;A"),     QStringLiteral("&lt;b&gt; 粗体"),
+        QStringLiteral("涨了 100%25"), QStringLiteral("%"),
+        QStringLiteral("50% off"),     QStringLiteral("第#1"),
+        QStringLiteral("两  个 空格"), QStringLiteral("R&D"),
+        QStringLiteral("a &copy b"),   QStringLiteral("&#20013;文"),
+        QStringLiteral("tab\there"),   QStringLiteral("行\r\n尾"),
+        QStringLiteral("普通标题"),
+    };
+    sample::SampleUser site;
+    for (int i = 0; i < titles.size(); ++i)
+        site.articles.append({QStringLiteral("t%1").arg(i), titles[i], QString()});
+    service.setUser(QStringLiteral("alice"), site);
+    backupAt(QDateTime(QDate(2026, 12, 15), QTime(16, 5, 6)));
+
+    const QString text = QString::fromUtf8(readAll(indexPath()));
+    const QString local = QStringLiteral("<td><a href=\"html/");
+    QStringList opened;
+    for (qsizetype at = text.indexOf(local); at >= 0; at = text.indexOf(local, at + 1)) {
+        const qsizetype start = at + local.size() - 5;
+        const QString href = text.mid(start, text.indexOf(u'"', start) - start);
+        const QString file = filePathOf(decodeAttribute(href));
+        EXPECT_TRUE(QFileInfo(dir() + QStringLiteral("/alice/") + file).isFile())
+            << href.toStdString() << " -> " << file.toStdString();
+        opened.append(file);
+    }
+    EXPECT_EQ(opened.size(), titles.size());
+
+    // The visible title and the service address stand unescaped; a title without "&" or "%"
+    // keeps the row it always had.
+    for (int i = 0; i < titles.size(); ++i) {
+        const QString numbered = QString::number(i + 1) + u' ' + titles[i];
+        EXPECT_TRUE(text.contains(QStringLiteral(" target=_blank>") + numbered +
+                                  QStringLiteral("</a></td></tr>")))
+            << numbered.toStdString();
+    }
+    EXPECT_TRUE(text.contains(
+        QString::fromUtf8(row(web(QStringLiteral("t12")), QStringLiteral("13 普通标题"),
+                              QStringLiteral("13 普通标题")))));
+    EXPECT_TRUE(text.contains(
+        QString::fromUtf8(row(web(QStringLiteral("t6")), QStringLiteral("7 两  个 空格"),
+                              QStringLiteral("7 两  个 空格")))));
 }
 
 TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {

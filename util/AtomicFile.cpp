@@ -1,5 +1,6 @@
 #include "util/AtomicFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -39,13 +40,19 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
         temp.setAutoRemove(false);
         return WriteResult{false};
     }
-    // QFile::rename refuses to replace an existing file, atomically where the system allows.
-    if (!QFile::rename(temp.fileName(), path)) {
-        if (QFileInfo::exists(path)) return WriteResult{true};
-        return failure(QStringLiteral("cannot rename into place"));
+    // A file that appears between the look above and here must win too: QFile::rename would
+    // copy over it when the rename fails, so ask the system for a rename that never replaces,
+    // or a hard link where the file system lacks that rename.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        temp.setAutoRemove(false);
+        return WriteResult{false};
     }
-    temp.setAutoRemove(false);
-    return WriteResult{false};
+    if (errno == EEXIST) return WriteResult{true};
+    if (errno != EINVAL && errno != ENOSYS)
+        return failure(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::link(from.constData(), to.constData()) == 0) return WriteResult{false};
+    if (errno == EEXIST) return WriteResult{true};
+    return failure(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 }  // namespace korvelin

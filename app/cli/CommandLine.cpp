@@ -26,6 +26,8 @@ QString valueName(SettingKind kind) {
             return QStringLiteral("n");
         case SettingKind::Seconds:
             return QStringLiteral("seconds");
+        case SettingKind::MiB:
+            return QStringLiteral("MiB");
     }
     return {};
 }
@@ -36,7 +38,8 @@ QString description() {
         "  backup USER   save every new article into DIR/USER/html and add a dated\n"
         "                document to DIR/USER/USER.html; DIR/config.ini remembers where\n"
         "                the next backup stops\n"
-        "  album USER    download every picture of the default album into DIR/USER/pic\n\n"
+        "  album USER    download the default album's pictures into DIR/USER/pic;\n"
+        "                pictures already there are kept (--refresh: download again)\n\n"
         "stdout gets one line per saved article or picture; failures, notices (lines\n"
         "starting with \">\") and the closing summary go to stderr. Settings come from\n"
         "DIR/korvelin.ini; a flag wins over the file.\n\n"
@@ -66,7 +69,10 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         QStringLiteral("Folder for config.ini, korvelin.ini and the user folders, created when "
                        "missing (default: the current folder)."),
         QStringLiteral("dir"));
-    parser.addOptions({version, quiet, verbose, dir});
+    const QCommandLineOption refresh(
+        QStringLiteral("refresh"),
+        QStringLiteral("album: download every picture again, even those already there."));
+    parser.addOptions({version, quiet, verbose, dir, refresh});
     QList<QPair<const SettingRow*, QCommandLineOption>> settingOptions;
     for (const SettingRow& row : settingRows()) {
         if (!row.flag) continue;
@@ -114,6 +120,9 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     if (args.size() < 2) return usageError(QStringLiteral("%1: missing user name").arg(args[0]));
     if (args.size() > 2)
         return usageError(QStringLiteral("unexpected argument \"%1\"").arg(args[2]));
+    if (parser.isSet(refresh) && request.command != Command::Album)
+        return usageError(QStringLiteral("--refresh is an album option"));
+    request.refresh = parser.isSet(refresh);
     request.user = trimUserName(args[1]);
     if (request.user.isEmpty())
         return usageError(QStringLiteral("%1: the user name is empty").arg(args[0]));

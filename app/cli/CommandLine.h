@@ -19,6 +19,7 @@ struct Request {
     QString dir;   // absolute; may not exist yet
     bool quiet = false;
     bool verbose = false;
+    bool refresh = false;  // album: download pictures that are there already
     struct Flag {
         const SettingRow* row;
         QString value;

@@ -58,7 +58,8 @@ int runCommand(const Request& request, const Settings& settings, RunSink& sink) 
     if (request.command == Command::Backup)
         run = std::make_unique<BackupRun>(request.dir, request.user, settings, sink);
     else
-        run = std::make_unique<AlbumRun>(request.dir, request.user, settings, sink);
+        run =
+            std::make_unique<AlbumRun>(request.dir, request.user, settings, sink, request.refresh);
     if (auto prepared = run->prepare(); !prepared) {
         sink.log(prepared.error().reason());
         return kFailed;

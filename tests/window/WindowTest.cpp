@@ -126,6 +126,13 @@ private Q_SLOTS:
         QCOMPARE(memoLines(form).size(), 7 + 6 + 1);
         QCOMPARE(
             QDir(programDir->filePath(QStringLiteral("bob/pic"))).entryList(QDir::Files).size(), 6);
+
+        // Again: the pictures there are kept, only the album pages are read.
+        service.clearRequests();
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Button2->isEnabled(), 20000);
+        QTRY_COMPARE(memoLines(form).filter(QStringLiteral(" 已存在 ")).size(), 6);
+        QCOMPARE(service.requestCount(), size_t(2));  // page 0, then an empty page 1
     }
 
     void anEmptyNameDoesNothing() {
