@@ -58,9 +58,10 @@ RequestOptions PageAccess::pictureOptions() const {
 }
 
 template <typename Attempt>
-Fetched<Response> PageAccess::retrying(Attempt attempt) {
+Fetched<Response> PageAccess::retrying(const QString& url, Attempt attempt) {
     for (int tries = 0;; ++tries) {
         if (!pacer_.acquire()) return FetchError{FetchError::Kind::Cancelled};
+        if (trace_) trace_(QStringLiteral("GET %1").arg(url));
         Fetched<Response> result = attempt();
         if (result) {
             pacer_.release(true);
@@ -76,18 +77,24 @@ Fetched<Response> PageAccess::retrying(Attempt attempt) {
         if (throttled) pacer_.throttle(wait);
         pacer_.release(false);
         if (!isTransient(error) || tries >= settings_.retries) return result;
+        if (trace_)
+            trace_(QStringLiteral("retry %1/%2 in %3 s: %4 (%5)")
+                       .arg(tries + 1)
+                       .arg(settings_.retries)
+                       .arg(wait, 0, 'f', 1)
+                       .arg(url, error.reason()));
         if (!throttled && !pacer_.sleepFor(wait)) return FetchError{FetchError::Kind::Cancelled};
     }
 }
 
 Fetched<QByteArray> PageAccess::GetBytes(const QString& url) {
-    auto result = retrying([&] { return http_.get(url, pictureOptions()); });
+    auto result = retrying(url, [&] { return http_.get(url, pictureOptions()); });
     if (!result) return result.error();
     return std::move(result.value().body);
 }
 
 Fetched<qint64> PageAccess::DownloadTo(const QString& url, int fd) {
-    auto result = retrying([&]() -> Fetched<Response> {
+    auto result = retrying(url, [&]() -> Fetched<Response> {
         // Each try starts on an empty file, so a retry never leaves an earlier try's bytes.
         if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
             return FetchError{FetchError::Kind::FileWrite, 0,
@@ -99,7 +106,7 @@ Fetched<qint64> PageAccess::DownloadTo(const QString& url, int fd) {
 }
 
 Fetched<QString> PageAccess::GetHTML(const QString& url) {
-    auto page = retrying([&] { return http_.get(url, pageOptions()); });
+    auto page = retrying(url, [&] { return http_.get(url, pageOptions()); });
     if (!page) return page.error();
     return decodePage(page->body, page->contentType);
 }

@@ -42,21 +42,24 @@ public:
 
     bool pausing() const { return pacer_.pausing(); }
 
+    // Called with a line for each request and each retry; set before the first request.
+    void setTrace(std::function<void(const QString&)> trace) { trace_ = std::move(trace); }
+
     static bool isTransient(const FetchError& error);
 
 private:
     double backoffSeconds(int attempt) const;
     // Runs `attempt` (a call giving Fetched<Response>) with the retry and pacing rules.
     template <typename Attempt>
-    Fetched<Response> retrying(Attempt attempt);
+    Fetched<Response> retrying(const QString& url, Attempt attempt);
     RequestOptions pageOptions() const;
     RequestOptions pictureOptions() const;
 
     HttpClient& http_;
     const Settings settings_;
     Pacer pacer_;
+    std::function<void(const QString&)> trace_;
     std::stop_callback<std::function<void()>> onStop_;
 };
-
 
 }  // namespace korvelin

@@ -36,6 +36,7 @@ public:
         begin(outcome);
         HttpClient http(PageAccess::httpLimits(settings_));
         PageAccess pages(http, settings_, stop_.get_token());
+        pages.setTrace([this](const QString& line) { sink_.trace(line); });
         RunContext<Result> ctx(pages, tracker_, sink_, stop_.get_token());
         {
             TaskPool pool(settings_.jobs);
@@ -60,6 +61,7 @@ public:
                 list.failureNotice};
             outcome.update(walkList(hooks, stop_.get_token(), sink_));
             ctx.walking = false;
+            ctx.reportProgress();  // the walk's end: from here the total is known
             tracker_.waitAll();
         }
         const TaskCounts counts = tracker_.counts();

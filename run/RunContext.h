@@ -46,7 +46,9 @@ public:
         tracker_.finish(outcome.ok, std::move(outcome.result), outcome.line, outcome.kept);
         if (outcome.cancelled) return;  // the program is closing: nobody is reading
         reportProgress();
-        sink_.log(outcome.line);
+        sink_.taskLine(
+            outcome.ok ? (outcome.kept ? LineKind::Kept : LineKind::Saved) : LineKind::Failed,
+            outcome.line);
     }
 
 private:

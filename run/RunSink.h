@@ -21,12 +21,23 @@ struct RunSummary {
     QString firstFailure;  // the first thing that went wrong, when not complete
 };
 
+// What a task's log line reports.
+enum class LineKind {
+    Saved,   // a page or picture written
+    Kept,    // found in place, nothing fetched
+    Failed,  // nothing saved for it; the line gives the reason
+};
+
 // Where a run reports. The CLI prints, the window hands lines to its own thread, tests record.
-// log() may be called from any task thread and returns once the line has been shown.
+// log() and taskLine() may be called from any task thread and return once the line has been
+// shown. log() carries the run's own notices and its summary (lines starting with ">").
 class RunSink {
 public:
     virtual ~RunSink() = default;
     virtual void log(const QString& line) = 0;
+    virtual void taskLine(LineKind, const QString& line) { log(line); }
+    // Each request and retry, for a reader who asked for them; ignored by default.
+    virtual void trace(const QString&) {}
     virtual void progress(const RunProgress&) {}
     virtual void finished(const RunSummary&) {}
 };

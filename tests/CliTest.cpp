@@ -158,7 +158,11 @@ TEST_F(CliTest, SavedLinesGoToStdoutAndEverythingElseToStderr) {
         const CliResult r = cli(arguments);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.lines, c.out);
-        const QStringList err = r.errors.split(u'\n', Qt::SkipEmptyParts);
+        QStringList err = r.errors.split(u'\n', Qt::SkipEmptyParts);
+        // -v also prints each request and retry: there must be some, and the rest as for others.
+        const qsizetype requests = err.removeIf(
+            [](const QString& l) { return l.startsWith(u"GET ") || l.startsWith(u"retry "); });
+        EXPECT_EQ(requests > 0, c.flag && QByteArray(c.flag) == "-v") << r.errors.toStdString();
         ASSERT_EQ(err.size(), c.err.size()) << r.errors.toStdString();
         for (qsizetype i = 0; i < err.size(); ++i)
             EXPECT_TRUE(err[i].startsWith(c.err[i])) << err[i].toStdString();

@@ -21,22 +21,6 @@ QString contentsOf(std::FILE* file) {
 
 }  // namespace
 
-TEST(Console, TellsSavedLinesFromFailuresAndNotices) {
-    struct Case {
-        const char* line;
-        LineKind kind;
-    } cases[] = {
-        {"1 第一篇", LineKind::Saved},
-        {"12 http://127.0.0.1:8080/alice/pic/item/a.jpg", LineKind::Saved},
-        {"3 下载失败的文章", LineKind::Saved},  // a title, not a failure
-        {"7 下载失败 http://x/a.html (HTTP 502)", LineKind::Failed},
-        {"8 保存失败 http://x/b.html (File too large)", LineKind::Failed},
-        {">备份完成：保存 2 篇，失败 0 篇。", LineKind::Notice},
-        {">列表页下载失败 http://x (timed out)", LineKind::Notice},
-    };
-    for (const Case& c : cases) EXPECT_EQ(kindOf(QString::fromUtf8(c.line)), c.kind) << c.line;
-}
-
 // Reports come from many threads: a late one never takes the counts back, and a walk that has
 // ended stays ended.
 TEST(Console, StatusKeepsTheHighestCountsSeen) {
@@ -75,10 +59,12 @@ TEST(Console, SplitsTheStreamsAndKeepsTheStatusLineBelowTheLines) {
         ASSERT_TRUE(out && err);
         {
             ConsoleSink sink(out, err, LineControls{"<CLR>", [] { return 12; }},
-                             QStringLiteral("articles"), c.quiet);
+                             QStringLiteral("articles"), {c.quiet, false});
             sink.progress({2, 0, 0, true, false});
-            sink.log(QStringLiteral("1 第一篇"));
-            sink.log(QStringLiteral("2 下载失败 http://x/b.html (HTTP 502)"));
+            sink.taskLine(LineKind::Saved, QStringLiteral("1 第一篇"));
+            sink.trace(QStringLiteral("GET http://x/b.html"));  // not verbose: not shown
+            sink.taskLine(LineKind::Failed,
+                          QStringLiteral("2 下载失败 http://x/b.html (HTTP 502)"));
             sink.log(QStringLiteral(">备份未完成"));
             sink.finished({});
         }

@@ -62,8 +62,9 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption quiet(
         {QStringLiteral("q"), QStringLiteral("quiet")},
         QStringLiteral("Print only failures and the summary; no status line."));
-    const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
-                                     QStringLiteral("Also print the settings in effect."));
+    const QCommandLineOption verbose(
+        {QStringLiteral("v"), QStringLiteral("verbose")},
+        QStringLiteral("Also print each request and retry, and the settings in effect."));
     const QCommandLineOption dir(
         QStringLiteral("dir"),
         QStringLiteral("Folder for config.ini, korvelin.ini and the user folders, created when "

@@ -1,7 +1,5 @@
 #include "ConsoleSink.h"
 
-#include <QRegularExpression>
-
 namespace korvelin::cli {
 
 namespace {
@@ -13,18 +11,12 @@ void write(std::FILE* to, const QByteArray& bytes) {
 
 }  // namespace
 
-LineKind kindOf(QStringView line) {
-    static const QRegularExpression failure(QStringLiteral("^[0-9]+ (下载失败|保存失败) "));
-    if (line.startsWith(u'>')) return LineKind::Notice;
-    return failure.match(line).hasMatch() ? LineKind::Failed : LineKind::Saved;
-}
-
 ConsoleSink::ConsoleSink(std::FILE* out, std::FILE* err, std::optional<LineControls> status,
-                         QString noun, bool quiet)
+                         QString noun, Detail detail)
     : out_(out),
       err_(err),
-      controls_(quiet ? std::nullopt : std::move(status)),
-      quiet_(quiet),
+      controls_(detail.quiet ? std::nullopt : std::move(status)),
+      detail_(detail),
       status_(std::move(noun)) {
     clock_.start();
 }
@@ -44,13 +36,26 @@ void ConsoleSink::drawStatus() {
     statusShown_ = true;
 }
 
-void ConsoleSink::log(const QString& line) {
+void ConsoleSink::print(std::FILE* to, const QString& line) {
     std::lock_guard lock(mutex_);
-    const LineKind kind = kindOf(line);
-    if (kind == LineKind::Saved && quiet_) return;
     clearStatus();
-    write(kind == LineKind::Saved ? out_ : err_, line.toUtf8() + '\n');
+    write(to, line.toUtf8() + '\n');
     drawStatus();
+}
+
+void ConsoleSink::log(const QString& line) {
+    print(err_, line);
+}
+
+void ConsoleSink::taskLine(LineKind kind, const QString& line) {
+    if (kind == LineKind::Failed)
+        print(err_, line);
+    else if (!detail_.quiet)
+        print(out_, line);
+}
+
+void ConsoleSink::trace(const QString& line) {
+    if (detail_.verbose) print(err_, line);
 }
 
 void ConsoleSink::progress(const RunProgress& p) {

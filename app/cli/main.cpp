@@ -52,7 +52,6 @@ void describe(const Request& request, const Settings& settings) {
 
 // Prepares and runs the command to its end; the exit status follows the run's summary, and a
 // run that cannot start is a failure like any other.
-// `request.verbose` asks for each request and retry on stderr, once the runs can report them.
 int runCommand(const Request& request, const Settings& settings, RunSink& sink) {
     std::unique_ptr<Run> run;
     if (request.command == Command::Backup)
@@ -100,6 +99,6 @@ int main(int argc, char** argv) {
     ConsoleSink sink(stdout, stderr, terminalControls(STDERR_FILENO),
                      request.command == Command::Backup ? QStringLiteral("articles")
                                                         : QStringLiteral("pictures"),
-                     request.quiet);
+                     {request.quiet, request.verbose});
     return runCommand(request, settings, sink);
 }
