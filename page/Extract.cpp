@@ -66,4 +66,21 @@ QStringList GetPicURLS(QStringView page, QStringView photoHost) {
     return links;
 }
 
+QStringList pictureHostsBesides(QStringView page, QStringView photoHost) {
+    static constexpr QStringView kEntry = u"psrc:\"";
+    QStringList hosts;
+    for (qsizetype at = page.indexOf(kEntry); at >= 0; at = page.indexOf(kEntry, at + 1)) {
+        QStringView link = page.mid(at + kEntry.size());
+        link = link.left(link.indexOf(u'"') >= 0 ? link.indexOf(u'"') : link.size());
+        if (link.startsWith(photoHost)) continue;
+        // scheme://host: up to the slash after the authority
+        const qsizetype authority = link.indexOf(u"://");
+        if (authority < 0) continue;
+        const qsizetype slash = link.indexOf(u'/', authority + 3);
+        const QString host = link.left(slash < 0 ? link.size() : slash).toString();
+        if (!hosts.contains(host)) hosts.append(host);
+    }
+    return hosts;
+}
+
 }  // namespace korvelin::extract

@@ -30,4 +30,8 @@ Article GetContent(QStringView page);
 // Picture links of an album page: photoHost + the text after each `psrc:"{photoHost}`.
 QStringList GetPicURLS(QStringView page, QStringView photoHost);
 
+// The hosts (scheme and host) of the page's picture entries that are not on photoHost, each
+// once, in page order: what a page shows when the photo host setting is not the service's.
+QStringList pictureHostsBesides(QStringView page, QStringView photoHost);
+
 }  // namespace korvelin::extract

@@ -126,6 +126,16 @@ Fetched<extract::Article> PageAccess::GetContent(const QString& url) {
 Fetched<QStringList> PageAccess::GetPicURLS(const QString& url) {
     auto page = GetHTML(url);
     if (!page) return page.error();
-    return extract::GetPicURLS(page.value(), settings_.photoHost);
+    QStringList links = extract::GetPicURLS(page.value(), settings_.photoHost);
+    if (links.isEmpty()) {
+        // Pictures that stand on another host would be missed silently: say where they are.
+        const QStringList elsewhere =
+            extract::pictureHostsBesides(page.value(), settings_.photoHost);
+        if (!elsewhere.isEmpty())
+            return FetchError{FetchError::Kind::Other, 0,
+                              QStringLiteral("the pictures are on %1, not on the photo host %2")
+                                  .arg(elsewhere.join(QStringLiteral(", ")), settings_.photoHost)};
+    }
+    return links;
 }
 }  // namespace korvelin

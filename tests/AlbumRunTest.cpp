@@ -177,3 +177,23 @@ TEST_F(AlbumRunTest, AnEmptyAlbumLaunchesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A photo host setting that is not where the album's pictures stand must not end as
+// "complete, 0 saved": the run fails and names the host the pictures are on.
+TEST_F(AlbumRunTest, PicturesOnAnotherHostThanThePhotoHostAreAFailureNamingThatHost) {
+    service.generate(QStringLiteral("alice"), 0, 3);
+    settings.photoHost = QStringLiteral("http://127.0.0.1:9");
+    RunSummary summary;
+    const QStringList log = download(&summary);
+    EXPECT_FALSE(summary.complete);
+    EXPECT_EQ(summary.saved, 0);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.first().contains(QStringLiteral("the pictures are on %1, not on the photo "
+                                                    "host http://127.0.0.1:9")
+                                         .arg(service.baseUrl())))
+        << log.first().toStdString();
+}
+
+}  // namespace
