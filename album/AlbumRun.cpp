@@ -10,7 +10,8 @@ AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink&
       picDir_(appDir_ + u'/' + userName_ + QStringLiteral("/pic/")) {}
 
 Outcome AlbumRun::prepare() {
-    return makeFolders({appDir_ + u'/' + userName_, picDir_.chopped(1)});
+    return prepareFolders({appDir_ + u'/' + userName_, picDir_.chopped(1)},
+                          QStringLiteral(".korvelin-album.lock"));
 }
 
 AlbumRun::ListPages AlbumRun::listPages() const {
@@ -23,7 +24,14 @@ TaskOutcome<std::monostate> AlbumRun::runTask(RunContext<std::monostate>& ctx, c
     return TDownPic(link, sum).Execute(ctx.pages, userName_, picDir_);
 }
 
-void AlbumRun::finish(std::vector<std::monostate>, RunOutcome&) {}
+// The summary vouches for the pictures: they reach the disk first.
+void AlbumRun::finish(std::vector<std::monostate>, RunOutcome& outcome) {
+    makeDurable({picDir_.chopped(1)}, outcome);
+}
+
+QString AlbumRun::runName() const {
+    return QStringLiteral("相册下载");
+}
 
 AlbumRun::SummaryText AlbumRun::summaryText() const {
     return {QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。文件夹：%4"), picDir_};

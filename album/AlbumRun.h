@@ -14,7 +14,7 @@ class AlbumRun : public PageRun<std::monostate> {
 public:
     AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink);
 
-    // The command's preparation: creates {appDir}/{user}/pic.
+    // The command's preparation: creates {appDir}/{user}/pic and takes the user's album lock.
     [[nodiscard]] Outcome prepare() override;
     void DownPics() { execute(); }
 
@@ -23,6 +23,7 @@ private:
     TaskOutcome<std::monostate> runTask(RunContext<std::monostate>& ctx, const QString& link,
                                         int sum) override;
     void finish(std::vector<std::monostate> results, RunOutcome& outcome) override;
+    QString runName() const override;
     SummaryText summaryText() const override;
 
     const QString picDir_;  // with a trailing slash: tails begin with one

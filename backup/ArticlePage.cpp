@@ -1,5 +1,7 @@
 #include "backup/ArticlePage.h"
 
+#include <QFile>
+
 #include "util/AtomicFile.h"
 
 namespace korvelin {
@@ -46,10 +48,19 @@ QByteArray articlePageBytes(QStringView title, QStringView body) {
     return page;
 }
 
+bool isCompleteArticlePage(const QString& path) {
+    static constexpr char kEnd[] = "\r\n</body>\r\n</html>";
+    constexpr qsizetype kEndSize = sizeof(kEnd) - 1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kEndSize) return false;
+    return file.seek(file.size() - kEndSize) && file.read(kEndSize) == kEnd;
+}
+
 Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir) {
     const QString stem = fileNameStem(title);
     const QString path = htmlDir + u'/' + stem + QStringLiteral(".html");
-    auto written = writeFileAtomically(path, articlePageBytes(title, content), IfExists::Keep);
+    auto written = writeFileAtomically(path, articlePageBytes(title, content), IfExists::Keep,
+                                       isCompleteArticlePage);
     if (!written) return written.error();
     return SavedPage{stem, written->existed};
 }

@@ -25,7 +25,12 @@ struct SavedPage {
     bool existed = false;  // a page of that name was there already and was kept
 };
 
-// Writes {htmlDir}/{stem}.html unless it exists; never leaves a partial file behind.
+// Whether a file is an article page as articlePageBytes() ends one; an empty or cut page (a
+// crash before it reached the disk) is not.
+bool isCompleteArticlePage(const QString& path);
+
+// Writes {htmlDir}/{stem}.html unless a complete page is there; never leaves a partial file
+// behind.
 Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir);
 
 }  // namespace korvelin

@@ -14,7 +14,9 @@ BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSin
       clock_(std::move(clock)) {}
 
 Outcome BackupRun::prepare() {
-    if (auto made = makeFolders({appDir_ + u'/' + userName_, htmlDir_}); !made) return made;
+    if (auto ready = prepareFolders({userDir(), htmlDir_}, QStringLiteral(".korvelin-backup.lock"));
+        !ready)
+        return ready;
     auto stored = ResumeState(appDir_).read(userName_);
     if (stored) {
         lastURL_ = stored.value();
@@ -64,6 +66,9 @@ void BackupRun::finish(std::vector<blogLink> results, RunOutcome& outcome) {
             sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason()));
         }
     }
+    // The pages and the index page reach the disk before the resume point vouches for them.
+    makeDurable({userDir(), htmlDir_}, outcome);
+    if (stopped()) return;  // the articles not reached are fetched next time
     if (!outcome.ok()) {
         sink_.log(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。"));
         return;
@@ -73,6 +78,10 @@ void BackupRun::finish(std::vector<blogLink> results, RunOutcome& outcome) {
         outcome.update(stored.error());
         sink_.log(QStringLiteral(">无法写入断点文件 %1").arg(stored.error().reason()));
     }
+}
+
+QString BackupRun::runName() const {
+    return QStringLiteral("备份");
 }
 
 BackupRun::SummaryText BackupRun::summaryText() const {

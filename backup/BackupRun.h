@@ -20,15 +20,16 @@ struct StartClock {
 };
 
 // One blog backup (BeiFen): walks the list pages newest first until the stored resume point,
-// saves every new article through the pool, appends the run's document to the index page and
-// moves the resume point — the last only when nothing failed, so a failed article is fetched
-// again next time.
+// saves every new article through the pool, appends the run's document to the index page, puts
+// it all on the disk and moves the resume point — the last only when nothing failed and no stop
+// came, so a failed or unreached article is fetched again next time.
 class BackupRun : public PageRun<blogLink> {
 public:
     BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
               StartClock clock = {});
 
-    // The command's preparation: creates {appDir}/{user}/html and reads the resume point.
+    // The command's preparation: creates {appDir}/{user}/html, takes the user's backup lock and
+    // reads the resume point.
     [[nodiscard]] Outcome prepare() override;
     void BeiFen() { execute(); }
 
@@ -41,7 +42,9 @@ private:
     TaskOutcome<blogLink> runTask(RunContext<blogLink>& ctx, const QString& link, int sum) override;
     void begin(RunOutcome& outcome) override;
     void finish(std::vector<blogLink> results, RunOutcome& outcome) override;
+    QString runName() const override;
     SummaryText summaryText() const override;
+    QString userDir() const { return appDir_ + u'/' + userName_; }
 
     const QString htmlDir_;
     const QString indexPath_;

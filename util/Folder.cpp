@@ -1,12 +1,25 @@
 #include "util/Folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
+
+#include "util/AtomicFile.h"
+#include "util/SystemError.h"
 
 namespace korvelin {
+
+namespace {
+
+Failure failure(const QString& path, int error) {
+    return Failure(QStringLiteral("%1: %2").arg(path, systemReason(error)));
+}
+
+}  // namespace
 
 Outcome makeFolder(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
@@ -15,8 +28,27 @@ Outcome makeFolder(const QString& path) {
     struct stat st {};
     if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return Done{};
-    return Failure(
-        QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    return failure(path, error);
+}
+
+Outcome checkWritable(const QString& folder) {
+    const QByteArray probe =
+        QFile::encodeName(folder + u'/' + QLatin1String(kTempPrefix) + QStringLiteral("probe-") +
+                          QString::number(::getpid()) + QLatin1String(kTempSuffix));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return failure(folder, errno);
+    ::close(fd);
+    if (::unlink(probe.constData()) != 0) return failure(folder, errno);
+    return Done{};
+}
+
+int removeLeftovers(const QString& folder) {
+    const QString pattern = QLatin1String(kTempPrefix) + u'*' + QLatin1String(kTempSuffix);
+    int removed = 0;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+        if (QFile::remove(dir.filePath(name))) ++removed;
+    return removed;
 }
 
 }  // namespace korvelin

@@ -2,10 +2,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
 #include "ConsoleSink.h"
+#include "Signals.h"
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
 #include "config/Settings.h"
@@ -36,6 +38,9 @@ int execute(Run& run, RunSink& sink) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    StopSignals stopSignals;  // before any other thread starts
+    // A file-size limit makes writes fail with "File too large" instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvelin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVELIN_VERSION));
@@ -120,5 +125,7 @@ int main(int argc, char** argv) {
         run = std::make_unique<BackupRun>(appDir, user, settings, sink);
     else
         run = std::make_unique<AlbumRun>(appDir, user, settings, sink);
-    return execute(*run, sink);
+    stopSignals.onStop([&run] { run->cancel(); });
+    const int status = execute(*run, sink);
+    return stopSignals.received() != 0 ? 128 + stopSignals.received() : status;
 }
