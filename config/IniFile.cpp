@@ -1,9 +1,12 @@
 #include "config/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <optional>
+
+#include "util/Durable.h"
 
 namespace korvelin::ini {
 
@@ -153,7 +156,8 @@ Outcome writeValue(const QString& path, QStringView section, QStringView key, QS
     const QByteArray bytes = withValue(text, section, key, value).toUtf8();
     if (out.write(bytes) != bytes.size() || !out.commit())
         return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
-    return Done{};
+    // commit() syncs the file before renaming it into place; the rename needs its folder synced.
+    return syncFolder(QFileInfo(path).absolutePath());
 }
 
 }  // namespace korvelin::ini
