@@ -150,12 +150,18 @@ Outcome writeValue(const QString& path, QStringView section, QStringView key, QS
         text = QString::fromUtf8(current.readAll());
         current.close();
     }
+    // Unbuffered: a buffered QSaveFile commits a short write (a full disk, a size limit) as if
+    // it were whole. Writing on after a short write brings out the system's reason.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
     const QByteArray bytes = withValue(text, section, key, value).toUtf8();
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
+        done += n;
+    }
+    if (!out.commit()) return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
     // commit() syncs the file before renaming it into place; the rename needs its folder synced.
     return syncFolder(QFileInfo(path).absolutePath());
 }

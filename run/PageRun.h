@@ -78,6 +78,7 @@ public:
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
         sink_.log(summaryLine());
+        lock_.reset();  // the run has ended: the next may start as soon as this one is reported
         sink_.finished(summary_);
     }
 
@@ -180,7 +181,7 @@ private:
             .arg(QDir::toNativeSeparators(text.path));
     }
 
-    std::optional<FolderLock> lock_;  // held from prepare() for the life of the run object
+    std::optional<FolderLock> lock_;  // held from prepare() until the run ends or is destroyed
     std::stop_source stop_;
     TRunTracker<Result> tracker_;
     RunSummary summary_;

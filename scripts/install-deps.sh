@@ -9,4 +9,4 @@ $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=300 \
     cmake ninja-build g++ pkg-config \
     qt6-base-dev libcurl4-openssl-dev libicu-dev \
     libgtest-dev libcpp-httplib-dev \
-    fonts-wqy-microhei clang libclang-rt-14-dev "$@"
+    fonts-wqy-microhei clang libclang-rt-14-dev xfsprogs e2fsprogs "$@"
