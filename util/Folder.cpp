@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <cerrno>
 
 #include "util/AtomicFile.h"
@@ -32,13 +33,15 @@ Outcome makeFolder(const QString& path) {
 }
 
 Outcome checkWritable(const QString& folder) {
-    const QByteArray probe =
-        QFile::encodeName(folder + u'/' + QLatin1String(kTempPrefix) + QStringLiteral("probe-") +
-                          QString::number(::getpid()) + QLatin1String(kTempSuffix));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Named like a temporary file, so that a probe a crash left behind is removed as one.
+    const QByteArray probe = QFile::encodeName(
+        folder + u'/' + QLatin1String(kTempPrefix) + QStringLiteral("probe-") +
+        QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1String(kTempSuffix));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return failure(folder, errno);
     ::close(fd);
-    if (::unlink(probe.constData()) != 0) return failure(folder, errno);
+    // Another run's clean-up may have taken it already.
+    if (::unlink(probe.constData()) != 0 && errno != ENOENT) return failure(folder, errno);
     return Done{};
 }
 
@@ -46,7 +49,8 @@ int removeLeftovers(const QString& folder) {
     const QString pattern = QLatin1String(kTempPrefix) + u'*' + QLatin1String(kTempSuffix);
     int removed = 0;
     QDir dir(folder);
-    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+    for (const QString& name :
+         dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
         if (QFile::remove(dir.filePath(name))) ++removed;
     return removed;
 }
