@@ -92,9 +92,14 @@ TEST_F(KillSafetyTest, AKilledBackupLeavesOnlyWholePagesAndAnIntactConfig) {
             articlePageBytes(title, sample::articleBody(articles[i]));
     }
 
+    const QString index = dir() + QStringLiteral("/alice/alice.html");
     for (int delay : randomDelays(5, 30, 700)) {
         killAfter(args("backup"), delay);
         checkFolder(dir() + QStringLiteral("/alice/html"), pages);
+        // A killed run adds nothing to the index page: it only ever holds whole documents.
+        const QByteArray documents = readAll(index);
+        EXPECT_EQ(documents.count("<html>"), documents.count("</table>\r\n</body>\r\n</html>"));
+        EXPECT_TRUE(documents.isEmpty() || documents.endsWith("</html>"));
         EXPECT_EQ(ini::readValue(iniPath(), u"other", u"lastURL").value(), QStringLiteral("keep"));
         EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QString());
     }
