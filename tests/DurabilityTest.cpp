@@ -144,29 +144,33 @@ TEST_F(DurabilityTest, ASecondProcessIsRefusedAtOnceAndTheFirstCompletesUntouche
     EXPECT_EQ(index.count("<tr>"), 120);
 }
 
-// Root ignores permissions: the CLI runs as an unprivileged user where the system allows it,
-// and against a read-only mount.
+// Root ignores permissions: as root the CLI runs as an unprivileged user. The read-only case
+// mounts a tmpfs, which needs root.
 TEST_F(DurabilityTest, AFolderThatCannotBeWrittenStopsTheCommandBeforeAnyRequest) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch users and to mount a tmpfs";
     service.generate(kUser, 3, 3);
+    const bool root = ::geteuid() == 0;
 
-    // 1. Permission denied: the user's folder belongs to root, the CLI runs as nobody.
+    // 1. Permission denied: the user's folder may be read but not written.
     ASSERT_TRUE(QDir().mkpath(htmlDir()));
     ::chmod(QFile::encodeName(dir()).constData(), 0755);
     ::chmod(QFile::encodeName(dir() + QStringLiteral("/korvelin.ini")).constData(), 0644);
-    const test::CliResult denied = test::runCli(cliArgs("backup", dir()), [] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    ::chmod(QFile::encodeName(userDir()).constData(), 0555);
+    const test::CliResult denied = test::runCli(cliArgs("backup", dir()), [root] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
     });
-    if (denied.exitCode == 99) GTEST_SKIP() << "cannot switch to user nobody here";
+    ::chmod(QFile::encodeName(userDir()).constData(), 0755);
+    ASSERT_NE(denied.exitCode, 99) << "cannot switch to user nobody here";
     EXPECT_EQ(denied.exitCode, 1);
     EXPECT_EQ(denied.lines,
               QStringList{
                   QStringLiteral(">无法在文件夹中写入文件 %1: Permission denied").arg(userDir())});
+    EXPECT_EQ(service.requestCount(), 0u);
 
     // 2. Read-only file system: a tmpfs remounted read-only after the folders were made.
     const QString ro = dir() + QStringLiteral("/ro");
     ASSERT_TRUE(QDir().mkpath(ro));
     const QByteArray mountPoint = QFile::encodeName(ro);
+    if (!root) GTEST_SKIP() << "needs root to mount a read-only tmpfs";
     if (::mount("korvelin-test", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     struct Unmount {
