@@ -6,6 +6,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace korvelin {
@@ -53,7 +54,10 @@ void StopSignals::onStop(std::function<void()> stop) {
 void StopSignals::watch() {
     for (;;) {
         pollfd fds[2] = {{signalFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) continue;  // EINTR
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
         if (fds[1].revents != 0) return;
         signalfd_siginfo info{};
         if (read(signalFd_, &info, sizeof info) != ssize_t(sizeof info)) continue;

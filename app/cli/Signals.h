@@ -19,6 +19,7 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
     // What the first signal calls, from the signal thread; called at once if one came already.
+    // Clear it (onStop({})) before what it calls goes away.
     void onStop(std::function<void()> stop);
     // The first signal received, 0 when none: the program's exit status is then 128 + it.
     int received() const { return received_; }

@@ -127,5 +127,6 @@ int main(int argc, char** argv) {
         run = std::make_unique<AlbumRun>(appDir, user, settings, sink);
     stopSignals.onStop([&run] { run->cancel(); });
     const int status = execute(*run, sink);
+    stopSignals.onStop({});
     return stopSignals.received() != 0 ? 128 + stopSignals.received() : status;
 }
