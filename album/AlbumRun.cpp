@@ -11,7 +11,8 @@ AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink&
       refresh_(refresh) {}
 
 Outcome AlbumRun::prepare() {
-    return makeFolders({appDir_ + u'/' + userName_, picDir_.chopped(1)});
+    return prepareFolders({appDir_ + u'/' + userName_, picDir_.chopped(1)},
+                          QStringLiteral(".korvelin-album.lock"));
 }
 
 AlbumRun::ListPages AlbumRun::listPages() const {
@@ -24,7 +25,14 @@ TaskOutcome<std::monostate> AlbumRun::runTask(RunContext<std::monostate>& ctx, c
     return TDownPic(link, sum).Execute(ctx.pages, userName_, picDir_, refresh_);
 }
 
-void AlbumRun::finish(std::vector<std::monostate>, RunOutcome&) {}
+// The summary vouches for the pictures: they reach the disk first.
+void AlbumRun::finish(std::vector<std::monostate>, RunOutcome& outcome) {
+    makeDurable({picDir_.chopped(1)}, outcome);
+}
+
+QString AlbumRun::runName() const {
+    return QStringLiteral("相册下载");
+}
 
 AlbumRun::SummaryText AlbumRun::summaryText() const {
     // Pictures kept from earlier runs are counted apart; a run that kept none says what it did.

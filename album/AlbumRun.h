@@ -16,7 +16,7 @@ public:
     AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink,
              bool refresh = false);
 
-    // The command's preparation: creates {appDir}/{user}/pic.
+    // The command's preparation: creates {appDir}/{user}/pic and takes the user's album lock.
     [[nodiscard]] Outcome prepare() override;
     void DownPics() { execute(); }
 
@@ -25,6 +25,7 @@ private:
     TaskOutcome<std::monostate> runTask(RunContext<std::monostate>& ctx, const QString& link,
                                         int sum) override;
     void finish(std::vector<std::monostate> results, RunOutcome& outcome) override;
+    QString runName() const override;
     SummaryText summaryText() const override;
 
     const QString picDir_;  // with a trailing slash: tails begin with one

@@ -73,6 +73,14 @@ QByteArray articlePageBytes(QStringView title, QStringView body) {
     return page;
 }
 
+bool isCompleteArticlePage(const QString& path) {
+    static constexpr char kEnd[] = "\r\n</body>\r\n</html>";
+    constexpr qsizetype kEndSize = sizeof(kEnd) - 1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kEndSize) return false;
+    return file.seek(file.size() - kEndSize) && file.read(kEndSize) == kEnd;
+}
+
 Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir) {
     const QString stem = fileNameStem(title);
     const QByteArray page = articlePageBytes(title, content);
@@ -80,10 +88,11 @@ Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const
         const QString name = numberedStem(stem, k);
         const QString path = htmlDir + u'/' + name + QStringLiteral(".html");
         if (holds(path, page)) return SavedPage{name, true};
-        if (QFileInfo::exists(path)) continue;
-        // Another writer may take the name between the look and the rename: the rename never
-        // replaces, and the name is looked at again.
-        auto written = writeFileAtomically(path, page, IfExists::Keep);
+        if (QFileInfo::exists(path) && isCompleteArticlePage(path)) continue;
+        // An incomplete page (cut by a crash) is written again. Another writer may take the name
+        // between the look and the rename: the rename never replaces a complete page, and the
+        // name is looked at again.
+        auto written = writeFileAtomically(path, page, IfExists::Keep, isCompleteArticlePage);
         if (!written) return written.error();
         if (!written->existed) return SavedPage{name, false};
         if (holds(path, page)) return SavedPage{name, true};

@@ -29,10 +29,15 @@ struct SavedPage {
     bool existed = false;  // that file held this very page already and was kept
 };
 
+// Whether a file is an article page as articlePageBytes() ends one; an empty or cut page (a
+// crash before it reached the disk) is not.
+bool isCompleteArticlePage(const QString& path);
+
 // Writes the article's page into htmlDir under the first of its stem's names (see numberedStem)
-// that is free or already holds exactly these bytes. A page is a pure function of title and
-// body, so equal bytes mean the same article saved again; any other file stays untouched and
-// the article takes the next name. Never leaves a partial file behind.
+// that is free, holds an incomplete page, or already holds exactly these bytes. A page is a pure
+// function of title and body, so equal bytes mean the same article saved again; any other
+// complete page stays untouched and the article takes the next name. An incomplete page (cut by
+// a crash) is written again. Never leaves a partial file behind.
 Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir);
 
 }  // namespace korvelin

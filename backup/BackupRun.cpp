@@ -17,7 +17,9 @@ BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSin
       record_(appDir_ + u'/' + userName_ + u'/' + SavedRecord::fileName()) {}
 
 Outcome BackupRun::prepare() {
-    if (auto made = makeFolders({appDir_ + u'/' + userName_, htmlDir_}); !made) return made;
+    if (auto ready = prepareFolders({userDir(), htmlDir_}, QStringLiteral(".korvelin-backup.lock"));
+        !ready)
+        return ready;
     auto stored = ResumeState(appDir_).read(userName_);
     if (stored) {
         lastURL_ = stored.value();
@@ -88,9 +90,16 @@ void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
             sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason()));
         }
     }
-    // Recorded even when something failed: the next run then fetches only what is missing. The
-    // record does not decide the resume point, which moves exactly as it did without one.
+    // The pages and the index page reach the disk before the record or the resume point vouch
+    // for them.
+    makeDurable({userDir(), htmlDir_}, outcome);
+    // Recorded even when something failed or a stop came: the next run then fetches only what
+    // is missing. The record does not decide the resume point, which moves as it did without one.
     const std::optional<Failure> unrecorded = recordSaved(results);
+    if (stopped()) {  // the articles not reached are fetched next time
+        if (unrecorded) outcome.update(*unrecorded);
+        return;
+    }
     if (!outcome.ok()) {
         sink_.log(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。"));
     } else if (auto stored = ResumeState(appDir_).write(userName_, newest_); !stored) {
@@ -112,6 +121,10 @@ std::optional<Failure> BackupRun::recordSaved(const std::vector<SavedArticle>& r
         return written.error();
     }
     return std::nullopt;
+}
+
+QString BackupRun::runName() const {
+    return QStringLiteral("备份");
 }
 
 BackupRun::SummaryText BackupRun::summaryText() const {

@@ -25,14 +25,16 @@ struct StartClock {
 // One blog backup (BeiFen): walks the list pages newest first until the stored resume point
 // (met by its path on the service, whatever the host is called), saves every article the
 // user's saved-articles record does not hold through the pool, appends the run's document to
-// the index page, adds the saved articles to the record and moves the resume point — the last
-// only when nothing failed, so a failed article is fetched again next time.
+// the index page, puts it all on the disk, adds the saved articles to the record and moves the
+// resume point — the last only when nothing failed and no stop came, so a failed or unreached
+// article is fetched again next time.
 class BackupRun : public PageRun<SavedArticle> {
 public:
     BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
               StartClock clock = {});
 
-    // The command's preparation: creates {appDir}/{user}/html and reads the resume point.
+    // The command's preparation: creates {appDir}/{user}/html, takes the user's backup lock and
+    // reads the resume point.
     [[nodiscard]] Outcome prepare() override;
     void BeiFen() { execute(); }
 
@@ -48,7 +50,9 @@ private:
     void finish(std::vector<SavedArticle> results, RunOutcome& outcome) override;
     // Adds the run's articles to the record; the failure, if any, to report.
     std::optional<Failure> recordSaved(const std::vector<SavedArticle>& results);
+    QString runName() const override;
     SummaryText summaryText() const override;
+    QString userDir() const { return appDir_ + u'/' + userName_; }
 
     const QString htmlDir_;
     const QString indexPath_;

@@ -1,12 +1,23 @@
 #include "backup/IndexPage.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <algorithm>
+#include <cerrno>
+
+#include "util/SystemError.h"
 
 namespace korvelin {
 
 namespace {
+
+Failure failure(const QString& path, int error) {
+    return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+}
 
 // The locale's long time format without its time-zone field: the desktop's "long time" is
 // hours, minutes and seconds (CLDR's long format adds the zone, which a dated heading omits).
@@ -80,29 +91,54 @@ QByteArray IndexPage::foot() {
 }
 
 Outcome IndexPage::Open(const QString& path, const QString& userName, const QString& startTime) {
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return Failure{QStringLiteral("%1: %2").arg(path, file_.errorString())};
-    // Other programs that honour locks cannot write into the middle of this run's document.
-    if (flock(file_.handle(), LOCK_EX | LOCK_NB) != 0) {
-        file_.close();
-        return Failure{QStringLiteral("%1: in use by another program").arg(path)};
-    }
-    return write(head(userName, startTime));
+    path_ = path;
+    head_ = head(userName, startTime);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) return failure(path, errno);
+    if (fd >= 0) ::close(fd);
+    return Done{};
 }
 
 Outcome IndexPage::Finish(std::vector<blogLink>& linkTable) {
     std::stable_sort(linkTable.begin(), linkTable.end(),
                      [](const blogLink& a, const blogLink& b) { return a.id < b.id; });
-    if (!file_.isOpen()) return Failure{QStringLiteral("%1: not open").arg(file_.fileName())};
-    Outcome written = write(rows(linkTable) + foot());
-    file_.close();
-    return written;
-}
+    if (head_.isEmpty()) return Failure{QStringLiteral("%1: not open").arg(path_)};
+    const QByteArray document = head_ + rows(linkTable) + foot();
 
-Outcome IndexPage::write(const QByteArray& bytes) {
-    if (file_.write(bytes) != bytes.size())
-        return Failure{QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString())};
+    const QByteArray native = QFile::encodeName(path_);
+    bool created = false;
+    int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = fd >= 0;
+    }
+    if (fd < 0) return failure(path_, errno);
+    // Other programs that honour locks never write into the middle of this document.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return Failure{QStringLiteral("%1: in use by another program").arg(path_)};
+    }
+    struct stat before {};
+    int error = ::fstat(fd, &before) == 0 ? 0 : errno;
+    if (error == 0) {
+        // Plain write(2), so a full disk or a size limit is reported by its own name.
+        for (qsizetype done = 0; done < document.size();) {
+            const ssize_t n =
+                ::write(fd, document.constData() + done, size_t(document.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : ENOSPC;
+                (void)!::ftruncate(fd, before.st_size);  // never leave a cut document behind
+                break;
+            }
+            done += n;
+        }
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        if (created) ::unlink(native.constData());
+        return failure(path_, error);
+    }
     return Done{};
 }
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QLocale>
 #include <QString>
 #include <vector>
@@ -18,9 +17,9 @@ namespace korvelin {
 // characters are escaped in the address, and only there; other names stand as they are.
 QString localURLFor(const QString& fileName);
 
-// The user's index page {appDir}/{user}/{user}.html. Every run appends one whole document: its
-// head when the run starts, its rows (by id) and foot when every task has finished. The file
-// stays open and locked in between; each write reaches the file at once.
+// The user's index page {appDir}/{user}/{user}.html. Every run appends one whole document, dated
+// when the run starts, in one write when every task has finished: a killed run adds nothing, and
+// a failed write (a full disk) is cut away again, so the file only ever holds whole documents.
 class IndexPage {
 public:
     // Short date, a space, long time, in the locale; the time is left out at exactly midnight.
@@ -29,14 +28,16 @@ public:
     static QByteArray rows(const std::vector<blogLink>& sortedLinks);
     static QByteArray foot();
 
+    // Keeps the document's head and checks early that the file can be appended to (or
+    // created: a missing file is created by Finish).
     Outcome Open(const QString& path, const QString& userName, const QString& startTime);
-    // Sorts linkTable by id, writes the rows and the foot, closes the file.
+    // Sorts linkTable by id and appends head, rows and foot in one write, holding an exclusive
+    // lock on the file for the append; a failure cuts the file back to its length before.
     Outcome Finish(std::vector<blogLink>& linkTable);
 
 private:
-    Outcome write(const QByteArray& bytes);
-
-    QFile file_;
+    QString path_;
+    QByteArray head_;
 };
 
 }  // namespace korvelin

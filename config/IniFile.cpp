@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "config/FileLock.h"
 #include "config/IniEncoding.h"
+#include "util/Durable.h"
 
 namespace korvelin::ini {
 
@@ -193,7 +195,8 @@ Outcome writeValue(const QString& path, QStringView section, QStringView key, QS
         done += n;
     }
     if (!out.commit()) return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
-    return Done{};
+    // commit() syncs the file before renaming it into place; the rename needs its folder synced.
+    return syncFolder(QFileInfo(path).absolutePath());
 }
 
 }  // namespace korvelin::ini

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 #include "config/Settings.h"
@@ -15,7 +16,9 @@
 #include "run/RunOutcome.h"
 #include "run/RunTracker.h"
 #include "run/TaskPool.h"
+#include "util/Durable.h"
 #include "util/Folder.h"
+#include "util/FolderLock.h"
 
 namespace korvelin {
 
@@ -68,14 +71,17 @@ public:
         if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
 
         summary_ = {};
-        summary_.saved = counts.finished - counts.failed - counts.kept;
+        summary_.saved = counts.finished - counts.failed - counts.kept - counts.stopped;
         summary_.kept = counts.kept;
         summary_.failed = counts.failed;
+        // A stopped run still finishes what it saved (its index page), but never vouches for
+        // what it did not reach: the run kinds keep their resume points as they were.
         summary_.cancelled = stop_.stop_requested();
-        if (!summary_.cancelled) finish(tracker_.results(), outcome);
+        finish(tracker_.results(), outcome);
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
-        if (!summary_.cancelled) sink_.log(summaryLine());
+        sink_.log(summaryLine());
+        lock_.reset();  // the run has ended: the next may start as soon as this one is reported
         sink_.finished(summary_);
     }
 
@@ -99,13 +105,45 @@ protected:
         QString failureNotice;  // log prefix for a page that cannot be fetched
     };
 
-    // Creates each folder in turn; a failure names it and the run must not start.
-    static Outcome makeFolders(const QStringList& folders) {
-        for (const QString& folder : folders)
+    // The command's preparation of its folders, before any request: creates each folder in
+    // turn and checks that files can be created there, then takes the run's lock in the first
+    // (the user's folder), so that one run of this kind works on it at a time, and removes the
+    // temporary files that a killed run left behind. A failure names the folder and the reason.
+    Outcome prepareFolders(const QStringList& folders, const QString& lockName) {
+        for (const QString& folder : folders) {
             if (auto made = makeFolder(folder); !made)
                 return Failure(QStringLiteral(">无法创建文件夹 %1").arg(made.error().reason()));
+            if (auto writable = checkWritable(folder); !writable)
+                return Failure(
+                    QStringLiteral(">无法在文件夹中写入文件 %1").arg(writable.error().reason()));
+        }
+        auto taken = FolderLock::take(folders.first() + u'/' + lockName);
+        if (!taken) {
+            const LockFailure& why = taken.error();
+            if (!why.busy)
+                return Failure(QStringLiteral(">无法在文件夹中写入文件 %1").arg(why.reason()));
+            return Failure(QStringLiteral(">%1 %2 正在由另一个进程%3进行，本次不运行。")
+                               .arg(runName(), userName_,
+                                    why.reason().isEmpty()
+                                        ? QString()
+                                        : QStringLiteral("（进程号 %1）").arg(why.reason())));
+        }
+        lock_.emplace(std::move(taken).value());
+        for (const QString& folder : folders) removeLeftovers(folder);
         return Done{};
     }
+
+    // Puts everything the run wrote in `folders` on the disk before anything vouches for it
+    // (the summary, the resume point); a failure is logged and makes the run incomplete.
+    void makeDurable(const QStringList& folders, RunOutcome& outcome) {
+        if (auto synced = syncFileSystems(folders); !synced) {
+            outcome.update(synced.error());
+            sink_.log(QStringLiteral(">无法将文件写入磁盘 %1").arg(synced.error().reason()));
+        }
+    }
+
+    // Whether a stop was requested: the run keeps what it saved but vouches for nothing more.
+    bool stopped() const { return stop_.stop_requested(); }
 
     virtual ListPages listPages() const = 0;
     virtual PageTake onPage(int page, const QStringList& links) {
@@ -116,8 +154,10 @@ protected:
     virtual TaskOutcome<Result> runTask(RunContext<Result>& ctx, const QString& link, int sum) = 0;
     // Before the walk; a failure here makes the run incomplete but lets it go on.
     virtual void begin(RunOutcome& outcome) { (void)outcome; }
-    // After every task has finished, unless the run was stopped.
+    // After every task has finished, also when the run was stopped (see stopped()).
     virtual void finish(std::vector<Result> results, RunOutcome& outcome) = 0;
+    // The run's name in messages, also the start of its closing line ("备份").
+    virtual QString runName() const = 0;
     // The closing line's pattern: %1 the verdict word, %2 saved, %3 failed, %4 the path shown.
     struct SummaryText {
         QString pattern;
@@ -135,13 +175,16 @@ protected:
 private:
     QString summaryLine() const {
         const SummaryText text = summaryText();
-        return text.pattern
-            .arg(summary_.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
+        const QString verdict = summary_.cancelled  ? QStringLiteral("已中断")
+                                : summary_.complete ? QStringLiteral("完成")
+                                                    : QStringLiteral("未完成");
+        return text.pattern.arg(verdict)
             .arg(summary_.saved)
             .arg(summary_.failed)
             .arg(QDir::toNativeSeparators(text.path));
     }
 
+    std::optional<FolderLock> lock_;  // held from prepare() until the run ends or is destroyed
     std::stop_source stop_;
     TRunTracker<Result> tracker_;
     RunSummary summary_;

@@ -17,7 +17,7 @@ struct TaskOutcome {
     bool ok = false;
     QString line;  // the log line: the success line, or the failure with its reason
     std::optional<Result> result;
-    bool cancelled = false;  // the run was stopped: nothing is logged
+    bool cancelled = false;  // the run was stopped first: nothing written, nothing logged
     bool kept = false;       // a success that found its file in place and fetched nothing
 
     static TaskOutcome stopped() { return {false, {}, std::nullopt, true}; }
@@ -41,10 +41,13 @@ public:
         sink_.progress({c.launched, c.finished, c.failed, walking, pages.pausing()});
     }
 
-    // Counts the task finished with its result, then reports it unless the run was stopped.
+    // Counts the task finished with its result, then reports it unless a stop ended it.
     void finishTask(TaskOutcome<Result> outcome) {
+        if (outcome.cancelled) {
+            tracker_.finishStopped();  // nothing was written: no line to show
+            return;
+        }
         tracker_.finish(outcome.ok, std::move(outcome.result), outcome.line, outcome.kept);
-        if (outcome.cancelled) return;  // the program is closing: nobody is reading
         reportProgress();
         sink_.taskLine(
             outcome.ok ? (outcome.kept ? LineKind::Kept : LineKind::Saved) : LineKind::Failed,

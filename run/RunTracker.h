@@ -12,9 +12,10 @@ namespace korvelin {
 
 struct TaskCounts {
     int launched = 0;
-    int finished = 0;  // failed ones included
+    int finished = 0;  // failed and stopped ones included
     int failed = 0;
-    int kept = 0;  // succeeded without fetching: the file was there already
+    int kept = 0;     // succeeded without fetching: the file was there already
+    int stopped = 0;  // ended by a stop before their work was done: neither saved nor failed
 };
 
 // Counts one run's tasks and keeps what they produced. The run's own thread launches; tasks
@@ -26,7 +27,7 @@ public:
     void reset() {
         std::lock_guard lock(CS);
         launched_ = 0;
-        finished_ = failed_ = kept_ = 0;
+        finished_ = failed_ = kept_ = stopped_ = 0;
         results_.clear();
     }
 
@@ -46,6 +47,16 @@ public:
         allFinished_.notify_all();
     }
 
+    // Counts a task finished that a stop ended before it had done its work.
+    void finishStopped() {
+        {
+            std::lock_guard lock(CS);
+            ++finished_;
+            ++stopped_;
+        }
+        allFinished_.notify_all();
+    }
+
     // Blocks until every launched task has finished. Call after the last launch.
     void waitAll() {
         std::unique_lock lock(CS);
@@ -54,7 +65,7 @@ public:
 
     TaskCounts counts() const {
         std::lock_guard lock(CS);
-        return {launched_.load(), finished_, failed_, kept_};
+        return {launched_.load(), finished_, failed_, kept_, stopped_};
     }
 
     // The results in the order their tasks finished; call after waitAll().
@@ -76,6 +87,7 @@ private:
     int finished_ = 0;
     int failed_ = 0;
     int kept_ = 0;
+    int stopped_ = 0;
     std::vector<Result> results_;
     QString firstFailure_;
 };

@@ -10,4 +10,5 @@ $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=300 \
     qt6-base-dev libcurl4-openssl-dev libicu-dev zlib1g-dev \
     libgtest-dev libcpp-httplib-dev \
     fonts-wqy-microhei clang libclang-rt-14-dev \
-    python3 chromium chromium-driver libncurses-dev bsdutils "$@"
+    python3 chromium chromium-driver libncurses-dev bsdutils \
+    xfsprogs e2fsprogs "$@"

@@ -1,9 +1,9 @@
 // Backups of a blog that changes between runs: titles that repeat, host spellings, deleted
 // articles, the saved-articles record.
-#include "config/SettingsTable.h"
 #include "backup/ArticlePage.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
+#include "config/SettingsTable.h"
 #include "page/ServiceAddress.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"

@@ -92,9 +92,14 @@ TEST_F(KillSafetyTest, AKilledBackupLeavesOnlyWholePagesAndAnIntactConfig) {
             articlePageBytes(title, sample::articleBody(articles[i]));
     }
 
+    const QString index = dir() + QStringLiteral("/alice/alice.html");
     for (int delay : randomDelays(5, 30, 700)) {
         killAfter(args("backup"), delay);
         checkFolder(dir() + QStringLiteral("/alice/html"), pages);
+        // A killed run adds nothing to the index page: it only ever holds whole documents.
+        const QByteArray documents = readAll(index);
+        EXPECT_EQ(documents.count("<html>"), documents.count("</table>\r\n</body>\r\n</html>"));
+        EXPECT_TRUE(documents.isEmpty() || documents.endsWith("</html>"));
         EXPECT_EQ(ini::readValue(iniPath(), u"other", u"lastURL").value(), QStringLiteral("keep"));
         EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QString());
     }
@@ -124,8 +129,17 @@ TEST_F(KillSafetyTest, AKilledAlbumDownloadLeavesOnlyWholePictures) {
     EXPECT_EQ(checkFolder(dir() + QStringLiteral("/alice/pic"), pictures), 120);
 }
 
-// A full disk, simulated with a file-size limit (root ignores permissions): the article that
-// does not fit fails, leaves nothing behind, and the resume point stays.
+// A full disk, simulated with a file-size limit (root ignores permissions). The program itself
+// ignores SIGXFSZ, so every write fails with its reason instead of killing it.
+void limitFileSize() {
+    struct rlimit limit {
+        8192, 8192
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// The article that does not fit fails, leaves nothing behind, and the resume point stays.
 TEST_F(KillSafetyTest, AFullDiskFailsTheArticleAndKeepsTheResumePoint) {
     service.setUser(
         QStringLiteral("alice"),
@@ -133,13 +147,7 @@ TEST_F(KillSafetyTest, AFullDiskFailsTheArticleAndKeepsTheResumePoint) {
            QStringLiteral("<p>长</p>").repeated(2000)},
           {QStringLiteral("small"), QStringLiteral("小文章"), QStringLiteral("<p>短</p>")}},
          {}});
-    const test::CliResult result = test::runCli(args("backup"), [] {
-        struct rlimit limit {
-            8192, 8192
-        };
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, SIG_IGN);
-    });
+    const test::CliResult result = test::runCli(args("backup"), limitFileSize);
     EXPECT_EQ(result.exitCode, 1);
     const QString html = dir() + QStringLiteral("/alice/html");
     EXPECT_EQ(filesIn(html), QStringList{QStringLiteral("2 小文章.html")});
@@ -151,6 +159,41 @@ TEST_F(KillSafetyTest, AFullDiskFailsTheArticleAndKeepsTheResumePoint) {
     EXPECT_TRUE(failed[0].contains(QStringLiteral("too large"), Qt::CaseInsensitive))
         << failed[0].toStdString();
     EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QString());
+}
+
+// The index page and config.ini under the same limit: each fails with the system's reason; the
+// index page is cut back to its length before the run, config.ini stays as it was.
+TEST_F(KillSafetyTest, AFullDiskLeavesTheIndexPageAndConfigAsTheyWere) {
+    service.setUser(
+        QStringLiteral("alice"),
+        {{{QStringLiteral("a"), QStringLiteral("短"), QStringLiteral("<p>短</p>")}}, {}});
+    const QString index = dir() + QStringLiteral("/alice/alice.html");
+    ASSERT_TRUE(QDir().mkpath(dir() + QStringLiteral("/alice")));
+    struct Case {
+        const char* name;
+        QString path;
+        QString notice;
+    };
+    for (const Case& c : {Case{"index page", index, QStringLiteral(">无法写入索引页 ")},
+                          Case{"config.ini", iniPath(), QStringLiteral(">无法写入断点文件 ")}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(index);
+        ASSERT_TRUE(ini::writeValue(iniPath(), u"other", u"lastURL", u"keep"));
+        // The file in question nearly fills the limit; the other one stays small.
+        QFile full(c.path);
+        ASSERT_TRUE(full.open(QIODevice::Append));
+        full.write(QByteArray(8150 - full.size(), ';'));
+        full.close();
+        const QByteArray before = readAll(c.path);
+
+        const test::CliResult result = test::runCli(args("backup"), limitFileSize);
+        EXPECT_EQ(result.exitCode, 1);
+        const QStringList notices = result.errorLines().filter(c.notice);
+        ASSERT_EQ(notices.size(), 1) << result.errors.toStdString();
+        EXPECT_EQ(notices[0], c.notice + c.path + QStringLiteral(": File too large"));
+        EXPECT_EQ(readAll(c.path), before);
+        EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QString());
+    }
 }
 
 }  // namespace

@@ -1,58 +1,96 @@
 #include "util/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "util/SystemError.h"
+
 namespace korvelin {
 
-Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
-                                          IfExists ifExists) {
-    auto failure = [&](const QString& why) {
-        return Failure{QStringLiteral("%1: %2").arg(path, why)};
-    };
-    const QFileInfo target(path);
-    if (ifExists == IfExists::Keep && target.exists()) return WriteResult{true};
+namespace {
 
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.korvelin-XXXXXX.part"));
-    temp.setAutoRemove(true);
-    if (!temp.open()) return failure(temp.errorString());
+// Creates a fresh temporary file in `folder`. Mode 0666 lets the umask (and a default ACL)
+// decide, as for any file the user creates.
+int createTemp(const QString& folder, QByteArray& name) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const QString random =
+            QString::number(QRandomGenerator::global()->generate64(), 36).right(10);
+        name = QFile::encodeName(folder + u'/' + QLatin1String(kTempPrefix) + random +
+                                 QLatin1String(kTempSuffix));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// rename() that never replaces: false with EEXIST when the target is there.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without RENAME_NOREPLACE: link() refuses to replace as well.
+    if (::link(from.constData(), to.constData()) != 0) return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+}  // namespace
+
+bool isNonEmptyFile(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size > 0;
+}
+
+Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
+                                          IfExists ifExists, const IsComplete& isComplete) {
+    auto failure = [&](int error) {
+        return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+    };
+    const bool keep = ifExists == IfExists::Keep;
+    const bool present = QFileInfo::exists(path);
+    if (keep && present && isComplete(path)) return WriteResult{true};
+
+    QByteArray temp;
+    const int fd = createTemp(QFileInfo(path).absolutePath(), temp);
+    if (fd < 0) return failure(errno);
+    auto discard = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return failure(error);
+    };
     // Plain write(2), so a full disk or a size limit is reported by its own name.
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n =
-            ::write(temp.handle(), bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failure(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)));
+        if (n <= 0) return discard(n < 0 ? errno : ENOSPC);
         done += n;
     }
-    temp.close();
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return failure(error);
+    }
 
-    const QByteArray from = QFile::encodeName(temp.fileName());
-    const QByteArray to = QFile::encodeName(path);
-    if (ifExists == IfExists::Replace) {
-        if (std::rename(from.constData(), to.constData()) != 0)
-            return failure(QString::fromLocal8Bit(std::strerror(errno)));
-        temp.setAutoRemove(false);
+    const QByteArray target = QFile::encodeName(path);
+    // An incomplete file found above is replaced; otherwise a file that appeared meanwhile wins.
+    if (!keep || present) {
+        if (std::rename(temp.constData(), target.constData()) == 0) return WriteResult{false};
+    } else if (renameNoReplace(temp, target)) {
         return WriteResult{false};
     }
-    // A file that appears between the look above and here must win too: QFile::rename would
-    // copy over it when the rename fails, so ask the system for a rename that never replaces,
-    // or a hard link where the file system lacks that rename.
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-        temp.setAutoRemove(false);
-        return WriteResult{false};
-    }
-    if (errno == EEXIST) return WriteResult{true};
-    if (errno != EINVAL && errno != ENOSYS)
-        return failure(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::link(from.constData(), to.constData()) == 0) return WriteResult{false};
-    if (errno == EEXIST) return WriteResult{true};
-    return failure(QString::fromLocal8Bit(std::strerror(errno)));
+    const int error = errno;
+    ::unlink(temp.constData());
+    if (keep && error == EEXIST && isComplete(path)) return WriteResult{true};
+    return failure(error);
 }
 
 }  // namespace korvelin

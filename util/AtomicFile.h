@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "util/Expected.h"
 
@@ -9,13 +10,28 @@ namespace korvelin {
 
 enum class IfExists { Keep, Replace };
 
+// Temporary files are named {kTempPrefix}XXXXXXXX{kTempSuffix} in the target's folder; one that
+// outlives its writer is left over from a killed run (see removeLeftovers()).
+inline constexpr char kTempPrefix[] = ".korvelin-";
+inline constexpr char kTempSuffix[] = ".part";
+
+// Whether an existing file at a path is whole (for IfExists::Keep).
+using IsComplete = std::function<bool(const QString& path)>;
+
+// Not empty: all that can be known of a file the program wrote in one piece.
+bool isNonEmptyFile(const QString& path);
+
 // Writes bytes to a hidden temporary file beside `path` and renames it into place, so that no
-// reader ever sees a partial file. With IfExists::Keep an existing file wins atomically and the
-// result says so; a failure leaves nothing behind and names the file and the reason.
+// reader ever sees a partial file. The file is created 0666 less the umask. With IfExists::Keep
+// an existing file that `isComplete` accepts wins atomically and the result says so; one it does
+// not accept (cut short by a crash) is replaced. A failure leaves nothing behind and names the
+// file and the reason. Nothing is synced here: a run syncs the file system once before anything
+// vouches for its files (see syncFileSystems()).
 struct WriteResult {
-    bool existed = false;
+    bool existed = false;  // a complete file was there already and was kept
 };
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
-                                          IfExists ifExists);
+                                          IfExists ifExists,
+                                          const IsComplete& isComplete = isNonEmptyFile);
 
 }  // namespace korvelin

@@ -1,12 +1,26 @@
 #include "util/Folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
+
+#include "util/AtomicFile.h"
+#include "util/SystemError.h"
 
 namespace korvelin {
+
+namespace {
+
+Failure failure(const QString& path, int error) {
+    return Failure(QStringLiteral("%1: %2").arg(path, systemReason(error)));
+}
+
+}  // namespace
 
 Outcome makeFolder(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
@@ -15,8 +29,30 @@ Outcome makeFolder(const QString& path) {
     struct stat st {};
     if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return Done{};
-    return Failure(
-        QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    return failure(path, error);
+}
+
+Outcome checkWritable(const QString& folder) {
+    // Named like a temporary file, so that a probe a crash left behind is removed as one.
+    const QByteArray probe = QFile::encodeName(
+        folder + u'/' + QLatin1String(kTempPrefix) + QStringLiteral("probe-") +
+        QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1String(kTempSuffix));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return failure(folder, errno);
+    ::close(fd);
+    // Another run's clean-up may have taken it already.
+    if (::unlink(probe.constData()) != 0 && errno != ENOENT) return failure(folder, errno);
+    return Done{};
+}
+
+int removeLeftovers(const QString& folder) {
+    const QString pattern = QLatin1String(kTempPrefix) + u'*' + QLatin1String(kTempSuffix);
+    int removed = 0;
+    QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
+        if (QFile::remove(dir.filePath(name))) ++removed;
+    return removed;
 }
 
 }  // namespace korvelin

@@ -10,4 +10,12 @@ namespace korvelin {
 // the system's reason.
 Outcome makeFolder(const QString& path);
 
+// Whether a file can be created in `folder` (one is created and removed); a failure names the
+// folder and the system's reason ("Permission denied", "Read-only file system").
+Outcome checkWritable(const QString& folder);
+
+// Removes the temporary files of writers that are gone (see AtomicFile.h). Only for a folder
+// whose writers are all shut out, e.g. by a FolderLock. Returns how many were removed.
+int removeLeftovers(const QString& folder);
+
 }  // namespace korvelin

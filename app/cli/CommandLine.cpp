@@ -44,7 +44,7 @@ QString description() {
         "starting with \">\") and the closing summary go to stderr. Settings come from\n"
         "DIR/korvelin.ini; a flag wins over the file.\n\n"
         "Exit status: 0 completed, 1 something failed, 2 bad usage, a refused user name\n"
-        "or a bad value in korvelin.ini.");
+        "or a bad value in korvelin.ini, 130 or 143 stopped by SIGINT or SIGTERM.");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "CommandLine.h"
 #include "ConsoleSink.h"
+#include "Signals.h"
 #include "Terminal.h"
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
@@ -52,7 +53,9 @@ void describe(const Request& request, const Settings& settings) {
 
 // Prepares and runs the command to its end; the exit status follows the run's summary, and a
 // run that cannot start is a failure like any other.
-int runCommand(const Request& request, const Settings& settings, RunSink& sink) {
+// A first SIGINT or SIGTERM stops the run cleanly; the exit status then says which signal.
+int runCommand(const Request& request, const Settings& settings, RunSink& sink,
+               StopSignals& stopSignals) {
     std::unique_ptr<Run> run;
     if (request.command == Command::Backup)
         run = std::make_unique<BackupRun>(request.dir, request.user, settings, sink);
@@ -63,14 +66,18 @@ int runCommand(const Request& request, const Settings& settings, RunSink& sink) 
         sink.log(prepared.error().reason());
         return kFailed;
     }
+    stopSignals.onStop([&run] { run->cancel(); });
     run->execute();
+    stopSignals.onStop({});
+    if (stopSignals.received() != 0) return 128 + stopSignals.received();
     return run->summary().complete ? kCompleted : kFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A file-size limit then fails the write with its reason instead of killing the program.
+    StopSignals stopSignals;  // before any other thread starts
+    // A file-size limit makes writes fail with "File too large" instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvelin-cli"));
@@ -100,5 +107,5 @@ int main(int argc, char** argv) {
                      request.command == Command::Backup ? QStringLiteral("articles")
                                                         : QStringLiteral("pictures"),
                      {request.quiet, request.verbose});
-    return runCommand(request, settings, sink);
+    return runCommand(request, settings, sink, stopSignals);
 }

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
+#include <csignal>
 
 #include "MainWindow.h"
 
@@ -35,6 +36,8 @@ QFont programFont() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes writes fail with "File too large" instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     app.setFont(programFont());
     if (!applyStyle(app))

@@ -11,6 +11,8 @@ struct CliResult {
     int exitCode;
     QStringList lines;  // stdout, one entry per line
     QString errors;
+    // stderr, one entry per line: failures, notices and the summary.
+    QStringList errorLines() const { return errors.split(u'\n', Qt::SkipEmptyParts); }
 };
 
 // Runs korvelin-cli to the end; `inChild` runs in the child before exec (limits, signals).

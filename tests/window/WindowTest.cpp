@@ -166,6 +166,13 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(f.readAll().endsWith("</html>"));
         }
+        // The pages saved before the close are listed in one whole document.
+        QFile index(programDir->filePath(QStringLiteral("carol/carol.html")));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        const QByteArray document = index.readAll();
+        QVERIFY(document.startsWith("<html>\r\n"));
+        QVERIFY(document.endsWith("</table>\r\n</body>\r\n</html>"));
+        QCOMPARE(document.count("<tr>"), pages.size());
         QCOMPARE(
             ini::readValue(programDir->filePath(QStringLiteral("config.ini")), u"carol", u"lastURL")
                 .value(),

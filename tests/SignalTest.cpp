@@ -1,0 +1,103 @@
+// Ctrl-C and SIGTERM end a CLI run cleanly: what was saved is listed in a whole index document,
+// the summary says the run was interrupted, the resume point stays, the exit status tells the
+// signal.
+#include <signal.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <iostream>
+
+#include "backup/IndexPage.h"
+#include "config/IniFile.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
+#include "support/SiteFiles.h"
+
+using namespace korvelin;
+using korvelin::test::filesIn;
+using korvelin::test::readAll;
+
+namespace {
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool twice;  // a second signal right after the first ends the program at once
+    int exitCode;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SignalTest : public test::ServiceTest, public ::testing::WithParamInterface<SignalCase> {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        ASSERT_TRUE(test::writeCliSettings(dir(), service.baseUrl()));
+        // A resume point no list page holds: the run walks everything and must keep it.
+        ASSERT_TRUE(ini::writeValue(iniPath(), u"alice", u"lastURL", u"keep"));
+    }
+    QString iniPath() const { return dir() + QStringLiteral("/config.ini"); }
+};
+
+TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
+    const SignalCase c = GetParam();
+    service.generate(QStringLiteral("alice"), 400, 0);
+    service.setLatencyMs(30);
+    const QString html = dir() + QStringLiteral("/alice/html");
+
+    QProcess cli;
+    cli.start(QStringLiteral(KORVELIN_CLI),
+              {QStringLiteral("backup"), QStringLiteral("alice"), QStringLiteral("--dir"), dir()});
+    ASSERT_TRUE(cli.waitForStarted());
+    for (int i = 0; i < 1000 && filesIn(html).size() < 10; ++i) QThread::msleep(10);
+    ASSERT_GE(filesIn(html).size(), 10);
+    QElapsedTimer stopping;
+    stopping.start();
+    ::kill(pid_t(cli.processId()), c.signal);
+    if (c.twice) ::kill(pid_t(cli.processId()), c.signal);
+    ASSERT_TRUE(cli.waitForFinished(10'000)) << "still running 10 s after the signal";
+    std::cout << "ended " << stopping.elapsed() << " ms after the signal" << std::endl;
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), c.exitCode);
+
+    // Only whole pages, whatever the moment; temporary files may stay after a second signal.
+    const auto pages = test::articlePages(service, QStringLiteral("alice"));
+    int saved = 0;
+    for (const QString& name : filesIn(html)) {
+        if (name.endsWith(QStringLiteral(".part")) && c.twice) continue;
+        auto it = pages.find(name);
+        ASSERT_NE(it, pages.end()) << name.toStdString();
+        EXPECT_EQ(readAll(html + u'/' + name), it->second) << name.toStdString();
+        ++saved;
+    }
+    EXPECT_LT(saved, 400);
+    EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QStringLiteral("keep"));
+    if (c.twice) return;
+
+    const QStringList lines =
+        QString::fromUtf8(cli.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(),
+              QStringLiteral(">备份已中断：保存 %1 篇，失败 0 篇。索引页：%2/alice/alice.html")
+                  .arg(saved)
+                  .arg(dir()));
+    const QByteArray index = readAll(dir() + QStringLiteral("/alice/alice.html"));
+    EXPECT_TRUE(index.startsWith("<html>\r\n"));
+    EXPECT_EQ(index.count("<html>"), 1);
+    EXPECT_TRUE(index.endsWith("</table>\r\n</body>\r\n</html>"));
+    EXPECT_EQ(index.count("<tr>"), saved);
+    for (const auto& [name, bytes] : pages)
+        EXPECT_EQ(index.contains("<a href=\"" + localURLFor(name).toUtf8()),
+                  QFile::exists(html + u'/' + name))
+            << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT, false, 130},
+                                           SignalCase{"Terminate", SIGTERM, false, 143},
+                                           SignalCase{"InterruptTwice", SIGINT, true, 130}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
