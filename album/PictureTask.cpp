@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 #include "page/ServiceAddress.h"
 #include "util/AtomicFile.h"
@@ -34,15 +35,23 @@ TaskOutcome<std::monostate> TDownPic::Execute(PageAccess& pages, const QString& 
         outcome.kept = true;
         return outcome;
     }
-    auto bytes = pages.GetBytes(str1);
-    if (!bytes) {
-        if (bytes.error().kind == FetchError::Kind::Cancelled)
+    // Streamed into the temporary file, so a large picture never sits in memory. A tail with a
+    // slash inside names a sub-folder, which is never created: such a picture fails to write.
+    std::optional<FetchError> fetchFailed;
+    auto written = writeFileAtomically(
+        picDir + tail,
+        [&](int fd) -> Outcome {
+            auto downloaded = pages.DownloadTo(str1, fd);
+            if (downloaded) return Done{};
+            fetchFailed = downloaded.error();
+            return Failure(downloaded.error().reason());
+        },
+        IfExists::Replace);
+    if (fetchFailed) {
+        if (fetchFailed->kind == FetchError::Kind::Cancelled)
             return TaskOutcome<std::monostate>::stopped();
-        return failed(QStringLiteral("下载失败"), bytes.error().reason());
+        return failed(QStringLiteral("下载失败"), fetchFailed->reason());
     }
-    // A tail with a slash inside names a sub-folder, which is never created: such a picture
-    // fails to write.
-    auto written = writeFileAtomically(picDir + tail, bytes.value(), IfExists::Replace);
     if (!written) return failed(QStringLiteral("保存失败"), written.error().reason());
     return {true, QString::number(number) + u' ' + str1, std::nullopt};
 }

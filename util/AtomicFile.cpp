@@ -52,6 +52,26 @@ bool isNonEmptyFile(const QString& path) {
 
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                           IfExists ifExists, const IsComplete& isComplete) {
+    return writeFileAtomically(
+        path,
+        [&](int fd) -> Outcome {
+            // Plain write(2), so a full disk or a size limit is reported by its own name.
+            for (qsizetype done = 0; done < bytes.size();) {
+                const ssize_t n =
+                    ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0)
+                    return Failure{
+                        QStringLiteral("%1: %2").arg(path, systemReason(n < 0 ? errno : ENOSPC))};
+                done += n;
+            }
+            return Done{};
+        },
+        ifExists, isComplete);
+}
+
+Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
+                                          IfExists ifExists, const IsComplete& isComplete) {
     auto failure = [&](int error) {
         return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
     };
@@ -62,17 +82,10 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
     QByteArray temp;
     const int fd = createTemp(QFileInfo(path).absolutePath(), temp);
     if (fd < 0) return failure(errno);
-    auto discard = [&](int error) {
+    if (Outcome filled = fill(fd); !filled) {
         ::close(fd);
         ::unlink(temp.constData());
-        return failure(error);
-    };
-    // Plain write(2), so a full disk or a size limit is reported by its own name.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return discard(n < 0 ? errno : ENOSPC);
-        done += n;
+        return filled.error();
     }
     if (::close(fd) != 0) {
         const int error = errno;

@@ -34,4 +34,11 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
                                           IfExists ifExists,
                                           const IsComplete& isComplete = isNonEmptyFile);
 
+// The same for bytes that arrive as a stream: `fill` writes them into the temporary file's
+// descriptor; its failure leaves nothing behind and is returned as it stands.
+using FillFile = std::function<Outcome(int fd)>;
+Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
+                                          IfExists ifExists,
+                                          const IsComplete& isComplete = isNonEmptyFile);
+
 }  // namespace korvelin
