@@ -116,10 +116,12 @@ protected:
     virtual void begin(RunOutcome& outcome) { (void)outcome; }
     // After every task has finished, unless the run was stopped.
     virtual void finish(std::vector<Result> results, RunOutcome& outcome) = 0;
-    // The closing line's pattern: %1 the verdict word, %2 saved, %3 failed, %4 the path shown.
+    // The closing line's pattern: %1 the verdict word, %2 saved, %3 failed, %4 the path shown;
+    // `tail` follows as it is.
     struct SummaryText {
         QString pattern;
         QString path;
+        QString tail;
     };
     virtual SummaryText summaryText() const = 0;
 
@@ -134,10 +136,11 @@ private:
     QString summaryLine() const {
         const SummaryText text = summaryText();
         return text.pattern
-            .arg(summary_.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
-            .arg(summary_.saved)
-            .arg(summary_.failed)
-            .arg(QDir::toNativeSeparators(text.path));
+                   .arg(summary_.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
+                   .arg(summary_.saved)
+                   .arg(summary_.failed)
+                   .arg(QDir::toNativeSeparators(text.path)) +
+               text.tail;
     }
 
     std::stop_source stop_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <optional>
 #include <stop_token>
@@ -19,6 +20,7 @@ struct TaskOutcome {
     std::optional<Result> result;
     bool cancelled = false;  // the run was stopped: nothing is logged
     bool kept = false;       // a success that found its file in place and fetched nothing
+    QStringList moreLines;   // further log lines after `line`, e.g. one per failed part
 
     static TaskOutcome stopped() { return {false, {}, std::nullopt, true}; }
 };
@@ -47,6 +49,7 @@ public:
         if (outcome.cancelled) return;  // the program is closing: nobody is reading
         reportProgress();
         sink_.log(outcome.line);
+        for (const QString& more : outcome.moreLines) sink_.log(more);
     }
 
 private:

@@ -55,4 +55,18 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
     return failure(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+Outcome writeFileAtomicallyFrom(const QString& path, const std::function<Outcome(int fd)>& fill) {
+    QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.korvelin-XXXXXX.part"));
+    temp.setAutoRemove(true);
+    if (!temp.open()) return Failure{QStringLiteral("%1: %2").arg(path, temp.errorString())};
+    if (auto filled = fill(temp.handle()); !filled) return filled.error();
+    temp.close();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        return Failure{
+            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+    temp.setAutoRemove(false);
+    return Done{};
+}
+
 }  // namespace korvelin

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "util/Expected.h"
 
@@ -17,5 +18,10 @@ struct WriteResult {
 };
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                           IfExists ifExists);
+
+// As writeFileAtomically with IfExists::Replace, the bytes written by `fill` into the open
+// temporary file (a download streamed to disk). A failure of `fill` leaves nothing behind and is
+// given as it is.
+Outcome writeFileAtomicallyFrom(const QString& path, const std::function<Outcome(int fd)>& fill);
 
 }  // namespace korvelin

@@ -14,7 +14,8 @@ void write(std::FILE* to, const QByteArray& bytes) {
 }  // namespace
 
 LineKind kindOf(QStringView line) {
-    static const QRegularExpression failure(QStringLiteral("^[0-9]+ (下载失败|保存失败) "));
+    static const QRegularExpression failure(
+        QStringLiteral("^[0-9]+ (下载失败|保存失败|图片下载失败|图片保存失败) "));
     if (line.startsWith(u'>')) return LineKind::Notice;
     return failure.match(line).hasMatch() ? LineKind::Failed : LineKind::Saved;
 }

@@ -12,7 +12,8 @@
 namespace korvelin::cli {
 
 // What a log line reports. The runs hand over text only, so the console tells them apart by
-// their form: notices start with ">", a task's failure reads "N 下载失败 …" or "N 保存失败 …".
+// their form: notices start with ">", a task's failure reads "N 下载失败 …" or "N 保存失败 …"
+// ("N 图片下载失败 …" and "N 图片保存失败 …" for a picture inside an article).
 enum class LineKind { Saved, Failed, Notice };
 LineKind kindOf(QStringView line);
 
