@@ -1,5 +1,6 @@
 #include "backup/Verify.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -240,6 +241,7 @@ RepairResult repairBackup(const QString& appDir, const QString& userName, const 
         if (!added && at->second->title.isEmpty()) at->second = &damage;
     }
 
+    std::vector<SavedArticle> saved;  // pages written again
     if (!pages.empty()) {
         // A folder that cannot be made shows as each page's write failure.
         (void)makeFolder(userDir);
@@ -256,11 +258,12 @@ RepairResult repairBackup(const QString& appDir, const QString& userName, const 
             const QString path = service::pagePath(damage->address);
             const QString url = path.isEmpty() ? damage->address : settings.blogHost + path;
             pool.post([&, url, file, damage, sum] {
-                const TaskOutcome<SavedArticle> outcome = TDownContent(url, sum).Refetch(
+                TaskOutcome<SavedArticle> outcome = TDownContent(url, sum).Refetch(
                     access, htmlDir, file, damage->title, pictures ? &store : nullptr);
                 {
                     std::lock_guard counting(lock);
                     ++(outcome.ok ? result.fetched : result.failed);
+                    if (outcome.result) saved.push_back(*outcome.result);
                 }
                 sink.log(outcome.line);
                 for (const QString& more : outcome.moreLines) sink.log(more);
@@ -270,8 +273,19 @@ RepairResult repairBackup(const QString& appDir, const QString& userName, const 
     }  // the pool finishes every page before the client goes
 
     if (contents || !pages.empty()) {
+        // A page only the index page still knew of is listed again.
         SavedRecord record(userDir + u'/' + SavedRecord::fileName());
         Outcome written = record.load();
+        if (written && !saved.empty()) {
+            std::vector<SavedRecord::Entry> entries;
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const SavedArticle& article : saved)
+                if (!record.contains(article.link.webURL))
+                    entries.push_back(
+                        {now, article.link.webURL, article.fileName, article.link.title});
+            record.add(entries);
+            written = record.save();
+        }
         if (written) written = writeContentsPage(userDir, userName, record.entries());
         if (written)
             result.contentsWritten = true;

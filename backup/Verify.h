@@ -54,8 +54,9 @@ struct RepairResult {
 
 // Fetches again exactly what `report` found missing or incomplete: each damaged article's page,
 // written over its file under the title it was saved with, and its pictures (kept when
-// ArticlePictures is on or the folder keeps pictures already); then writes the contents page
-// again from the record. Requests go to settings' blog host, with its retries and pacing;
+// ArticlePictures is on or the folder keeps pictures already); an article only the index page
+// still listed goes back into the record; then the contents page is written again from the
+// record. Requests go to settings' blog host, with its retries and pacing;
 // one line per page goes to `sink`.
 RepairResult repairBackup(const QString& appDir, const QString& userName, const Settings& settings,
                           const VerifyReport& report, RunSink& sink);

@@ -136,11 +136,11 @@ private:
     QString summaryLine() const {
         const SummaryText text = summaryText();
         return text.pattern
-                   .arg(summary_.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
-                   .arg(summary_.saved)
-                   .arg(summary_.failed)
-                   .arg(QDir::toNativeSeparators(text.path)) +
-               text.tail;
+            .arg(summary_.complete ? QStringLiteral("完成") : QStringLiteral("未完成"))
+            .arg(summary_.saved)
+            .arg(summary_.failed)
+            .arg(QDir::toNativeSeparators(text.path))
+            .append(text.tail);
     }
 
     std::stop_source stop_;
