@@ -99,12 +99,15 @@ Fetched<QString> PictureStore::download(PageAccess& pages, const QString& addres
     if (auto made = makeFolder(folder_); !made)
         return FetchError{FetchError::Kind::FileWrite, 0, made.error().reason()};
     std::optional<FetchError> fetchError;
-    auto written = writeFileAtomicallyFrom(path, [&](int fd) -> Outcome {
-        auto got = pages.DownloadTo(address, fd);
-        if (got) return Done{};
-        fetchError = got.error();
-        return Failure{got.error().reason()};
-    });
+    auto written = writeFileAtomically(
+        path,
+        [&](int fd) -> Outcome {
+            auto got = pages.DownloadTo(address, fd);
+            if (got) return Done{};
+            fetchError = got.error();
+            return Failure{got.error().reason()};
+        },
+        IfExists::Replace);
     if (written) return name;
     if (fetchError) return *fetchError;
     return FetchError{FetchError::Kind::FileWrite, 0, written.error().reason()};

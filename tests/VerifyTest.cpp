@@ -64,7 +64,7 @@ protected:
              QStringLiteral("<p><img src=\"../../photo/shared.png\"></p>")},
             {QStringLiteral("b"), QStringLiteral("乙 #1"),
              QStringLiteral("<p><img src=\"/alice/photo/own.png\"></p>")},
-            {QStringLiteral("a"), QStringLiteral("甲"),
+            {QStringLiteral("a"), QStringLiteral("甲 50% &amp; more"),
              QStringLiteral("<p><img src=\"/alice/photo/shared.png\"></p>")},
         };
         service.setUser(kUser, {articles, {}});
@@ -136,7 +136,7 @@ TEST_P(VerifyTest, FindsTheDamageAndRepairHealsIt) {
 
 const QString kPage1 = QStringLiteral("1 丙.html");
 const QString kPage2 = QStringLiteral("2 乙 Sharp1.html");
-const QString kPage3 = QStringLiteral("3 甲.html");
+const QString kPage3 = QStringLiteral("3 甲 50% &amp; more.html");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyTest,
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         Damaging{"PageCutShort",
                  [](const QString& user) { QFile(user + "/html/" + kPage3).resize(200); },
-                 {QStringLiteral("文章页不完整 html/3 甲.html ({url:a})")},
+                 {QStringLiteral("文章页不完整 html/3 甲 50% &amp; more.html ({url:a})")},
                  {QStringLiteral("a")},
                  0},
         Damaging{"DeletedPicture",
@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                              pictures.remove(name);
                  },
                  {QStringLiteral("缺少图片 html/pictures/{pic:shared.png} (html/1 丙.html)"),
-                  QStringLiteral("缺少图片 html/pictures/{pic:shared.png} (html/3 甲.html)")},
+                  QStringLiteral(
+                      "缺少图片 html/pictures/{pic:shared.png} (html/3 甲 50% &amp; more.html)")},
                  {QStringLiteral("a"), QStringLiteral("c")},
                  1},
         Damaging{"IndexRowWhoseFileIsGone",
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                      QFile::remove(user + "/html/" + kPage3);
                      removeRecordLine(user, kPage3);
                  },
-                 {QStringLiteral("索引页链接无效 html/3 甲.html (alice.html)")},
+                 {QStringLiteral("索引页链接无效 html/3 甲 50% &amp; more.html (alice.html)")},
                  {QStringLiteral("a")},
                  0},
         Damaging{"DeletedContentsPage",

@@ -13,6 +13,26 @@ namespace korvelin {
 
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                           IfExists ifExists) {
+    return writeFileAtomically(
+        path,
+        [&](int fd) -> Outcome {
+            // Plain write(2), so a full disk or a size limit is reported by its own name.
+            for (qsizetype done = 0; done < bytes.size();) {
+                const ssize_t n =
+                    ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0)
+                    return Failure{QStringLiteral("%1: %2").arg(
+                        path, QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)))};
+                done += n;
+            }
+            return Done{};
+        },
+        ifExists);
+}
+
+Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
+                                          IfExists ifExists) {
     auto failure = [&](const QString& why) {
         return Failure{QStringLiteral("%1: %2").arg(path, why)};
     };
@@ -22,14 +42,7 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.korvelin-XXXXXX.part"));
     temp.setAutoRemove(true);
     if (!temp.open()) return failure(temp.errorString());
-    // Plain write(2), so a full disk or a size limit is reported by its own name.
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n =
-            ::write(temp.handle(), bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failure(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)));
-        done += n;
-    }
+    if (Outcome filled = fill(temp.handle()); !filled) return filled.error();
     temp.close();
 
     const QByteArray from = QFile::encodeName(temp.fileName());
@@ -53,20 +66,6 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
     if (::link(from.constData(), to.constData()) == 0) return WriteResult{false};
     if (errno == EEXIST) return WriteResult{true};
     return failure(QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-Outcome writeFileAtomicallyFrom(const QString& path, const std::function<Outcome(int fd)>& fill) {
-    QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.korvelin-XXXXXX.part"));
-    temp.setAutoRemove(true);
-    if (!temp.open()) return Failure{QStringLiteral("%1: %2").arg(path, temp.errorString())};
-    if (auto filled = fill(temp.handle()); !filled) return filled.error();
-    temp.close();
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0)
-        return Failure{
-            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
-    temp.setAutoRemove(false);
-    return Done{};
 }
 
 }  // namespace korvelin

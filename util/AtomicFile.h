@@ -19,9 +19,10 @@ struct WriteResult {
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                           IfExists ifExists);
 
-// As writeFileAtomically with IfExists::Replace, the bytes written by `fill` into the open
-// temporary file (a download streamed to disk). A failure of `fill` leaves nothing behind and is
-// given as it is.
-Outcome writeFileAtomicallyFrom(const QString& path, const std::function<Outcome(int fd)>& fill);
+// The same for bytes that arrive as a stream: `fill` writes them into the temporary file's
+// descriptor; its failure leaves nothing behind and is returned as it stands.
+using FillFile = std::function<Outcome(int fd)>;
+Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
+                                          IfExists ifExists);
 
 }  // namespace korvelin
