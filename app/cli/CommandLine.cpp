@@ -48,8 +48,9 @@ QString description() {
         "stdout gets one line per saved article or picture; failures, notices (lines\n"
         "starting with \">\") and the closing summary go to stderr. Settings come from\n"
         "DIR/korvelin.ini; a flag wins over the file.\n\n"
-        "Exit status: 0 completed (verify: the backup is whole), 1 something failed or is\n"
-        "missing, 2 bad usage, a refused user name or a bad value in korvelin.ini.");
+        "Exit status: 0 completed (verify: the backup is whole), 1 something failed\n"
+        "or is missing, 2 bad usage, a refused user name or a bad value in\n"
+        "korvelin.ini.");
 }
 
 }  // namespace
@@ -80,8 +81,8 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         QStringLiteral("album: download every picture again, even those already there."));
     const QCommandLineOption withPictures(
         QStringLiteral("with-pictures"),
-        QStringLiteral("backup, verify: keep the pictures inside articles in DIR/USER/html/"
-                       "pictures (the ArticlePictures setting)."));
+        QStringLiteral("backup: keep the pictures inside articles in DIR/USER/html/pictures "
+                       "(the ArticlePictures setting); verify: expect them there."));
     const QCommandLineOption repair(
         QStringLiteral("repair"),
         QStringLiteral("verify: fetch again what is missing or incomplete, then check again."));
