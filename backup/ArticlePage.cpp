@@ -81,6 +81,18 @@ bool isCompleteArticlePage(const QString& path) {
     return file.seek(file.size() - kEndSize) && file.read(kEndSize) == kEnd;
 }
 
+bool isCompletePage(const QByteArray& page) {
+    return page.endsWith("\r\n</body>\r\n</html>");
+}
+
+QString titleOfPage(const QByteArray& page) {
+    const qsizetype start = page.indexOf("<title>");
+    if (start < 0) return {};
+    const qsizetype end = page.indexOf("</title>", start + 7);
+    if (end < 0) return {};
+    return QString::fromUtf8(page.mid(start + 7, end - start - 7));
+}
+
 Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir) {
     const QString stem = fileNameStem(title);
     const QByteArray page = articlePageBytes(title, content);

@@ -20,6 +20,12 @@ QString fileNameStem(QStringView numberedTitle);
 // extracted, CR LF line ends, nothing after "</html>".
 QByteArray articlePageBytes(QStringView title, QStringView body);
 
+// Whether a saved page is whole: it ends with its foot, "\r\n</body>\r\n</html>".
+bool isCompletePage(const QByteArray& page);
+
+// The title a saved page holds between "<title>" and "</title>"; empty when there is none.
+QString titleOfPage(const QByteArray& page);
+
 // The k-th name for a stem: the stem itself for k = 1, else "{stem} (k)" with the stem cut so
 // that "{name}.html" still fits in kMaxFileNameBytes.
 QString numberedStem(const QString& stem, int k);

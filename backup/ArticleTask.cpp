@@ -1,11 +1,65 @@
 #include "backup/ArticleTask.h"
 
+#include <QRegularExpression>
+
 #include "backup/ArticlePage.h"
 #include "backup/IndexPage.h"
+#include "util/AtomicFile.h"
 
 namespace korvelin {
 
-TaskOutcome<SavedArticle> TDownContent::BeiFen(PageAccess& pages, const QString& htmlDir) const {
+namespace {
+
+// The body as the page holds it, and one line per picture that could not be kept.
+struct PageBody {
+    QString body;
+    QStringList failures;
+    bool cancelled = false;
+};
+
+PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& body,
+                      const QString& articleUrl, int id) {
+    if (!store) return {body, {}};
+    const QList<WebPicture> pictures = webPictures(body, articleUrl);
+    QSet<QString> kept, tried;
+    PageBody page;
+    for (const WebPicture& picture : pictures) {
+        if (tried.contains(picture.address)) continue;
+        tried.insert(picture.address);
+        auto got = store->keep(pages, picture.address);
+        if (got) {
+            kept.insert(picture.address);
+        } else if (got.error().kind == FetchError::Kind::Cancelled) {
+            page.cancelled = true;
+            return page;
+        } else {
+            const bool local = got.error().kind == FetchError::Kind::FileWrite;
+            page.failures.append(
+                QStringLiteral("%1 %2 %3 (%4) 文章 %5")
+                    .arg(id)
+                    .arg(local ? QStringLiteral("图片保存失败") : QStringLiteral("图片下载失败"),
+                         picture.address, got.error().reason(), articleUrl));
+        }
+    }
+    page.body = withKeptPictures(body, pictures, kept);
+    return page;
+}
+
+// A saved page's outcome: a success, or a failure per picture not kept.
+TaskOutcome<SavedArticle> savedOutcome(QString line, SavedArticle saved, QStringList failures) {
+    TaskOutcome<SavedArticle> outcome{true, std::move(line), std::move(saved)};
+    if (!failures.isEmpty()) {
+        outcome.ok = false;
+        outcome.line = failures.takeFirst();
+        outcome.moreLines = std::move(failures);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+TaskOutcome<SavedArticle> TDownContent::BeiFen(PageAccess& pages, const QString& htmlDir,
+                                               PictureStore* pictures) const {
     const int id = sum + 1;
     auto failed = [&](const QString& word, const QString& why) {
         return TaskOutcome<SavedArticle>{
@@ -21,10 +75,48 @@ TaskOutcome<SavedArticle> TDownContent::BeiFen(PageAccess& pages, const QString&
         return failed(QStringLiteral("下载失败"), QStringLiteral("页面中没有文章正文"));
 
     const QString title = QString::number(id) + u' ' + article->title;
-    auto saved = SaveHTML(article->body, title, htmlDir);
+    PageBody page = keepPictures(pages, pictures, article->body, url, id);
+    if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
+    auto saved = SaveHTML(page.body, title, htmlDir);
     if (!saved) return failed(QStringLiteral("保存失败"), saved.error().reason());
     const QString file = saved->stem + QStringLiteral(".html");
-    return {true, title, SavedArticle{blogLink{id, title, localURLFor(file), url}, file}};
+    return savedOutcome(title, SavedArticle{blogLink{id, title, localURLFor(file), url}, file},
+                        std::move(page.failures));
+}
+
+TaskOutcome<SavedArticle> TDownContent::Refetch(PageAccess& pages, const QString& htmlDir,
+                                                const QString& fileName,
+                                                const QString& numberedTitle,
+                                                PictureStore* pictures) const {
+    const int id = sum + 1;
+    auto failed = [&](const QString& word, const QString& why) {
+        return TaskOutcome<SavedArticle>{
+            false, QStringLiteral("%1 %2 %3 (%4)").arg(id).arg(word, url, why)};
+    };
+    auto article = pages.GetContent(url);
+    if (!article) {
+        if (article.error().kind == FetchError::Kind::Cancelled)
+            return TaskOutcome<SavedArticle>::stopped();
+        return failed(QStringLiteral("下载失败"), article.error().reason());
+    }
+    if (!article->hasBody)
+        return failed(QStringLiteral("下载失败"), QStringLiteral("页面中没有文章正文"));
+
+    QString title = numberedTitle;
+    if (title.isEmpty()) {
+        static const QRegularExpression number(QStringLiteral("^([0-9]+) "));
+        const auto m = number.match(fileName);
+        title = (m.hasMatch() ? m.captured(1) : QString::number(id)) + u' ' + article->title;
+    }
+    PageBody page = keepPictures(pages, pictures, article->body, url, id);
+    if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
+    auto written = writeFileAtomically(htmlDir + u'/' + fileName,
+                                       articlePageBytes(title, page.body), IfExists::Replace);
+    if (!written) return failed(QStringLiteral("保存失败"), written.error().reason());
+    return savedOutcome(
+        QStringLiteral("%1 重新保存 %2").arg(id).arg(fileName),
+        SavedArticle{blogLink{id, title, localURLFor(fileName), url}, fileName, true},
+        std::move(page.failures));
 }
 
 }  // namespace korvelin

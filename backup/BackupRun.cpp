@@ -1,8 +1,12 @@
 #include "backup/BackupRun.h"
 
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 
+#include "backup/ArticlePage.h"
 #include "backup/ArticleTask.h"
+#include "backup/ContentsPage.h"
 #include "backup/ResumeState.h"
 #include "page/ServiceAddress.h"
 
@@ -13,6 +17,7 @@ BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSin
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
       htmlDir_(appDir_ + u'/' + userName_ + QStringLiteral("/html")),
       indexPath_(appDir_ + u'/' + userName_ + u'/' + userName_ + QStringLiteral(".html")),
+      contentsPath_(appDir_ + u'/' + userName_ + u'/' + contentsFileName()),
       clock_(std::move(clock)),
       record_(appDir_ + u'/' + userName_ + u'/' + SavedRecord::fileName()) {}
 
@@ -53,8 +58,15 @@ BackupRun::PageTake BackupRun::onPage(int page, const QStringList& links) {
             take.goOn = false;
             break;
         }
-        // Already saved by an earlier run: the walk goes on, but nothing is fetched.
-        if (!recordUnread_ && record_.contains(link)) continue;
+        // Already saved by an earlier run: the walk goes on, but nothing is fetched unless a
+        // picture of its page is still missing.
+        if (!recordUnread_ && record_.contains(link)) {
+            const SavedRecord::Entry* saved = record_.find(link);
+            QString title = saved ? saved->title : QString();
+            if (!pictures_ || !saved || !lacksPictures(*saved, title)) continue;
+            std::lock_guard lock(refetchLock_);
+            refetch_.insert(link, {saved->fileName, title});
+        }
         take.launch.append(link);
     }
     return take;
@@ -62,12 +74,33 @@ BackupRun::PageTake BackupRun::onPage(int page, const QStringList& links) {
 
 TaskOutcome<SavedArticle> BackupRun::runTask(RunContext<SavedArticle>& ctx, const QString& link,
                                              int sum) {
-    return TDownContent(link, sum).BeiFen(ctx.pages, htmlDir_);
+    std::optional<Refetch> again;
+    {
+        std::lock_guard lock(refetchLock_);
+        if (auto it = refetch_.constFind(link); it != refetch_.cend()) again = *it;
+    }
+    if (again)
+        return TDownContent(link, sum).Refetch(ctx.pages, htmlDir_, again->fileName, again->title,
+                                               pictures_.get());
+    return TDownContent(link, sum).BeiFen(ctx.pages, htmlDir_, pictures_.get());
+}
+
+bool BackupRun::lacksPictures(const SavedRecord::Entry& saved, QString& title) const {
+    QFile file(htmlDir_ + u'/' + saved.fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;  // gone: for verify --repair
+    const QByteArray page = file.readAll();
+    if (webPictures(QString::fromUtf8(page), saved.address).isEmpty()) return false;
+    if (title.isEmpty()) title = titleOfPage(page);
+    return true;
 }
 
 void BackupRun::begin(RunOutcome& outcome) {
     linkTable_.clear();
     newest_.clear();
+    refetch_.clear();
+    pictures_.reset();
+    if (settings_.articlePictures)
+        pictures_ = std::make_unique<PictureStore>(htmlDir_ + u'/' + kPicturesFolder.toString());
     startedAt_ = clock_.now();
     auto opened =
         index_.Open(indexPath_, userName_, IndexPage::startTimeText(startedAt_, clock_.locale));
@@ -81,6 +114,8 @@ void BackupRun::begin(RunOutcome& outcome) {
 void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
     std::sort(results.begin(), results.end(),
               [](const SavedArticle& a, const SavedArticle& b) { return a.link.id < b.link.id; });
+    // An article fetched again stands in the index document of the backup that first saved it.
+    std::erase_if(results, [](const SavedArticle& saved) { return saved.refetched; });
     linkTable_.clear();
     for (const SavedArticle& saved : results) linkTable_.push_back(saved.link);
     if (indexOpen_) {
@@ -107,6 +142,14 @@ void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
         sink_.log(QStringLiteral(">无法写入断点文件 %1").arg(stored.error().reason()));
     }
     if (unrecorded) outcome.update(*unrecorded);
+    // From the record as it stands now, other runs' lines included; without a readable record
+    // the page written last stays.
+    if (recordUnread_) return;
+    if (auto written = writeContentsPage(appDir_ + u'/' + userName_, userName_, record_.entries());
+        !written) {
+        outcome.update(written.error());
+        sink_.log(QStringLiteral(">无法写入目录页 %1").arg(written.error().reason()));
+    }
 }
 
 std::optional<Failure> BackupRun::recordSaved(const std::vector<SavedArticle>& results) {
@@ -114,7 +157,7 @@ std::optional<Failure> BackupRun::recordSaved(const std::vector<SavedArticle>& r
     std::vector<SavedRecord::Entry> entries;
     entries.reserve(results.size());
     for (const SavedArticle& saved : results)
-        entries.push_back({startedAt_, saved.link.webURL, saved.fileName});
+        entries.push_back({startedAt_, saved.link.webURL, saved.fileName, saved.link.title});
     record_.add(entries);
     if (auto written = record_.save(); !written) {
         sink_.log(QStringLiteral(">无法写入已保存文章记录 %1").arg(written.error().reason()));
@@ -128,7 +171,8 @@ QString BackupRun::runName() const {
 }
 
 BackupRun::SummaryText BackupRun::summaryText() const {
-    return {QStringLiteral(">备份%1：保存 %2 篇，失败 %3 篇。索引页：%4"), indexPath_};
+    return {QStringLiteral(">备份%1：保存 %2 篇，失败 %3 篇。索引页：%4"), indexPath_,
+            QStringLiteral("，目录页：") + QDir::toNativeSeparators(contentsPath_)};
 }
 
 }  // namespace korvelin

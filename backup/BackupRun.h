@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "backup/ArticlePictures.h"
 #include "backup/ArticleTask.h"
 #include "backup/BlogLink.h"
 #include "backup/IndexPage.h"
@@ -27,7 +31,12 @@ struct StartClock {
 // user's saved-articles record does not hold through the pool, appends the run's document to
 // the index page, puts it all on the disk, adds the saved articles to the record and moves the
 // resume point — the last only when nothing failed and no stop came, so a failed or unreached
-// article is fetched again next time.
+// article is fetched again next time. Whatever the outcome, it then writes the contents page
+// from the record.
+//
+// With ArticlePictures the pictures inside the articles are kept in html/pictures; a saved
+// article that the walk meets again and whose page still shows a picture from the web (one
+// that failed last time) is fetched again into its own file.
 class BackupRun : public PageRun<SavedArticle> {
 public:
     BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
@@ -40,6 +49,7 @@ public:
 
     // The articles saved by the run, by id.
     const std::vector<blogLink>& links() const { return linkTable_; }
+    const QString& contentsPath() const { return contentsPath_; }
 
 private:
     ListPages listPages() const override;
@@ -51,11 +61,15 @@ private:
     // Adds the run's articles to the record; the failure, if any, to report.
     std::optional<Failure> recordSaved(const std::vector<SavedArticle>& results);
     QString runName() const override;
+    // Whether a saved article's page still shows a picture from the web; its title as the
+    // page holds it goes to `title` when the record has none.
+    bool lacksPictures(const SavedRecord::Entry& saved, QString& title) const;
     SummaryText summaryText() const override;
     QString userDir() const { return appDir_ + u'/' + userName_; }
 
     const QString htmlDir_;
     const QString indexPath_;
+    const QString contentsPath_;
     const StartClock clock_;
 
     QString lastURL_;
@@ -67,6 +81,13 @@ private:
     IndexPage index_;
     bool indexOpen_ = false;
     std::vector<blogLink> linkTable_;
+    std::unique_ptr<PictureStore> pictures_;  // with ArticlePictures only
+    struct Refetch {
+        QString fileName;
+        QString title;
+    };
+    std::mutex refetchLock_;           // the walk adds, tasks read
+    QHash<QString, Refetch> refetch_;  // saved articles to fetch again, by address
 };
 
 }  // namespace korvelin

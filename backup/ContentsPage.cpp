@@ -1,6 +1,11 @@
 #include "backup/ContentsPage.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
+
+#include "backup/ArticlePage.h"
+#include "util/AtomicFile.h"
 
 namespace korvelin {
 
@@ -117,6 +122,47 @@ QByteArray contentsPageBytes(const QString& userName,
     }
     page += QString::fromUtf8(kFoot);
     return page.toUtf8();
+}
+
+std::vector<ContentsEntry> contentsEntries(const std::vector<SavedRecord::Entry>& record,
+                                           const QString& htmlDir) {
+    // A backup adds its lines together, so a run of lines with one start time is one backup.
+    std::vector<std::vector<const SavedRecord::Entry*>> backups;
+    for (const SavedRecord::Entry& entry : record) {
+        if (backups.empty() || backups.back().front()->at != entry.at) backups.emplace_back();
+        backups.back().push_back(&entry);
+    }
+    std::reverse(backups.begin(), backups.end());
+    std::stable_sort(backups.begin(), backups.end(),
+                     [](const auto& a, const auto& b) { return a.front()->at > b.front()->at; });
+    std::vector<ContentsEntry> entries;
+    entries.reserve(record.size());
+    for (const auto& backup : backups) {
+        for (const SavedRecord::Entry* entry : backup) {
+            QString title = entry->title;
+            if (title.isEmpty()) {
+                QFile page(htmlDir + u'/' + entry->fileName);
+                if (page.open(QIODevice::ReadOnly)) title = titleOfPage(page.read(64 * 1024));
+            }
+            if (title.isEmpty()) {
+                title = entry->fileName;
+                if (title.endsWith(QStringLiteral(".html"))) title.chop(5);
+            }
+            entries.push_back(
+                {title, entry->at, QStringLiteral("html/") + entry->fileName, entry->address});
+        }
+    }
+    return entries;
+}
+
+Outcome writeContentsPage(const QString& userDir, const QString& userName,
+                          const std::vector<SavedRecord::Entry>& record) {
+    const QByteArray page =
+        contentsPageBytes(userName, contentsEntries(record, userDir + QStringLiteral("/html")));
+    auto written =
+        writeFileAtomically(userDir + u'/' + contentsFileName(), page, IfExists::Replace);
+    if (!written) return written.error();
+    return Done{};
 }
 
 }  // namespace korvelin

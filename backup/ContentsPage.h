@@ -5,6 +5,9 @@
 #include <QString>
 #include <vector>
 
+#include "backup/SavedRecord.h"
+#include "util/Expected.h"
+
 namespace korvelin {
 
 // One article as the contents page lists it.
@@ -20,6 +23,21 @@ struct ContentsEntry {
 // and a title can show its character references but never add markup.
 QByteArray contentsPageBytes(const QString& userName,
                              const std::vector<ContentsEntry>& newestFirst);
+
+// The contents page's name in the user's folder.
+inline QString contentsFileName() {
+    return QStringLiteral("contents.html");
+}
+
+// The record's articles as the contents page lists them: newest backup first, each backup's
+// articles in the order it saved them (by launch number). A line without a title takes the
+// title its saved page holds, or else the file name without ".html".
+std::vector<ContentsEntry> contentsEntries(const std::vector<SavedRecord::Entry>& record,
+                                           const QString& htmlDir);
+
+// Writes {userDir}/contents.html from the record, atomically.
+Outcome writeContentsPage(const QString& userDir, const QString& userName,
+                          const std::vector<SavedRecord::Entry>& record);
 
 // Title source made inert: "<", ">" and quotes escaped; "&" kept where it starts a character
 // reference, so the title reads as it does on the service.

@@ -11,8 +11,8 @@ namespace korvelin {
 namespace {
 
 const QByteArray kHeader =
-    "# Saved articles: backup start time, address, file in html/ (tab-separated; "
-    "\\\\ \\t \\r \\n escaped)\n";
+    "# Saved articles: backup start time, address, file in html/, numbered title "
+    "(tab-separated; \\\\ \\t \\r \\n escaped)\n";
 
 QString escaped(const QString& field) {
     QString out;
@@ -55,23 +55,35 @@ QString unescaped(QStringView field) {
     return out;
 }
 
-// The service paths of the articles the file's text lists.
-QSet<QString> pathsIn(const QByteArray& text) {
+struct Parsed {
     QSet<QString> paths;
+    std::vector<SavedRecord::Entry> entries;  // lines with at least a file name
+};
+
+// The articles the file's text lists, by their service paths and as entries.
+Parsed parse(const QByteArray& text) {
+    Parsed parsed;
     for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty() || line.startsWith('#')) continue;
         const QStringList fields = QString::fromUtf8(line).split(u'\t');
         if (fields.size() < 2 || fields[1].isEmpty()) continue;
-        paths.insert(service::pagePath(unescaped(fields[1])));
+        const QString address = unescaped(fields[1]);
+        const QString path = service::pagePath(address);
+        if (parsed.paths.contains(path)) continue;
+        parsed.paths.insert(path);
+        if (fields.size() < 3 || fields[2].isEmpty()) continue;
+        parsed.entries.push_back({QDateTime::fromString(fields[0], Qt::ISODate), address,
+                                  unescaped(fields[2]),
+                                  fields.size() > 3 ? unescaped(fields[3]) : QString()});
     }
-    return paths;
+    return parsed;
 }
 
 QByteArray lineOf(const SavedRecord::Entry& entry) {
     const QDateTime at = entry.at.toOffsetFromUtc(entry.at.offsetFromUtc());
     return (at.toString(Qt::ISODate) + u'\t' + escaped(entry.address) + u'\t' +
-            escaped(entry.fileName) + u'\n')
+            escaped(entry.fileName) + u'\t' + escaped(entry.title) + u'\n')
         .toUtf8();
 }
 
@@ -90,12 +102,26 @@ Expected<QByteArray> readRecord(const QString& path) {
 Outcome SavedRecord::load() {
     auto text = readRecord(path_);
     if (!text) return text.error();
-    paths_ = pathsIn(text.value());
+    adopt(text.value());
     return Done{};
 }
 
 bool SavedRecord::contains(QStringView address) const {
     return paths_.contains(service::pagePath(address));
+}
+
+const SavedRecord::Entry* SavedRecord::find(QStringView address) const {
+    const auto at = entryByPath_.constFind(service::pagePath(address));
+    return at == entryByPath_.cend() ? nullptr : &entries_[size_t(*at)];
+}
+
+void SavedRecord::adopt(const QByteArray& text) {
+    Parsed parsed = parse(text);
+    paths_ = std::move(parsed.paths);
+    entries_ = std::move(parsed.entries);
+    entryByPath_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i)
+        entryByPath_.insert(service::pagePath(entries_[i].address), qsizetype(i));
 }
 
 void SavedRecord::add(const std::vector<Entry>& entries) {
@@ -106,7 +132,7 @@ Outcome SavedRecord::save() {
     auto current = readRecord(path_);
     if (!current) return current.error();
     QByteArray text = current.value();
-    QSet<QString> paths = pathsIn(text);
+    QSet<QString> paths = parse(text).paths;
     if (text.isEmpty()) text = kHeader;
     if (!text.endsWith('\n')) text += '\n';
     bool added = false;
@@ -122,7 +148,7 @@ Outcome SavedRecord::save() {
         if (!written) return written.error();
     }
     pending_.clear();
-    paths_ = std::move(paths);
+    adopt(text);
     return Done{};
 }
 

@@ -24,6 +24,9 @@ struct Settings {
     double maxTimeSeconds{};   // longest whole transfer, however steadily bytes come
     qint64 maxPageBytes{};     // longest page body; a larger one is a failure
     qint64 maxPictureBytes{};  // longest picture; pictures stream to their file
+    // 1: a backup keeps the pictures an article shows in html/pictures and points its page at
+    // them; 0: article pages hold the service's body as it is.
+    int articlePictures{};
 
     static constexpr qint64 kMiB = 1024 * 1024;
 

@@ -62,6 +62,9 @@ constexpr SettingRow kRows[] = {
               "Largest list or article page, in MiB; a larger one is a failure"),
     mebibytes("MaxPictureSize", "max-picture-size", &Settings::maxPictureBytes, "256", 1, 65536,
               "Largest picture, in MiB; a larger one is a failure"),
+    // A switch: korvelin-cli sets it with --with-pictures rather than a flag with a value.
+    integer("ArticlePictures", nullptr, &Settings::articlePictures, "0", 0, 1,
+            "1: keep the pictures inside articles beside their pages"),
 };
 
 QString number(double value) {

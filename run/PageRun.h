@@ -158,10 +158,12 @@ protected:
     virtual void finish(std::vector<Result> results, RunOutcome& outcome) = 0;
     // The run's name in messages, also the start of its closing line ("备份").
     virtual QString runName() const = 0;
-    // The closing line's pattern: %1 the verdict word, %2 saved, %3 failed, %4 the path shown.
+    // The closing line's pattern: %1 the verdict word, %2 saved, %3 failed, %4 the path shown;
+    // `tail` follows as it is.
     struct SummaryText {
         QString pattern;
         QString path;
+        QString tail;
     };
     virtual SummaryText summaryText() const = 0;
 
@@ -181,7 +183,8 @@ private:
         return text.pattern.arg(verdict)
             .arg(summary_.saved)
             .arg(summary_.failed)
-            .arg(QDir::toNativeSeparators(text.path));
+            .arg(QDir::toNativeSeparators(text.path))
+            .append(text.tail);
     }
 
     std::optional<FolderLock> lock_;  // held from prepare() until the run ends or is destroyed

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <optional>
 #include <stop_token>
@@ -19,6 +20,7 @@ struct TaskOutcome {
     std::optional<Result> result;
     bool cancelled = false;  // the run was stopped first: nothing written, nothing logged
     bool kept = false;       // a success that found its file in place and fetched nothing
+    QStringList moreLines;   // further log lines after `line`, e.g. one per failed part
 
     static TaskOutcome stopped() { return {false, {}, std::nullopt, true}; }
 };
@@ -52,6 +54,8 @@ public:
         sink_.taskLine(
             outcome.ok ? (outcome.kept ? LineKind::Kept : LineKind::Saved) : LineKind::Failed,
             outcome.line);
+        // Further lines of the same task (a picture inside an article that failed).
+        for (const QString& more : outcome.moreLines) sink_.taskLine(LineKind::Failed, more);
     }
 
 private:

@@ -129,9 +129,11 @@ TEST_F(CliTerminalTest, NoStatusLineAndNoEscapeCodesForADumbTerminalOrQuiet) {
     QDir(dir() + QStringLiteral("/alice")).removeRecursively();
     const QString quiet = onTerminal(QStringLiteral("xterm"), {QStringLiteral("--quiet")});
     EXPECT_FALSE(quiet.contains(u'\x1b'));
-    EXPECT_EQ(
-        quiet.trimmed(),
-        QStringLiteral(">备份完成：保存 40 篇，失败 0 篇。索引页：%1/alice/alice.html").arg(dir()));
+    EXPECT_EQ(quiet.trimmed(),
+              QStringLiteral(
+                  ">备份完成：保存 40 篇，失败 0 篇。索引页：%1/alice/alice.html，目录页：%1/alice/"
+                  "contents.html")
+                  .arg(dir()));
 }
 
 }  // namespace

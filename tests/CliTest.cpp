@@ -63,9 +63,13 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineMessage) {
         {args({"backup", "alice", "--frob"}), QStringLiteral("Unknown option 'frob'.")},
         {args({"backup", "alice", "-x"}), QStringLiteral("Unknown option 'x'.")},
         {args({"backup", "alice", "--jobs"}), QStringLiteral("Missing value after '--jobs'.")},
-        {args({}), QStringLiteral("missing command (backup or album)")},
+        {args({}), QStringLiteral("missing command (backup, album or verify)")},
         {args({"restore", "alice"}),
-         QStringLiteral("unknown command \"restore\" (backup or album)")},
+         QStringLiteral("unknown command \"restore\" (backup, album or verify)")},
+        {args({"backup", "alice", "--repair"}), QStringLiteral("--repair is a verify option")},
+        {args({"album", "alice", "--with-pictures"}),
+         QStringLiteral("--with-pictures is a backup and verify option")},
+        {args({"verify", "alice", "--jobs", "4"}), QStringLiteral("--jobs is not a verify option")},
         {args({"backup"}), QStringLiteral("backup: missing user name")},
         {args({"album", "alice", "bob"}), QStringLiteral("unexpected argument \"bob\"")},
         {args({"backup", "  \t "}), QStringLiteral("backup: the user name is empty")},
@@ -134,7 +138,10 @@ TEST_F(CliTest, SavedLinesGoToStdoutAndEverythingElseToStderr) {
         QStringLiteral("1 下载失败 %1/alice/blog/item/b.html (HTTP 502)").arg(service.baseUrl());
     const QString notice = QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。");
     const QString summary =
-        QStringLiteral(">备份未完成：保存 1 篇，失败 1 篇。索引页：%1/alice/alice.html").arg(dir());
+        QStringLiteral(
+            ">备份未完成：保存 1 篇，失败 1 篇。索引页：%1/alice/alice.html，目录页：%1/alice/"
+            "contents.html")
+            .arg(dir());
     struct Case {
         const char* flag;
         QStringList out;
@@ -184,9 +191,11 @@ TEST_F(CliTest, BackupExitsZeroOnlyWhenComplete) {
     EXPECT_EQ(first.lines.size(), 2);
     EXPECT_TRUE(first.lines.contains(QStringLiteral("1 第二篇")));
     EXPECT_TRUE(first.lines.contains(QStringLiteral("2 第一篇")));
-    EXPECT_EQ(first.errors,
-              QStringLiteral(">备份完成：保存 2 篇，失败 0 篇。索引页：%1/alice/alice.html\n")
-                  .arg(dir()));
+    EXPECT_EQ(
+        first.errors,
+        QStringLiteral(">备份完成：保存 2 篇，失败 0 篇。索引页：%1/alice/alice.html，目录页：%1/"
+                       "alice/contents.html\n")
+            .arg(dir()));
 
     service.addNewArticles(QStringLiteral("alice"),
                            {{QStringLiteral("c"), QStringLiteral("第三篇"), QString()}});

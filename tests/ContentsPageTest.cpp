@@ -8,11 +8,36 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "backup/ArticlePage.h"
 #include "backup/ContentsPage.h"
+#include "backup/SavedRecord.h"
+#include "support/Backups.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
 
 using namespace korvelin;
+using korvelin::sample::Fault;
+using korvelin::sample::SampleArticle;
+using korvelin::sample::SampleService;
+using korvelin::test::readAll;
 
 namespace {
+
+bool haveBrowser() {
+    return !QStandardPaths::findExecutable(QStringLiteral("chromedriver")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty();
+}
+
+// What headless Chromium shows of the contents page at `path` once `search` is typed.
+QJsonObject seenInBrowser(const QString& path, const QString& search) {
+    QProcess check;
+    check.start(
+        QStringLiteral("python3"),
+        {QStringLiteral(KORVELIN_SOURCE_DIR "/tests/browser/contents_check.py"), path, search});
+    EXPECT_TRUE(check.waitForFinished(90'000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(check.readAllStandardOutput()).object();
+}
 
 TEST(ContentsPage, TitlesKeepTheirCharacterReferencesButNeverAddMarkup) {
     struct Case {
@@ -32,8 +57,7 @@ TEST(ContentsPage, TitlesKeepTheirCharacterReferencesButNeverAddMarkup) {
 // What a person sees in a real browser: the search filters as they type, nothing is fetched,
 // and a title holding script stays text.
 TEST(ContentsPage, InABrowserTheSearchFiltersAndNoScriptOfATitleRuns) {
-    if (QStandardPaths::findExecutable(QStringLiteral("chromedriver")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+    if (!haveBrowser())
         GTEST_SKIP() << "chromium and chromedriver are not installed (scripts/install-deps.sh)";
     QTemporaryDir dir;
     const QDateTime at(QDate(2026, 12, 15), QTime(9, 30));
@@ -53,13 +77,99 @@ TEST(ContentsPage, InABrowserTheSearchFiltersAndNoScriptOfATitleRuns) {
     file.write(contentsPageBytes(QStringLiteral("alice"), entries));
     file.close();
 
-    QProcess check;
-    check.start(QStringLiteral("python3"),
-                {QStringLiteral(KORVELIN_SOURCE_DIR "/tests/browser/contents_check.py"), path,
-                 QStringLiteral("日记")});
-    ASSERT_TRUE(check.waitForFinished(90'000));
-    ASSERT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
-    const QJsonObject seen = QJsonDocument::fromJson(check.readAllStandardOutput()).object();
+    const QJsonObject seen = seenInBrowser(path, QStringLiteral("日记"));
+    EXPECT_EQ(seen[u"total"].toInt(), 3);
+    EXPECT_EQ(seen[u"visible"].toInt(), 2);
+    EXPECT_EQ(seen[u"shown"].toString(), QStringLiteral("2"));
+    EXPECT_TRUE(seen[u"requests"].toArray().isEmpty());
+    EXPECT_FALSE(seen[u"scriptRan"].toBool());
+}
+
+// --- The contents page a backup writes ------------------------------------------------------
+
+const QString kUser = QStringLiteral("alice");
+
+class ContentsBackupTest : public test::ServiceTest {
+protected:
+    QString userDir() const { return dir() + u'/' + kUser; }
+    QString contentsPath() const { return userDir() + QStringLiteral("/contents.html"); }
+    QString articleUrl(const QString& id) const {
+        return url(SampleService::articlePath(kUser, id));
+    }
+    static QDateTime at(int day) {
+        return QDateTime(QDate(2026, 12, day), QTime(9, 30), Qt::OffsetFromUTC, 8 * 3600);
+    }
+    ContentsEntry entry(const QString& title, int day, const QString& id) const {
+        return {title, at(day),
+                QStringLiteral("html/") + fileNameStem(title) + QStringLiteral(".html"),
+                articleUrl(id)};
+    }
+};
+
+// Every backup, complete or not, leaves a contents page of everything saved so far: the newest
+// backup first, each backup's articles by launch number.
+TEST_F(ContentsBackupTest, EveryBackupRewritesItNewestBackupFirst) {
+    service.setUser(kUser, {{{QStringLiteral("a2"), QStringLiteral("二"), QString()},
+                             {QStringLiteral("a1"), QStringLiteral("一"), QString()}},
+                            {}});
+    const test::BackupResult first = test::runBackup(dir(), kUser, settings, at(14));
+    EXPECT_TRUE(first.log.last().endsWith(QStringLiteral("，目录页：") + contentsPath()))
+        << first.log.last().toStdString();
+    service.addNewArticles(kUser, {{QStringLiteral("b3"), QStringLiteral("坏"), QString()},
+                                   {QStringLiteral("b2"), QStringLiteral("<b>粗</b>"), QString()},
+                                   {QStringLiteral("b1"), QStringLiteral("新"), QString()}});
+    service.setFault(SampleService::articlePath(kUser, QStringLiteral("b3")),
+                     {Fault::Kind::Status, 404});
+    EXPECT_FALSE(test::runBackup(dir(), kUser, settings, at(15)).summary.complete);
+
+    EXPECT_EQ(readAll(contentsPath()),
+              contentsPageBytes(kUser, {entry(QStringLiteral("2 <b>粗</b>"), 15, "b2"),
+                                        entry(QStringLiteral("3 新"), 15, "b1"),
+                                        entry(QStringLiteral("1 二"), 14, "a2"),
+                                        entry(QStringLiteral("2 一"), 14, "a1")}));
+}
+
+// Records written before titles were kept still list every article, by the title its page holds.
+TEST(ContentsEntries, ALineWithoutATitleTakesItsPagesTitleOrItsFileName) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("html"));
+    QFile page(dir.filePath(QStringLiteral("html/1 a.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(articlePageBytes(QStringLiteral("1 a/b"), QStringLiteral("<p>x</p>")));
+    page.close();
+    QFile record(dir.filePath(QStringLiteral("saved.tsv")));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write(
+        "# Saved articles: backup start time, address, file in html/ (tab-separated; "
+        "\\\\ \\t \\r \\n escaped)\n"
+        "2026-12-01T08:00:00+08:00\thttp://h/alice/blog/item/1.html\t1 a.html\n"
+        "2026-12-01T08:00:00+08:00\thttp://h/alice/blog/item/2.html\t2 gone.html\n"
+        "2026-12-02T08:00:00+08:00\thttp://h/alice/blog/item/3.html\t1 c.html\t1 c?\n");
+    record.close();
+    SavedRecord saved(record.fileName());
+    ASSERT_TRUE(saved.load().ok());
+    QStringList titles;
+    for (const ContentsEntry& e :
+         contentsEntries(saved.entries(), dir.filePath(QStringLiteral("html"))))
+        titles << e.title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("1 c?"), QStringLiteral("1 a/b"),
+                                   QStringLiteral("2 gone")}));
+}
+
+// The page a real backup wrote, in a real browser: a title holding script stays text, the
+// search filters, and nothing is fetched.
+TEST_F(ContentsBackupTest, InABrowserTheWrittenPageFiltersAndRunsNoScriptOfATitle) {
+    if (!haveBrowser())
+        GTEST_SKIP() << "chromium and chromedriver are not installed (scripts/install-deps.sh)";
+    service.setUser(kUser, {{{QStringLiteral("s"),
+                              QStringLiteral("<script>window.injected=true</script><img src=x "
+                                             "onerror=\"window.injected=true\">日记"),
+                              QString()},
+                             {QStringLiteral("t"), QStringLiteral("旅行日记"), QString()},
+                             {QStringLiteral("u"), QStringLiteral("读书笔记"), QString()}},
+                            {}});
+    ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+    const QJsonObject seen = seenInBrowser(contentsPath(), QStringLiteral("日记"));
     EXPECT_EQ(seen[u"total"].toInt(), 3);
     EXPECT_EQ(seen[u"visible"].toInt(), 2);
     EXPECT_EQ(seen[u"shown"].toString(), QStringLiteral("2"));

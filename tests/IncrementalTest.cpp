@@ -207,13 +207,13 @@ TEST_F(IncrementalTest, TheRecordListsEveryArticleSavedOneLineEach) {
                             {}});
     backup();
     const QByteArray expected =
-        "# Saved articles: backup start time, address, file in html/ (tab-separated; "
-        "\\\\ \\t \\r \\n escaped)\n"
+        "# Saved articles: backup start time, address, file in html/, numbered title "
+        "(tab-separated; \\\\ \\t \\r \\n escaped)\n"
         "2026-12-15T16:05:06+08:00\t" +
         articleUrl(QStringLiteral("t")).toUtf8() +
-        "\t1 制表\\t符号.html\n"
+        "\t1 制表\\t符号.html\t1 制表\\t符\\\\号\n"
         "2026-12-15T16:05:06+08:00\t" +
-        articleUrl(QStringLiteral("s")).toUtf8() + "\t2 普通.html\n";
+        articleUrl(QStringLiteral("s")).toUtf8() + "\t2 普通.html\t2 普通\n";
     EXPECT_EQ(readAll(recordPath()), expected);
     EXPECT_TRUE(QFile::exists(htmlDir() + QStringLiteral("/1 制表\t符号.html")));
 
@@ -222,7 +222,7 @@ TEST_F(IncrementalTest, TheRecordListsEveryArticleSavedOneLineEach) {
     backup();
     EXPECT_EQ(readAll(recordPath()), expected + "2026-12-15T16:05:06+08:00\t" +
                                          articleUrl(QStringLiteral("u")).toUtf8() +
-                                         "\t1 新.html\n");
+                                         "\t1 新.html\t1 新\n");
     EXPECT_TRUE(filesIn(userDir()).contains(QStringLiteral("saved.tsv")));
     EXPECT_EQ(filesIn(userDir()).filter(QStringLiteral(".part")), QStringList());
 }

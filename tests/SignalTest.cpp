@@ -80,7 +80,8 @@ TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
         QString::fromUtf8(cli.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last(),
-              QStringLiteral(">备份已中断：保存 %1 篇，失败 0 篇。索引页：%2/alice/alice.html")
+              QStringLiteral(">备份已中断：保存 %1 篇，失败 0 篇。索引页：%2/alice/alice.html，"
+                             "目录页：%2/alice/contents.html")
                   .arg(saved)
                   .arg(dir()));
     const QByteArray index = readAll(dir() + QStringLiteral("/alice/alice.html"));

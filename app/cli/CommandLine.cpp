@@ -37,20 +37,27 @@ QString description() {
         "Backs up a blog of the blog service, or downloads its default photo album.\n\n"
         "  backup USER   save every new article into DIR/USER/html and add a dated\n"
         "                document to DIR/USER/USER.html; DIR/config.ini remembers where\n"
-        "                the next backup stops\n"
+        "                the next backup stops; DIR/USER/contents.html lists every\n"
+        "                article saved (--with-pictures: keep the pictures inside\n"
+        "                articles too)\n"
         "  album USER    download the default album's pictures into DIR/USER/pic;\n"
-        "                pictures already there are kept (--refresh: download again)\n\n"
+        "                pictures already there are kept (--refresh: download again)\n"
+        "  verify USER   check without a request that the backup in DIR/USER is whole:\n"
+        "                one line per problem; --repair fetches again what is missing\n"
+        "                (only --blog-host and --photo-host apply)\n\n"
         "stdout gets one line per saved article or picture; failures, notices (lines\n"
         "starting with \">\") and the closing summary go to stderr. Settings come from\n"
         "DIR/korvelin.ini; a flag wins over the file.\n\n"
-        "Exit status: 0 completed, 1 something failed, 2 bad usage, a refused user name\n"
-        "or a bad value in korvelin.ini, 130 or 143 stopped by SIGINT or SIGTERM.");
+        "Exit status: 0 completed (verify: the backup is whole), 1 something failed\n"
+        "or is missing, 2 bad usage, a refused user name or a bad value in\n"
+        "korvelin.ini, 130 or 143 stopped by SIGINT or SIGTERM.");
 }
 
 }  // namespace
 
 void Request::applyTo(Settings& settings) const {
     for (const Flag& flag : settingFlags) (void)assign(*flag.row, flag.value, settings);
+    if (withPictures) settings.articlePictures = 1;
 }
 
 std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
@@ -73,7 +80,14 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption refresh(
         QStringLiteral("refresh"),
         QStringLiteral("album: download every picture again, even those already there."));
-    parser.addOptions({version, quiet, verbose, dir, refresh});
+    const QCommandLineOption withPictures(
+        QStringLiteral("with-pictures"),
+        QStringLiteral("backup: keep the pictures inside articles in DIR/USER/html/pictures "
+                       "(the ArticlePictures setting); verify: expect them there."));
+    const QCommandLineOption repair(
+        QStringLiteral("repair"),
+        QStringLiteral("verify: fetch again what is missing or incomplete, then check again."));
+    parser.addOptions({version, quiet, verbose, dir, refresh, withPictures, repair});
     QList<QPair<const SettingRow*, QCommandLineOption>> settingOptions;
     for (const SettingRow& row : settingRows()) {
         if (!row.flag) continue;
@@ -87,7 +101,8 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         parser.addOption(option);
         settingOptions.append({&row, option});
     }
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("backup or album"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("backup, album or verify"));
     parser.addPositionalArgument(QStringLiteral("user"), QStringLiteral("the blog's user name"));
 
     if (!parser.parse(arguments)) return usageError(parser.errorText());
@@ -111,19 +126,36 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     }
 
     const QStringList args = parser.positionalArguments();
-    if (args.isEmpty()) return usageError(QStringLiteral("missing command (backup or album)"));
+    if (args.isEmpty())
+        return usageError(QStringLiteral("missing command (backup, album or verify)"));
     if (args[0] == u"backup")
         request.command = Command::Backup;
     else if (args[0] == u"album")
         request.command = Command::Album;
+    else if (args[0] == u"verify")
+        request.command = Command::Verify;
     else
-        return usageError(QStringLiteral("unknown command \"%1\" (backup or album)").arg(args[0]));
+        return usageError(
+            QStringLiteral("unknown command \"%1\" (backup, album or verify)").arg(args[0]));
     if (args.size() < 2) return usageError(QStringLiteral("%1: missing user name").arg(args[0]));
     if (args.size() > 2)
         return usageError(QStringLiteral("unexpected argument \"%1\"").arg(args[2]));
     if (parser.isSet(refresh) && request.command != Command::Album)
         return usageError(QStringLiteral("--refresh is an album option"));
     request.refresh = parser.isSet(refresh);
+    if (parser.isSet(withPictures) && request.command == Command::Album)
+        return usageError(QStringLiteral("--with-pictures is a backup and verify option"));
+    request.withPictures = parser.isSet(withPictures);
+    if (parser.isSet(repair) && request.command != Command::Verify)
+        return usageError(QStringLiteral("--repair is a verify option"));
+    request.repair = parser.isSet(repair);
+    if (request.command == Command::Verify) {
+        // verify fetches only to repair: where the services are is all it needs.
+        for (const Request::Flag& flag : request.settingFlags)
+            if (flag.row->kind != SettingKind::Host)
+                return usageError(QStringLiteral("--%1 is not a verify option")
+                                      .arg(QLatin1String(flag.row->flag)));
+    }
     request.user = trimUserName(args[1]);
     if (request.user.isEmpty())
         return usageError(QStringLiteral("%1: the user name is empty").arg(args[0]));

@@ -10,7 +10,7 @@
 
 namespace korvelin::cli {
 
-enum class Command { Backup, Album };
+enum class Command { Backup, Album, Verify };
 
 // A command to run, with every flag already checked.
 struct Request {
@@ -19,7 +19,9 @@ struct Request {
     QString dir;   // absolute; may not exist yet
     bool quiet = false;
     bool verbose = false;
-    bool refresh = false;  // album: download pictures that are there already
+    bool refresh = false;       // album: download pictures that are there already
+    bool withPictures = false;  // backup, verify: keep the pictures inside articles
+    bool repair = false;        // verify: fetch again what is missing
     struct Flag {
         const SettingRow* row;
         QString value;

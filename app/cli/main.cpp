@@ -1,4 +1,4 @@
-// korvelin-cli: the backup and album commands for scripts, tests and the benchmark.
+// korvelin-cli: the backup, album and verify commands for scripts, tests and the benchmark.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -12,6 +12,7 @@
 #include "ConsoleSink.h"
 #include "Signals.h"
 #include "Terminal.h"
+#include "VerifyCommand.h"
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
 #include "config/Settings.h"
@@ -45,7 +46,7 @@ Outcome makeFolderTree(const QString& dir) {
 void describe(const Request& request, const Settings& settings) {
     QStringList values;
     for (const SettingRow& row : settingRows())
-        if (row.flag)  // the others concern the window only
+        if (row.kind != SettingKind::Page)  // the maker's pages concern the window only
             values << QStringLiteral("%1=%2").arg(QLatin1String(row.key), valueText(row, settings));
     complain(QStringLiteral("folder %1").arg(request.dir));
     complain(QStringLiteral("settings %1").arg(values.join(QStringLiteral(", "))));
@@ -99,6 +100,12 @@ int main(int argc, char** argv) {
     request.applyTo(settings);
     if (request.verbose) describe(request, settings);
 
+    // verify only reads; a repair makes the user's folders it writes into.
+    if (request.command == Command::Verify) {
+        ConsoleSink sink(stdout, stderr, std::nullopt, QStringLiteral("pages"),
+                         {request.quiet, request.verbose});
+        return runVerify(request, settings, sink, stdout, stderr);
+    }
     if (auto made = makeFolderTree(request.dir); !made) {
         complain(made.error().reason());
         return kFailed;

@@ -2,7 +2,8 @@
 """Opens a contents page in headless Chromium through chromedriver (WebDriver over plain HTTP),
 types into its search box and prints what a person would see, as JSON:
   {"total": rows, "visible": rows left visible, "shown": the page's own count,
-   "requests": resources the page fetched, "scriptRan": whether injected script ran}
+   "requests": resources the page fetched,
+   "scriptRan": whether injected script ran (it sets window.__injected or window.injected)}
 Usage: contents_check.py PAGE SEARCH_TEXT"""
 import json
 import os
@@ -61,7 +62,7 @@ def main():
                     .filter(li => li.offsetParent !== null).length,
                 shown: document.getElementById('shown').textContent,
                 requests: performance.getEntriesByType('resource').map(e => e.name),
-                scriptRan: window.__injected === true
+                scriptRan: window.__injected === true || window.injected === true
             };"""
             result = call(port, "POST", base + "/execute/sync", {"script": script, "args": []})
             print(json.dumps(result, ensure_ascii=False))

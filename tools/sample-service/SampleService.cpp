@@ -631,7 +631,7 @@ void SampleService::addNewArticles(const QString& user, const QList<SampleArticl
 
 void SampleService::generate(const QString& user, int articles, int pictures) {
     std::map<std::string, QByteArray> files;
-    SampleUser site = generateUser(user, articles, pictures, files);
+    SampleUser site = generateUser(user, articles, pictures, files, d->options.articlePictures);
     std::lock_guard lock(d->mutex);
     d->users[user] = std::move(site);
     d->files.merge(files);

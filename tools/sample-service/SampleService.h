@@ -65,8 +65,9 @@ public:
         int albumPageSize = 20;
         PastTheEnd pastTheEnd = PastTheEnd::Empty;
         int latencyMs = 0;
-        int threads = 80;   // connections served at once
-        QString photoHost;  // psrc host on album pages; empty: this service's address
+        int threads = 80;              // connections served at once
+        QString photoHost;             // psrc host on album pages; empty: this service's address
+        bool articlePictures = false;  // generate(): articles show pictures of this host
     };
 
     explicit SampleService(Options options);

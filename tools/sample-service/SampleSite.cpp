@@ -1,6 +1,9 @@
 #include "SampleSite.h"
 
+#include <zlib.h>
+
 #include <QCryptographicHash>
+#include <QtEndian>
 
 namespace korvelin::sample {
 
@@ -27,7 +30,47 @@ QByteArray digest(const QString& text) {
     return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
 }
 
+void appendChunk(QByteArray& png, const char* type, const QByteArray& data) {
+    QByteArray chunk(type, 4);
+    chunk += data;
+    uchar length[4], crc[4];
+    qToBigEndian<quint32>(quint32(data.size()), length);
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData()), uInt(chunk.size()))),
+        crc);
+    png.append(reinterpret_cast<const char*>(length), 4);
+    png += chunk;
+    png.append(reinterpret_cast<const char*>(crc), 4);
+}
+
 }  // namespace
+
+QByteArray samplePng(int width, int height, quint32 rgb) {
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = 8;  // bits per channel
+    header[9] = 2;  // RGB
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';  // no filter
+        for (int x = 0; x < width; ++x) {
+            rows += char((rgb >> 16) & 0xFF);
+            rows += char((rgb >> 8) & 0xFF);
+            rows += char(rgb & 0xFF);
+        }
+    }
+    QByteArray packed(int(compressBound(uLong(rows.size()))), '\0');
+    uLongf packedSize = uLongf(packed.size());
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+             reinterpret_cast<const Bytef*>(rows.constData()), uLong(rows.size()));
+    packed.resize(qsizetype(packedSize));
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
 
 QString generatedContent(const QString& id) {
     const QByteArray seed = digest(id);
@@ -43,13 +86,27 @@ QString generatedContent(const QString& id) {
 }
 
 SampleUser generateUser(const QString& user, int articles, int pictures,
-                        std::map<std::string, QByteArray>& files) {
+                        std::map<std::string, QByteArray>& files, bool articlePictures) {
     SampleUser site;
     site.articles.reserve(articles);
     for (int i = articles; i >= 1; --i) {  // newest first: the highest number on top
         const QString id = QString::fromLatin1(digest(user + QString::number(i)).toHex().left(24));
+        QString content;
+        if (articlePictures) {
+            // Its own picture by a relative address, the topic's by an absolute path.
+            const QByteArray seed = digest(id);
+            const QString own = QStringLiteral("photo/%1.png").arg(id);
+            const QString shared = QStringLiteral("photo/topic%1.png").arg(i % kTopics.size());
+            files[QStringLiteral("/%1/%2").arg(user, own).toStdString()] =
+                samplePng(64, 48, (uchar(seed[0]) << 16) | (uchar(seed[1]) << 8) | uchar(seed[2]));
+            files[QStringLiteral("/%1/%2").arg(user, shared).toStdString()] =
+                samplePng(32, 32, 0x4B2A86 + 0x101010 * quint32(i % kTopics.size()));
+            content = generatedContent(id) +
+                      QStringLiteral("<p><img src=\"../../%1\" alt=\"\"> <img src=\"/%2/%3\"></p>")
+                          .arg(own, user, shared);
+        }
         site.articles.append(
-            {id, QStringLiteral("第%1篇 %2").arg(i).arg(kTopics[i % kTopics.size()]), QString()});
+            {id, QStringLiteral("第%1篇 %2").arg(i).arg(kTopics[i % kTopics.size()]), content});
     }
     for (int i = 1; i <= pictures; ++i) {
         const QByteArray hash = digest(user + QStringLiteral("pic") + QString::number(i));

@@ -28,9 +28,14 @@ struct SampleUser {
 };
 
 // Builds a blog of `articles` articles with Chinese titles and realistic bodies, and an album
-// of `pictures` pictures whose bytes are added to `files` (path -> bytes).
+// of `pictures` pictures whose bytes are added to `files` (path -> bytes). With
+// `articlePictures` every article also shows two pictures of the site's own host: one of its
+// own and one it shares with the other articles on its topic (PNGs, added to `files`).
 SampleUser generateUser(const QString& user, int articles, int pictures,
-                        std::map<std::string, QByteArray>& files);
+                        std::map<std::string, QByteArray>& files, bool articlePictures = false);
+
+// A small PNG of one colour, as a browser shows it.
+QByteArray samplePng(int width, int height, quint32 rgb);
 
 // The content served for an article that has none of its own: a few kilobytes, stable per id.
 QString generatedContent(const QString& id);

@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
          QStringLiteral("mode"), QStringLiteral("empty")},
         {QStringLiteral("threads"), QStringLiteral("Connections served at once."),
          QStringLiteral("n"), QStringLiteral("80")},
+        {QStringLiteral("article-pictures"),
+         QStringLiteral("Generated articles show pictures of this host.")},
         {QStringLiteral("photo-host"),
          QStringLiteral("Photo host written on album pages (default: this service)."),
          QStringLiteral("url")},
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     options.latencyMs = parser.value(QStringLiteral("latency-ms")).toInt();
     options.threads = parser.value(QStringLiteral("threads")).toInt();
     options.photoHost = parser.value(QStringLiteral("photo-host"));
+    options.articlePictures = parser.isSet(QStringLiteral("article-pictures"));
     options.pastTheEnd = parser.value(QStringLiteral("past-the-end")) == u"repeat"
                              ? SampleService::PastTheEnd::RepeatLast
                              : SampleService::PastTheEnd::Empty;

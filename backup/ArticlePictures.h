@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "backup/HtmlAttributes.h"
+#include "page/PageAccess.h"
+
+namespace korvelin {
+
+// Article pages live in html/; the pictures they show are kept in html/pictures.
+inline constexpr QStringView kPicturesFolder = u"pictures";
+
+// A picture an article shows that lives on the web: its src and its absolute address.
+struct WebPicture {
+    AttributeValue source;  // the img tag's src
+    QString address;        // http or https, without a fragment, fully percent-encoded
+};
+
+// The pictures of `html` that a browser would fetch from the web: each src resolved against
+// the article's address, http and https only. Sources already kept (pictures/…) are not
+// among them.
+QList<WebPicture> webPictures(QStringView html, const QString& articleUrl);
+
+// Whether an src points at a kept picture: "pictures/{name}".
+bool isKeptPictureSource(QStringView value);
+
+// The kept pictures a page shows, as their sources "pictures/{name}" (relative to html/), in
+// text order.
+QStringList keptPictureFiles(QStringView html);
+
+// The name a picture is kept under: the SHA-1 of its address in hex, then the extension of the
+// address's last path segment when it is 1 to 8 letters or digits (lower-cased). Stable across
+// runs and safe in any file system.
+QString pictureFileName(const QString& address);
+
+// The html with the src of every picture in `kept` (by address) pointing at its local copy,
+// and the src of every other web picture written as its absolute address. Nothing else changes.
+QString withKeptPictures(QStringView html, const QList<WebPicture>& pictures,
+                         const QSet<QString>& kept);
+
+// The pictures of one run in {user}/html/pictures. Each address is fetched at most once per
+// run, by whichever article asks first; an article asking while that download is under way
+// waits for its answer. A file there already was written whole by an earlier run and is used
+// without a request. Downloads stream to a temporary file that is renamed into place, so a
+// picture file is whole or absent.
+class PictureStore {
+public:
+    explicit PictureStore(QString folder) : folder_(std::move(folder)) {}
+
+    const QString& folder() const { return folder_; }
+    // The picture's file name in the folder once it is there; why not, otherwise.
+    Fetched<QString> keep(PageAccess& pages, const QString& address);
+
+private:
+    Fetched<QString> download(PageAccess& pages, const QString& address, const QString& name);
+
+    struct Slot {
+        bool done = false;
+        std::optional<FetchError> error;
+    };
+    const QString folder_;
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    std::map<QString, Slot> slots_;
+};
+
+}  // namespace korvelin

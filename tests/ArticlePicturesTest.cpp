@@ -1,0 +1,221 @@
+// The pictures inside articles: which ones a page shows, the names they are kept under, and a
+// backup that keeps them (or, without the setting, leaves the pages as they were).
+#include <QCryptographicHash>
+#include <QDir>
+
+#include "backup/ArticlePage.h"
+#include "backup/ArticlePictures.h"
+#include "backup/SavedRecord.h"
+#include "config/IniFile.h"
+#include "support/Backups.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
+
+using namespace korvelin;
+using korvelin::sample::Fault;
+using korvelin::sample::SampleArticle;
+using korvelin::sample::SampleService;
+using korvelin::test::filesIn;
+using korvelin::test::readAll;
+
+namespace {
+
+TEST(ArticlePictures, EveryImgSrcIsReadAsABrowserReadsItAndResolvedAgainstTheArticle) {
+    const QString article = QStringLiteral("http://h.test:81/alice/blog/item/x.html");
+    struct Case {
+        QString html;
+        QStringList addresses;
+    } cases[] = {
+        {QStringLiteral("<img src=\"http://p.test/a.jpg\">"), {"http://p.test/a.jpg"}},
+        {QStringLiteral("<IMG SRC='../../photo/b.png' alt=x>"),
+         {"http://h.test:81/alice/photo/b.png"}},
+        {QStringLiteral("<img alt=\"a > b\" src=/p/c.gif>"), {"http://h.test:81/p/c.gif"}},
+        {QStringLiteral("<img\r\n src = \" d.jpg \" />"),
+         {"http://h.test:81/alice/blog/item/d.jpg"}},
+        {QStringLiteral("<img src=\"//cdn.test/e.jpg\">"), {"http://cdn.test/e.jpg"}},
+        {QStringLiteral("<img src=\"f.jpg?w=1&amp;h=2#top\">"),
+         {"http://h.test:81/alice/blog/item/f.jpg?w=1&h=2"}},
+        {QStringLiteral("<img src=\"图 1.jpg\">"),
+         {"http://h.test:81/alice/blog/item/%E5%9B%BE%201.jpg"}},
+        {QStringLiteral("<img data-src=\"no.jpg\" src=\"yes.jpg\" src=\"twice.jpg\">"),
+         {"http://h.test:81/alice/blog/item/yes.jpg"}},
+        {QStringLiteral("<img src=\"data:image/png;base64,AAAA\"><img src=\"ftp://h/g.jpg\">"
+                        "<img src=\"javascript:x()\"><img src=\"\"><img src><img srcset=\"s.jpg\">"
+                        "<imgx src=\"h.jpg\"><p src=\"i.jpg\">"),
+         {}},
+    };
+    for (const Case& c : cases) {
+        QStringList found;
+        for (const WebPicture& picture : webPictures(c.html, article)) found << picture.address;
+        EXPECT_EQ(found, c.addresses) << c.html.toStdString();
+    }
+}
+
+TEST(ArticlePictures, AKeptPictureIsNamedByItsAddressWithAPlainExtension) {
+    const QString address = QStringLiteral("http://p.test/a/B.JPG");
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex());
+    EXPECT_EQ(pictureFileName(address), hash + QStringLiteral(".jpg"));
+    struct Case {
+        QString address, extension;
+    } cases[] = {
+        {QStringLiteral("http://p.test/a/x.tar.gz"), QStringLiteral(".gz")},
+        {QStringLiteral("http://p.test/a/x.png?size=big"), QStringLiteral(".png")},
+        {QStringLiteral("http://p.test/a/noext"), QString()},
+        {QStringLiteral("http://p.test/a.dir/noext"), QString()},
+        {QStringLiteral("http://p.test/a/x.j%2Fg"), QString()},
+        {QStringLiteral("http://p.test/a/x.ninechars"), QString()},
+        {QStringLiteral("http://p.test/a/x..%2F..%2Fevil"), QString()},
+    };
+    for (const Case& c : cases) {
+        const QString name = pictureFileName(c.address);
+        EXPECT_EQ(name.mid(40), c.extension) << c.address.toStdString();
+        EXPECT_TRUE(isKeptPictureSource(QStringLiteral("pictures/") + name));
+    }
+}
+
+TEST(ArticlePictures, OnlyTheSrcValuesChange) {
+    const QString body = QStringLiteral(
+        "<p>a<img class=x src='/p/kept.png' alt=\"k\">b<IMG SRC=lost.png?a=1&amp;b=2>c</p>");
+    const QList<WebPicture> pictures =
+        webPictures(body, QStringLiteral("http://h.test/alice/blog/item/1.html"));
+    ASSERT_EQ(pictures.size(), 2);
+    const QString kept = pictureFileName(QStringLiteral("http://h.test/p/kept.png"));
+    EXPECT_EQ(withKeptPictures(body, pictures, {QStringLiteral("http://h.test/p/kept.png")}),
+              QStringLiteral("<p>a<img class=x src=\"pictures/%1\" alt=\"k\">b<IMG "
+                             "SRC=\"http://h.test/alice/blog/item/lost.png?a=1&amp;b=2\">c</p>")
+                  .arg(kept));
+}
+
+// --- A backup that keeps the pictures -----------------------------------------------------
+
+const QString kUser = QStringLiteral("alice");
+
+class PicturesBackupTest : public test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        settings.jobs = 4;
+        // Both articles that show the shared picture ask for it at about the same time.
+        service.setLatencyMs(30);
+        for (const char* name : {"own-c.png", "shared.png", "own-a.jpg", "broken.png"})
+            service.setFile(photoPath(name), QByteArray("picture ") + name);
+        service.setFault(photoPath("broken.png"), {Fault::Kind::Status, 404});
+        articles = {
+            {QStringLiteral("c"), QStringLiteral("丙"),
+             QStringLiteral("<p><img src=\"%1\"> <img src=\"../../photo/shared.png\"></p>")
+                 .arg(photo("own-c.png"))},
+            {QStringLiteral("b"), QStringLiteral("乙"),
+             QStringLiteral("<p><img src=\"/alice/photo/shared.png\"><img "
+                            "src='/alice/photo/broken.png'></p>")},
+            {QStringLiteral("a"), QStringLiteral("甲"),
+             QStringLiteral("<p><img src=\"../../photo/own-a.jpg\" alt=\"a\"></p><p>文字</p>")},
+        };
+        service.setUser(kUser, {articles, {}});
+    }
+
+    static std::string photoPath(const char* name) { return "/alice/photo/" + std::string(name); }
+    QString photo(const char* name) const { return url(photoPath(name)); }
+    QString htmlDir() const { return dir() + QStringLiteral("/alice/html"); }
+    QString picturesDir() const { return htmlDir() + QStringLiteral("/pictures"); }
+    QString articleUrl(const QString& id) const {
+        return url(SampleService::articlePath(kUser, id));
+    }
+    QString kept(const char* name) const {
+        return QStringLiteral("pictures/") + pictureFileName(photo(name));
+    }
+    // The page as saved: the service's body with `from` sources written as `to`.
+    QByteArray page(int number, const SampleArticle& a,
+                    const QList<std::pair<QString, QString>>& sources = {}) const {
+        QString body = sample::articleBody(a);
+        for (const auto& [from, to] : sources) body.replace(from, to);
+        return articlePageBytes(QString::number(number) + u' ' + a.title, body);
+    }
+    // How often each path was asked for, pictures and articles alike.
+    std::map<std::string, int> requestsByPath() const {
+        std::map<std::string, int> counts;
+        for (const auto& r : service.requests()) ++counts[r.path];
+        return counts;
+    }
+    QString storedResumePoint() const {
+        return ini::readValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL").value();
+    }
+
+    QList<SampleArticle> articles;
+};
+
+TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextTime) {
+    settings.articlePictures = 1;
+    const test::BackupResult first = test::runBackup(dir(), kUser, settings);
+
+    // The failed picture makes the run incomplete, like a failed article; the others are saved.
+    EXPECT_FALSE(first.summary.complete);
+    EXPECT_EQ(first.summary.saved, 2);
+    EXPECT_EQ(first.summary.failed, 1);
+    EXPECT_TRUE(first.log.contains(QStringLiteral("2 图片下载失败 %1 (HTTP 404) 文章 %2")
+                                       .arg(photo("broken.png"), articleUrl("b"))))
+        << first.log.join(u'\n').toStdString();
+    EXPECT_EQ(storedResumePoint(), QString());
+
+    // One request per picture however many articles show it, each kept whole under its name.
+    auto counts = requestsByPath();
+    for (const char* name : {"own-c.png", "shared.png", "own-a.jpg", "broken.png"})
+        EXPECT_EQ(counts[photoPath(name)], 1) << name;
+    EXPECT_EQ(filesIn(picturesDir()).size(), 3);
+    for (const char* name : {"own-c.png", "shared.png", "own-a.jpg"})
+        EXPECT_EQ(readAll(htmlDir() + u'/' + kept(name)), QByteArray("picture ") + name);
+
+    // Only the sources change; the picture that failed keeps its address, written in full.
+    EXPECT_EQ(
+        readAll(htmlDir() + QStringLiteral("/1 丙.html")),
+        page(1, articles[0],
+             {{u'"' + photo("own-c.png") + u'"', u'"' + kept("own-c.png") + u'"'},
+              {QStringLiteral("\"../../photo/shared.png\""), u'"' + kept("shared.png") + u'"'}}));
+    const QByteArray withFailure =
+        page(2, articles[1],
+             {{QStringLiteral("\"/alice/photo/shared.png\""), u'"' + kept("shared.png") + u'"'},
+              {QStringLiteral("'/alice/photo/broken.png'"), u'"' + photo("broken.png") + u'"'}});
+    EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/2 乙.html")), withFailure);
+    EXPECT_EQ(
+        readAll(htmlDir() + QStringLiteral("/3 甲.html")),
+        page(3, articles[2],
+             {{QStringLiteral("\"../../photo/own-a.jpg\""), u'"' + kept("own-a.jpg") + u'"'}}));
+    // Its page is there and listed, so the record holds it as well.
+    SavedRecord record(dir() + QStringLiteral("/alice/saved.tsv"));
+    ASSERT_TRUE(record.load().ok());
+    EXPECT_EQ(record.entries().size(), 3u);
+
+    // Next time the walk meets the article again: it alone is fetched, with the missing
+    // picture only, into its own file under the title it was saved with.
+    service.clearFaults();
+    service.clearRequests();
+    const test::BackupResult second = test::runBackup(dir(), kUser, settings);
+    EXPECT_TRUE(second.summary.complete) << second.log.join(u'\n').toStdString();
+    counts = requestsByPath();
+    EXPECT_EQ(counts.size(), 4u);  // list pages 0 and 1, the article, the picture
+    EXPECT_EQ(counts[SampleService::articlePath(kUser, QStringLiteral("b"))], 1);
+    EXPECT_EQ(counts[photoPath("broken.png")], 1);
+    QByteArray healed = withFailure;
+    healed.replace(photo("broken.png").toUtf8(), kept("broken.png").toUtf8());
+    EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/2 乙.html")), healed);
+    EXPECT_EQ(filesIn(htmlDir()).size(), 3);  // no second copy of the page
+    EXPECT_TRUE(second.links.empty());        // it stands in the index of the first backup
+    EXPECT_EQ(storedResumePoint(), articleUrl("c"));
+
+    service.clearRequests();
+    EXPECT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+    EXPECT_EQ(service.requestCount(), 1u);
+}
+
+TEST_F(PicturesBackupTest, WithoutTheSettingPagesAreAsTheServiceServesThem) {
+    const test::BackupResult run = test::runBackup(dir(), kUser, settings);
+    EXPECT_TRUE(run.summary.complete);
+    EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/1 丙.html")), page(1, articles[0]));
+    EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/2 乙.html")), page(2, articles[1]));
+    EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/3 甲.html")), page(3, articles[2]));
+    for (const auto& [path, count] : requestsByPath())
+        EXPECT_EQ(path.find("/photo/"), std::string::npos) << path;
+    EXPECT_FALSE(QFileInfo::exists(picturesDir()));
+}
+
+}  // namespace

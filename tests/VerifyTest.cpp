@@ -1,0 +1,235 @@
+// verify finds what a backup folder lacks without a request, and --repair fetches exactly that.
+#include <QDirIterator>
+
+#include "backup/ArticlePage.h"
+#include "backup/ArticlePictures.h"
+#include "backup/SavedRecord.h"
+#include "backup/Verify.h"
+#include "support/Backups.h"
+#include "support/CliRunner.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
+
+using namespace korvelin;
+using korvelin::sample::SampleArticle;
+using korvelin::sample::SampleService;
+using korvelin::test::readAll;
+
+namespace {
+
+const QString kUser = QStringLiteral("alice");
+
+// Every file under a folder by its relative path, with its bytes.
+std::map<QString, QByteArray> snapshot(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = readAll(path);
+    }
+    return files;
+}
+
+struct Damaging {
+    const char* name;
+    // Breaks the backup in userDir; the lines verify then prints, with "{url:ID}" standing for
+    // an article's address and "{pic:NAME}" for a kept picture's file name.
+    std::function<void(const QString& userDir)> damage;
+    QStringList problems;
+    QStringList refetched;  // the articles a repair asks for, by id
+    int pictureRequests;
+    friend void PrintTo(const Damaging& d, std::ostream* os) { *os << d.name; }
+};
+
+void removeRecordLine(const QString& userDir, const QString& fileName) {
+    QFile record(userDir + QStringLiteral("/saved.tsv"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = record.readAll().split('\n');
+    record.close();
+    lines.removeIf([&](const QByteArray& line) { return line.contains(fileName.toUtf8()); });
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    record.write(lines.join('\n'));
+}
+
+// A backup with pictures of three articles, one picture shown by two of them.
+class VerifyFixture : public test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        settings.articlePictures = 1;
+        service.setFile("/alice/photo/shared.png", "shared picture");
+        service.setFile("/alice/photo/own.png", "own picture");
+        articles = {
+            {QStringLiteral("c"), QStringLiteral("丙"),
+             QStringLiteral("<p><img src=\"../../photo/shared.png\"></p>")},
+            {QStringLiteral("b"), QStringLiteral("乙 #1"),
+             QStringLiteral("<p><img src=\"/alice/photo/own.png\"></p>")},
+            {QStringLiteral("a"), QStringLiteral("甲 50% &amp; more"),
+             QStringLiteral("<p><img src=\"/alice/photo/shared.png\"></p>")},
+        };
+        service.setUser(kUser, {articles, {}});
+        ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+        pristine = snapshot(htmlDir());
+        service.clearRequests();
+    }
+
+    QString userDir() const { return dir() + u'/' + kUser; }
+    QString htmlDir() const { return userDir() + QStringLiteral("/html"); }
+    QString expand(QString line) const {
+        for (const char* id : {"a", "b", "c"})
+            line.replace(QStringLiteral("{url:%1}").arg(QLatin1String(id)),
+                         url(SampleService::articlePath(kUser, QLatin1String(id))));
+        for (const char* name : {"shared.png", "own.png"})
+            line.replace(QStringLiteral("{pic:%1}").arg(QLatin1String(name)),
+                         pictureFileName(url("/alice/photo/" + std::string(name))));
+        return line.replace(QStringLiteral("{port}"), QString::number(service.port()));
+    }
+    QStringList problemLines(const VerifyReport& report) const {
+        QStringList lines;
+        for (const Damage& d : report.damage) lines << d.line;
+        return lines;
+    }
+
+    QList<SampleArticle> articles;
+    std::map<QString, QByteArray> pristine;
+};
+
+class VerifyTest : public VerifyFixture, public ::testing::WithParamInterface<Damaging> {};
+
+TEST_P(VerifyTest, FindsTheDamageAndRepairHealsIt) {
+    const VerifyReport whole = verifyBackup(dir(), kUser, true);
+    ASSERT_TRUE(whole.whole()) << problemLines(whole).join(u'\n').toStdString();
+    EXPECT_EQ(whole.pages, 3);
+    EXPECT_EQ(whole.pictures, 2);
+    EXPECT_EQ(whole.links, 6);  // three index rows, three contents entries
+
+    GetParam().damage(userDir());
+    const VerifyReport damaged = verifyBackup(dir(), kUser, true);
+    QStringList expected;
+    for (const QString& line : GetParam().problems) expected << expand(line);
+    EXPECT_EQ(problemLines(damaged), expected);
+    EXPECT_EQ(service.requestCount(), 0u);  // verify only looks
+
+    test::RecordingSink sink;
+    const RepairResult repaired = repairBackup(dir(), kUser, settings, damaged, sink);
+    EXPECT_EQ(repaired.failed, 0) << sink.lines().join(u'\n').toStdString();
+    QStringList fetched;
+    int pictures = 0;
+    for (const auto& r : service.requests()) {
+        const QString path = QString::fromStdString(r.path);
+        if (path.contains(QStringLiteral("/blog/item/")))
+            fetched << path.section(u'/', -1).chopped(5);
+        else
+            ++pictures;
+    }
+    fetched.sort();
+    EXPECT_EQ(fetched, GetParam().refetched);
+    EXPECT_EQ(pictures, GetParam().pictureRequests);
+
+    const VerifyReport healed = verifyBackup(dir(), kUser, true);
+    EXPECT_TRUE(healed.whole()) << problemLines(healed).join(u'\n').toStdString();
+    EXPECT_EQ(snapshot(htmlDir()), pristine);
+    SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
+    ASSERT_TRUE(record.load().ok());
+    EXPECT_EQ(record.entries().size(), 3u);
+}
+
+const QString kPage1 = QStringLiteral("1 丙.html");
+const QString kPage2 = QStringLiteral("2 乙 Sharp1.html");
+const QString kPage3 = QStringLiteral("3 甲 50% &amp; more.html");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyTest,
+    ::testing::Values(
+        Damaging{"DeletedPage",
+                 [](const QString& user) { QFile::remove(user + "/html/" + kPage2); },
+                 {QStringLiteral("缺少文章页 html/2 乙 Sharp1.html ({url:b})")},
+                 {QStringLiteral("b")},
+                 0},
+        Damaging{"EmptiedPage",
+                 [](const QString& user) { QFile(user + "/html/" + kPage1).resize(0); },
+                 {QStringLiteral("文章页不完整 html/1 丙.html ({url:c})")},
+                 {QStringLiteral("c")},
+                 0},
+        Damaging{"PageCutShort",
+                 [](const QString& user) { QFile(user + "/html/" + kPage3).resize(200); },
+                 {QStringLiteral("文章页不完整 html/3 甲 50% &amp; more.html ({url:a})")},
+                 {QStringLiteral("a")},
+                 0},
+        Damaging{"DeletedPicture",
+                 [](const QString& user) {
+                     QDir pictures(user + QStringLiteral("/html/pictures"));
+                     for (const QString& name : pictures.entryList(QDir::Files))
+                         if (readAll(pictures.filePath(name)) == "shared picture")
+                             pictures.remove(name);
+                 },
+                 {QStringLiteral("缺少图片 html/pictures/{pic:shared.png} (html/1 丙.html)"),
+                  QStringLiteral(
+                      "缺少图片 html/pictures/{pic:shared.png} (html/3 甲 50% &amp; more.html)")},
+                 {QStringLiteral("a"), QStringLiteral("c")},
+                 1},
+        Damaging{"IndexRowWhoseFileIsGone",
+                 [](const QString& user) {
+                     // Only the index page still knows the article.
+                     QFile::remove(user + "/html/" + kPage3);
+                     removeRecordLine(user, kPage3);
+                 },
+                 {QStringLiteral("索引页链接无效 html/3 甲 50% &amp; more.html (alice.html)")},
+                 {QStringLiteral("a")},
+                 0},
+        Damaging{"DeletedContentsPage",
+                 [](const QString& user) { QFile::remove(user + "/contents.html"); },
+                 {QStringLiteral("缺少目录页 contents.html")},
+                 {},
+                 0},
+        Damaging{
+            "PageWithoutItsPictures",
+            [](const QString& user) {
+                // As a backup without ArticlePictures saved it.
+                QFile page(user + "/html/" + kPage2);
+                ASSERT_TRUE(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                page.write(articlePageBytes(
+                    QStringLiteral("2 乙 #1"),
+                    sample::articleBody({QStringLiteral("b"), QString(),
+                                         QStringLiteral("<p><img "
+                                                        "src=\"/alice/photo/own.png\"></p>")})));
+            },
+            {QStringLiteral("图片未保存到本地 http://127.0.0.1:{port}/alice/photo/own.png "
+                            "(html/2 乙 Sharp1.html)")},
+            {QStringLiteral("b")},
+            0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The command: problems on stdout, the verdict on stderr, exit 1 until the backup is whole.
+TEST_F(VerifyFixture, TheCommandPrintsEachProblemAndExitsOneUntilRepaired) {
+    const QStringList verify = {QStringLiteral("verify"), kUser, QStringLiteral("--dir"), dir()};
+    test::CliResult r = test::runCli(verify);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.lines.isEmpty());
+    EXPECT_EQ(r.errors, QStringLiteral(">校验完好：文章页 3 篇，图片 2 张，本地链接 6 个。\n"));
+
+    QFile::remove(htmlDir() + u'/' + kPage2);
+    const QString problem = expand(QStringLiteral("缺少文章页 html/2 乙 Sharp1.html ({url:b})"));
+    r = test::runCli(verify);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.lines, QStringList{problem});
+    EXPECT_EQ(r.errors, QStringLiteral(">校验未通过：发现 1 处问题；完好的文章页 2 篇，图片 1 张，"
+                                       "本地链接 4 个。\n"));
+
+    r = test::runCli(verify + QStringList{QStringLiteral("--repair"), QStringLiteral("--blog-host"),
+                                          service.baseUrl()});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(r.lines, (QStringList{problem, QStringLiteral("1 重新保存 ") + kPage2}));
+    EXPECT_TRUE(
+        r.errors.endsWith(QStringLiteral(">修复：重新保存 1 篇，失败 0 篇，目录页已重写。\n"
+                                         ">校验完好：文章页 3 篇，图片 2 张，本地链接 6 个。\n")))
+        << r.errors.toStdString();
+    EXPECT_EQ(snapshot(htmlDir()), pristine);
+
+    r = test::runCli(
+        {QStringLiteral("verify"), QStringLiteral("bob"), QStringLiteral("--dir"), dir()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.lines, QStringList{QStringLiteral("没有 bob 的备份：%1/bob 不存在").arg(dir())});
+}
+
+}  // namespace

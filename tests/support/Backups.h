@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QStringList>
+#include <vector>
+
+#include "RecordingSink.h"
+#include "backup/BackupRun.h"
+
+namespace korvelin::test {
+
+struct BackupResult {
+    RunSummary summary;
+    std::vector<blogLink> links;
+    QStringList log;
+};
+
+// One backup in-process, dated `at`, to its end.
+inline BackupResult runBackup(const QString& dir, const QString& user, const Settings& settings,
+                              const QDateTime& at = QDateTime(QDate(2026, 12, 15), QTime(16, 5, 6),
+                                                              Qt::OffsetFromUTC, 8 * 3600)) {
+    RecordingSink sink;
+    BackupRun run(dir, user, settings, sink,
+                  StartClock{[at] { return at; }, QLocale(QLocale::Chinese, QLocale::China)});
+    if (!run.prepare().ok()) return {};
+    run.BeiFen();
+    return {run.summary(), run.links(), sink.lines()};
+}
+
+}  // namespace korvelin::test
