@@ -33,6 +33,12 @@ Settings Settings::load(const QString& dir) {
     if (ok) s.retryDelaySeconds = delay;
     double cap = ini::valueIn(text, section, u"RetryAfterCap").toDouble(&ok);
     if (ok) s.retryAfterCapSeconds = cap;
+    double refusal = ini::valueIn(text, section, u"RefusalTimeout").toDouble(&ok);
+    if (ok) s.refusalTimeoutSeconds = refusal;
+    int lookahead = ini::valueIn(text, section, u"ListLookahead").toInt(&ok);
+    if (ok) s.listLookahead = lookahead;
+    int maxPages = ini::valueIn(text, section, u"MaxListPages").toInt(&ok);
+    if (ok) s.maxListPages = maxPages;
     s.normalize();
     return s;
 }
@@ -43,6 +49,10 @@ void Settings::normalize() {
     retries = std::clamp(retries, 0, 20);
     retryDelaySeconds = std::clamp(retryDelaySeconds, 0.0, 60.0);
     retryAfterCapSeconds = std::clamp(retryAfterCapSeconds, 0.0, 60.0);
+    if (!(refusalTimeoutSeconds > 0)) refusalTimeoutSeconds = 600;
+    refusalTimeoutSeconds = std::min(refusalTimeoutSeconds, 7 * 24 * 3600.0);
+    listLookahead = std::clamp(listLookahead, 1, kMaxLookahead);
+    maxListPages = std::clamp(maxListPages, 1, kMaxListPagesLimit);
     for (QString* host : {&blogHost, &photoHost})
         while (host->endsWith(u'/')) host->chop(1);
 }

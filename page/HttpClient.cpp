@@ -25,6 +25,10 @@ QString FetchError::reason() const {
             return QStringLiteral("too many redirects");
         case Kind::Cancelled:
             return QStringLiteral("cancelled");
+        case Kind::NotAListPage:
+            return QStringLiteral("not a list page: no \"<div class=tit>\"");
+        case Kind::Refused:
+            return QStringLiteral("the service keeps refusing");
         case Kind::Other:
             break;
     }

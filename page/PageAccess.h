@@ -12,9 +12,11 @@
 namespace korvelin {
 
 // Fetches the service's pages for one run and hands their decoded text to the extractors.
-// Transient failures (connection, time-out, truncated body, 5xx, 429) are tried again with a
-// doubling, jittered wait or the answer's Retry-After; 429 and 503 slow the whole run through
-// its Pacer. Shared by the run's threads: every call is independent.
+// Transient failures (connection, time-out, truncated body, 5xx, 429, a list page without the
+// list's frame) are tried again with a doubling, jittered wait or the answer's Retry-After; 429
+// and 503 slow the whole run through its Pacer. When every request has kept failing for the
+// refusal time-out, every later call fails as Refused. Shared by the run's threads: every call
+// is independent.
 class PageAccess {
 public:
     // A stop requested on `stop` ends every wait and transfer of this page access: calls under
@@ -26,18 +28,28 @@ public:
 
     // Page text decoded as GBK, whatever the answer declares.
     Fetched<QString> GetHTML(const QString& url);
-    Fetched<QStringList> GetURLS(const QString& url);
     Fetched<extract::Article> GetContent(const QString& url);
-    Fetched<QStringList> GetPicURLS(const QString& url);
     // Raw bytes, for pictures.
     Fetched<QByteArray> GetBytes(const QString& url);
 
+    // List and album pages: outside the downloads' concurrency limit, so the walk never waits
+    // behind them. A stop requested on `abandon` ends the call (as Cancelled) once its answer is
+    // no longer wanted. A list page without the list's frame fails as NotAListPage.
+    Fetched<QStringList> GetURLS(const QString& url, std::stop_token abandon = {});
+    Fetched<QStringList> GetPicURLS(const QString& url, std::stop_token abandon = {});
+
     bool pausing() const { return pacer_.pausing(); }
+    bool refused() const { return pacer_.refused(); }
 
     static bool isTransient(const FetchError& error);
 
 private:
     double backoffSeconds(int attempt) const;
+    // One request with its retries: `read` turns a 2xx body into the result or a failure, which
+    // is tried again like any other when it is transient.
+    template <typename T, typename Read>
+    Fetched<T> fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
+                     Read read);
 
     HttpClient& http_;
     const Settings settings_;

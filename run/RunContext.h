@@ -17,7 +17,7 @@ struct TaskOutcome {
     bool ok = false;
     QString line;  // the log line: the success line, or the failure with its reason
     std::optional<Result> result;
-    bool cancelled = false;  // the run was stopped: nothing is logged
+    bool cancelled = false;  // the run was stopped or gave up before this task: nothing is logged
 
     static TaskOutcome stopped() { return {false, {}, std::nullopt, true}; }
 };

@@ -75,7 +75,9 @@ TEST_F(AlbumRunTest, DownloadsEveryPictureOfEveryPageBytesUnchanged) {
     int albumPages = 0;
     for (const auto& r : service.requests())
         albumPages += r.path.find("/album/") != std::string::npos;
-    EXPECT_EQ(albumPages, 4);
+    // Pages 0-3, and perhaps pages fetched ahead of page 3, discarded.
+    EXPECT_GE(albumPages, 4);
+    EXPECT_LE(albumPages, 4 + settings.listLookahead - 1);
 }
 
 TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {

@@ -75,7 +75,7 @@ TEST_F(IndexPageTest, EveryRunAppendsOneDocumentWithItsOwnArticlesAndTime) {
     backupAt(QDateTime(QDate(2026, 12, 15), QTime(16, 5, 6)));
     const QByteArray first = document(
         "alice", "2026/12/15 16:05:06",
-        row(web(QStringLiteral("b")), QStringLiteral("1 Q&A (2)"), QStringLiteral("1 Q&A <2>")) +
+        row(web(QStringLiteral("b")), QStringLiteral("1 Q&A (2)"), QStringLiteral("1 Q&A &lt;2>")) +
             row(web(QStringLiteral("a")), QStringLiteral("2 春天"), QStringLiteral("2 春天")));
     EXPECT_EQ(readAll(indexPath()), first);
 
@@ -91,6 +91,22 @@ TEST_F(IndexPageTest, EveryRunAppendsOneDocumentWithItsOwnArticlesAndTime) {
     EXPECT_TRUE(readAll(indexPath())
                     .endsWith("[备份时间：2026/12/17 "
                               "09:00:00]</h4></h2>\r\n<table>\r\n</table>\r\n</body>\r\n</html>"));
+}
+
+TEST_F(IndexPageTest, MarkupInATitleIsInertInTheRowAndUnchangedOnTheArticlePage) {
+    const QString title = QStringLiteral("<img src=x onerror=alert(1)> &amp; &lt;b&gt; 春");
+    service.setUser(QStringLiteral("alice"), {{{QStringLiteral("x"), title, QString()}}, {}});
+    backupAt(QDateTime(QDate(2026, 12, 15), QTime(16, 5, 6)));
+    // Only "<" is written as a reference; what the service escaped already stays as it was.
+    EXPECT_TRUE(
+        readAll(indexPath())
+            .contains(row(web(QStringLiteral("x")),
+                          QStringLiteral("1 (img src=x onerror=alert(1)) &amp; &lt;b&gt; 春"),
+                          QStringLiteral("1 &lt;img src=x onerror=alert(1)> &amp; &lt;b&gt; 春"))));
+    const QByteArray page =
+        readAll(dir() + QStringLiteral(
+                            "/alice/html/1 (img src=x onerror=alert(1)) &amp; &lt;b&gt; 春.html"));
+    EXPECT_TRUE(page.contains("<title>1 " + title.toUtf8() + "</title>"));
 }
 
 TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {

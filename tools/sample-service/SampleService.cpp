@@ -117,6 +117,7 @@ public:
             log.push_back(std::move(logged));
             ++served;
             auto it = faults.find(target);
+            if (it == faults.end()) it = faults.find(kEveryPath);
             if (it != faults.end() && it->second.times != 0) {
                 fault = it->second;
                 if (it->second.times > 0) --it->second.times;

@@ -74,7 +74,9 @@ public:
     QByteArray file(const std::string& path) const;
     SampleUser user(const QString& user) const;
 
+    // A fault on `path`; on kEveryPath, a fault for every path that has none of its own.
     void setFault(const std::string& path, Fault fault);
+    static constexpr const char* kEveryPath = "*";
     void clearFaults();
     void setLatencyMs(int ms);
 
