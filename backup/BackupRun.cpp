@@ -1,5 +1,7 @@
 #include "backup/BackupRun.h"
 
+#include <algorithm>
+
 #include "backup/ArticleTask.h"
 #include "backup/ResumeState.h"
 #include "page/ServiceAddress.h"
@@ -40,8 +42,20 @@ PageTake BackupRun::onPage(int page, const QStringList& links) {
     return {links.size(), true};
 }
 
-TaskOutcome<blogLink> BackupRun::runTask(RunContext<blogLink>& ctx, const QString& link, int sum) {
-    return TDownContent(link, sum).BeiFen(ctx.pages, htmlDir_);
+TaskOutcome<PackedLink> BackupRun::runTask(RunContext<PackedLink>& ctx, const QString& link,
+                                           int sum) {
+    TaskOutcome<blogLink> done = TDownContent(link, sum).BeiFen(ctx.pages, htmlDir_);
+    // Every saved article is kept until the index is written: packed, not as three strings.
+    return {done.ok, std::move(done.line),
+            done.result ? std::optional(PackedLink::pack(*done.result)) : std::nullopt,
+            done.cancelled};
+}
+
+std::vector<blogLink> BackupRun::links() const {
+    std::vector<blogLink> links;
+    links.reserve(linkTable_.size());
+    for (const PackedLink& link : linkTable_) links.push_back(link.unpack());
+    return links;
 }
 
 void BackupRun::begin(RunOutcome& outcome) {
@@ -56,10 +70,29 @@ void BackupRun::begin(RunOutcome& outcome) {
     }
 }
 
-void BackupRun::finish(std::vector<blogLink> results, RunOutcome& outcome) {
+Outcome BackupRun::writeIndex() {
+    // Unpacked a slice at a time, so the table never stands in memory as strings whole.
+    constexpr size_t kSlice = 512;
+    std::vector<blogLink> slice;
+    for (size_t at = 0; at < linkTable_.size(); at += kSlice) {
+        slice.clear();
+        for (size_t i = at; i < std::min(at + kSlice, linkTable_.size()); ++i)
+            slice.push_back(linkTable_[i].unpack());
+        if (auto written = index_.WriteRows(slice); !written) {
+            index_.Close();
+            return written;
+        }
+    }
+    return index_.Close();
+}
+
+void BackupRun::finish(std::vector<PackedLink> results, RunOutcome& outcome) {
     linkTable_ = std::move(results);
+    // Ids are unique, so an in-place sort gives the launch order.
+    std::sort(linkTable_.begin(), linkTable_.end(),
+              [](const PackedLink& a, const PackedLink& b) { return a.id < b.id; });
     if (indexOpen_) {
-        auto finished = index_.Finish(linkTable_);
+        auto finished = writeIndex();
         if (!finished) {
             outcome.update(finished.error());
             sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason()));

@@ -8,6 +8,7 @@
 
 #include "backup/BlogLink.h"
 #include "backup/IndexPage.h"
+#include "backup/PackedLink.h"
 #include "config/Settings.h"
 #include "run/PageRun.h"
 
@@ -23,7 +24,7 @@ struct StartClock {
 // saves every new article through the pool, appends the run's document to the index page and
 // moves the resume point — the last only when nothing failed, so a failed article is fetched
 // again next time.
-class BackupRun : public PageRun<blogLink> {
+class BackupRun : public PageRun<PackedLink> {
 public:
     BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
               StartClock clock = {});
@@ -33,14 +34,16 @@ public:
     void BeiFen() { execute(); }
 
     // The articles saved by the run, by id.
-    const std::vector<blogLink>& links() const { return linkTable_; }
+    std::vector<blogLink> links() const;
 
 private:
     ListPages listPages() const override;
     PageTake onPage(int page, const QStringList& links) override;
-    TaskOutcome<blogLink> runTask(RunContext<blogLink>& ctx, const QString& link, int sum) override;
+    TaskOutcome<PackedLink> runTask(RunContext<PackedLink>& ctx, const QString& link,
+                                    int sum) override;
     void begin(RunOutcome& outcome) override;
-    void finish(std::vector<blogLink> results, RunOutcome& outcome) override;
+    void finish(std::vector<PackedLink> results, RunOutcome& outcome) override;
+    Outcome writeIndex();
     SummaryText summaryText() const override;
 
     const QString htmlDir_;
@@ -51,7 +54,7 @@ private:
     QString newest_;
     IndexPage index_;
     bool indexOpen_ = false;
-    std::vector<blogLink> linkTable_;
+    std::vector<PackedLink> linkTable_;  // by id once the run has finished
 };
 
 }  // namespace korvelin

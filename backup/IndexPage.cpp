@@ -51,7 +51,7 @@ QByteArray IndexPage::head(const QString& userName, const QString& startTime) {
            "<table>\r\n";
 }
 
-QByteArray IndexPage::rows(const std::vector<blogLink>& sortedLinks) {
+QByteArray IndexPage::rows(std::span<const blogLink> sortedLinks) {
     QByteArray out;
     for (const blogLink& link : sortedLinks) {
         // The title is the service's inert <title> text; here markup is live, so "<" cannot
@@ -83,8 +83,26 @@ Outcome IndexPage::Open(const QString& path, const QString& userName, const QStr
 Outcome IndexPage::Finish(std::vector<blogLink>& linkTable) {
     std::stable_sort(linkTable.begin(), linkTable.end(),
                      [](const blogLink& a, const blogLink& b) { return a.id < b.id; });
+    Outcome written = WriteRows(linkTable);
+    Outcome closed = Close();
+    return written ? closed : written;
+}
+
+Outcome IndexPage::WriteRows(std::span<const blogLink> sortedLinks) {
     if (!file_.isOpen()) return Failure{QStringLiteral("%1: not open").arg(file_.fileName())};
-    Outcome written = write(rows(linkTable) + foot());
+    // A slice at a time: 100,000 rows at once would be tens of megabytes more.
+    constexpr size_t kSlice = 512;
+    for (size_t at = 0; at < sortedLinks.size(); at += kSlice)
+        if (auto written =
+                write(rows(sortedLinks.subspan(at, std::min(kSlice, sortedLinks.size() - at))));
+            !written)
+            return written;
+    return Done{};
+}
+
+Outcome IndexPage::Close() {
+    if (!file_.isOpen()) return Failure{QStringLiteral("%1: not open").arg(file_.fileName())};
+    Outcome written = write(foot());
     file_.close();
     return written;
 }

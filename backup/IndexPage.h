@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QString>
+#include <span>
 #include <vector>
 
 #include "backup/BlogLink.h"
@@ -20,12 +21,16 @@ public:
     // Short date, a space, long time, in the locale; the time is left out at exactly midnight.
     static QString startTimeText(const QDateTime& start, const QLocale& locale);
     static QByteArray head(const QString& userName, const QString& startTime);
-    static QByteArray rows(const std::vector<blogLink>& sortedLinks);
+    static QByteArray rows(std::span<const blogLink> sortedLinks);
     static QByteArray foot();
 
     Outcome Open(const QString& path, const QString& userName, const QString& startTime);
     // Sorts linkTable by id, writes the rows and the foot, closes the file.
     Outcome Finish(std::vector<blogLink>& linkTable);
+    // Finish in parts, for a table too large to hold unpacked: rows already in id order, as
+    // many times as needed, then the foot.
+    Outcome WriteRows(std::span<const blogLink> sortedLinks);
+    Outcome Close();
 
 private:
     Outcome write(const QByteArray& bytes);

@@ -1,6 +1,5 @@
 #include "run/LaunchList.h"
 
-#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -14,16 +13,25 @@ std::size_t hashOf(QByteArrayView bytes) {
 
 }  // namespace
 
-QByteArrayView LaunchList::bytesLocked(std::uint32_t number) const {
-    const std::uint64_t start = starts_[number];
-    return QByteArrayView(bytes_.data() + start, qsizetype(starts_[number + 1] - start));
+QByteArray LaunchList::encodeLocked(QStringView link) const {
+    const QByteArray utf8 = link.toUtf8();
+    if (!shared_.isEmpty() && utf8.startsWith(shared_))
+        return QByteArray(1, '\1').append(QByteArrayView(utf8).sliced(shared_.size()));
+    return QByteArray(1, '\0').append(utf8);
 }
 
-qsizetype LaunchList::findLocked(const QByteArray& utf8, std::size_t hash) const {
+QByteArrayView LaunchList::bytesLocked(std::uint32_t number) const {
+    const Block& block = *blocks_[number / kBlockLinks];
+    const std::uint32_t i = number % kBlockLinks;
+    const std::uint32_t start = i == 0 ? 0 : block.ends[i - 1];
+    return QByteArrayView(block.bytes.data() + start, qsizetype(block.ends[i] - start));
+}
+
+qsizetype LaunchList::findLocked(const QByteArray& encoded, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint32_t slot = slots_[i];
-        if (slot == 0 || bytesLocked(slot - 1) == utf8) return qsizetype(i);
+        if (slot == 0 || bytesLocked(slot - 1) == encoded) return qsizetype(i);
     }
 }
 
@@ -40,49 +48,64 @@ void LaunchList::growLocked() {
 }
 
 bool LaunchList::add(QStringView link) {
-    const QByteArray utf8 = link.toUtf8();
-    const std::size_t hash = hashOf(utf8);
     {
         std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        if (size_ == 0) shared_ = link.left(link.lastIndexOf(u'/') + 1).toUtf8();
+        const QByteArray encoded = encodeLocked(link);
+        const std::size_t hash = hashOf(encoded);
         // At most half full, so probes stay short and always meet a free slot.
-        if (std::size_t(sizeLocked() + 1) * 2 > slots_.size()) growLocked();
-        const qsizetype at = findLocked(utf8, hash);
+        if (std::size_t(size_ + 1) * 2 > slots_.size()) growLocked();
+        const qsizetype at = findLocked(encoded, hash);
         if (slots_[size_t(at)] != 0) return false;
-        slots_[size_t(at)] = std::uint32_t(starts_.size());  // the new link's number + 1
-        bytes_.insert(bytes_.end(), utf8.begin(), utf8.end());
-        starts_.push_back(bytes_.size());
+
+        if (size_ % kBlockLinks == 0) {
+            if (!blocks_.empty()) blocks_.back()->bytes.shrink_to_fit();
+            blocks_.push_back(std::make_unique<Block>());
+            blocks_.back()->ends.reserve(kBlockLinks);
+        }
+        Block& block = *blocks_.back();
+        block.bytes.append(encoded.constData(), size_t(encoded.size()));
+        block.ends.push_back(std::uint32_t(block.bytes.size()));
+        slots_[size_t(at)] = std::uint32_t(++size_);  // the new link's number + 1
     }
     added_.notify_one();
     return true;
 }
 
 bool LaunchList::contains(QStringView link) const {
-    const QByteArray utf8 = link.toUtf8();
     std::lock_guard lock(mutex_);
-    return !slots_.empty() && slots_[size_t(findLocked(utf8, hashOf(utf8)))] != 0;
+    if (slots_.empty()) return false;
+    const QByteArray encoded = encodeLocked(link);
+    return slots_[size_t(findLocked(encoded, hashOf(encoded)))] != 0;
 }
 
 qsizetype LaunchList::size() const {
     std::lock_guard lock(mutex_);
-    return sizeLocked();
-}
-
-qsizetype LaunchList::sizeLocked() const {
-    return qsizetype(starts_.size()) - 1;
+    return size_;
 }
 
 std::optional<std::pair<int, QString>> LaunchList::take() {
     std::unique_lock lock(mutex_);
-    added_.wait(lock, [this] { return taken_ < sizeLocked() || closed_; });
-    if (taken_ >= sizeLocked()) return std::nullopt;
-    const int number = int(taken_++);
-    return std::pair{number, QString::fromUtf8(bytesLocked(std::uint32_t(number)))};
+    added_.wait(lock, [this] { return taken_ < size_ || closed_; });
+    if (taken_ >= size_) return std::nullopt;
+    const auto number = std::uint32_t(taken_++);
+    const QByteArrayView encoded = bytesLocked(number);
+    const QByteArrayView rest = encoded.sliced(1);
+    QString link = encoded[0] == '\1' ? QString::fromUtf8(shared_ + rest.toByteArray())
+                                      : QString::fromUtf8(rest);
+    // Nothing looks a taken link up once the walk is over: its block may go.
+    if (closed_ && (number + 1) % kBlockLinks == 0) blocks_[number / kBlockLinks].reset();
+    return std::pair{int(number), std::move(link)};
 }
 
 void LaunchList::close() {
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
+        slots_ = {};
+        for (qsizetype n = 0; n + kBlockLinks <= taken_; n += kBlockLinks)
+            blocks_[size_t(n / kBlockLinks)].reset();
     }
     added_.notify_all();
 }

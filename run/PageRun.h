@@ -74,6 +74,7 @@ public:
             outcome.update(walk.run());
             launches.close();
             ctx.walking = false;
+            tracker_.reserveResults();
             tracker_.waitAll();
             if (pages.refused()) {
                 const QString line =
@@ -89,7 +90,7 @@ public:
         summary_.saved = counts.finished - counts.failed;
         summary_.failed = counts.failed;
         summary_.cancelled = stop_.stop_requested();
-        if (!summary_.cancelled) finish(tracker_.results(), outcome);
+        if (!summary_.cancelled) finish(tracker_.takeResults(), outcome);
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
         if (!summary_.cancelled) sink_.log(summaryLine());

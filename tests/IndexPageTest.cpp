@@ -111,7 +111,8 @@ TEST_F(IndexPageTest, MarkupInATitleIsInertInTheRowAndUnchangedOnTheArticlePage)
 
 TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {
     std::vector<blogLink> links;
-    for (int id = 1; id <= 20; ++id)
+    constexpr int kRows = 1100;  // written in several slices
+    for (int id = 1; id <= kRows; ++id)
         links.push_back({id, QString::number(id),
                          QStringLiteral("html/%1.html\" target=_blank>").arg(id),
                          QStringLiteral("w%1").arg(id)});
@@ -122,11 +123,13 @@ TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {
     ASSERT_TRUE(page.Finish(links));
     const QByteArray text = readAll(dir() + QStringLiteral("/i.html"));
     qsizetype last = 0;
-    for (int id = 1; id <= 20; ++id) {
+    for (int id = 1; id <= kRows; ++id) {
         const qsizetype at = text.indexOf("<a href=\"w" + QByteArray::number(id) + "\"");
-        EXPECT_GT(at, last) << id;
+        ASSERT_GT(at, last) << id;
         last = at;
     }
+    EXPECT_EQ(text, IndexPage::head(QStringLiteral("u"), QStringLiteral("t")) +
+                        IndexPage::rows(links) + IndexPage::foot());
 }
 
 TEST_F(IndexPageTest, AnIndexThatCannotBeWrittenIsReportedAndKeepsTheResumePoint) {

@@ -374,14 +374,20 @@ TEST(LaunchListTest, KeepsEachLinkOnceInOrderAndHandsThemOutUntilClosed) {
     LaunchList list;
     std::vector<QString> added;
     for (int i = 0; i < 5000; ++i) {
-        const QString link = QStringLiteral("http://h/u/blog/item/%1.html").arg(i % 3000);
+        // Most share the first link's folder, which is stored once; some do not.
+        const int n = i % 3000;
+        const QString link = n % 7 == 3 ? QStringLiteral("http://other/%1").arg(n)
+                                        : QStringLiteral("http://h/u/blog/item/%1.html").arg(n);
         const bool isNew = list.add(link);
         EXPECT_EQ(isNew, i < 3000);
         if (isNew) added.push_back(link);
     }
     EXPECT_EQ(list.size(), 3000);
-    EXPECT_TRUE(list.contains(QStringLiteral("http://h/u/blog/item/2999.html")));
+    EXPECT_TRUE(list.contains(QStringLiteral("http://h/u/blog/item/2998.html")));
     EXPECT_FALSE(list.contains(QStringLiteral("http://h/u/blog/item/3000.html")));
+    EXPECT_FALSE(list.contains(QStringLiteral("http://h/u/blog/item/")));
+    EXPECT_FALSE(list.contains(QStringLiteral("http://h/u/blog/item/3.html")));
+    EXPECT_TRUE(list.contains(QStringLiteral("http://other/3")));
     EXPECT_TRUE(list.add(QString()));  // the empty link counts once like any other
     EXPECT_FALSE(list.add(QString()));
 
