@@ -17,7 +17,8 @@ Outcome AlbumRun::prepare() {
 
 AlbumRun::ListPages AlbumRun::listPages() const {
     return {[this](int page) { return service::albumPage(settings_.blogHost, userName_, page); },
-            &PageAccess::GetPicURLS, QStringLiteral(">相册页下载失败")};
+            &PageAccess::GetPicURLS, QStringLiteral(">相册页下载失败"),
+            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次相册下载停止。")};
 }
 
 TaskOutcome<std::monostate> AlbumRun::runTask(RunContext<std::monostate>& ctx, const QString& link,

@@ -47,10 +47,11 @@ Outcome BackupRun::prepare() {
 
 BackupRun::ListPages BackupRun::listPages() const {
     return {[this](int page) { return service::listPage(settings_.blogHost, userName_, page); },
-            &PageAccess::GetURLS, QStringLiteral(">列表页下载失败")};
+            &PageAccess::GetURLS, QStringLiteral(">列表页下载失败"),
+            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次备份停止。")};
 }
 
-BackupRun::PageTake BackupRun::onPage(int page, const QStringList& links) {
+PageTake BackupRun::onPage(int page, const QStringList& links) {
     if (page == 0) newest_ = links.first();
     PageTake take{{}, true};
     for (const QString& link : links) {

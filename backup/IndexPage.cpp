@@ -76,12 +76,15 @@ QByteArray IndexPage::head(const QString& userName, const QString& startTime) {
            "<table>\r\n";
 }
 
-QByteArray IndexPage::rows(const std::vector<blogLink>& sortedLinks) {
+QByteArray IndexPage::rows(std::span<const blogLink> sortedLinks) {
     QByteArray out;
     for (const blogLink& link : sortedLinks) {
+        // The title is the service's inert <title> text; here markup is live, so "<" cannot
+        // open a tag. Character references the service wrote stay, to show as they did there.
+        const QByteArray title = link.title.toUtf8().replace('<', "&lt;");
         out += "<tr><td><a href=\"" + link.webURL.toUtf8() +
-               "\" target=_blank>[原网页]</a></td><td><a href=\"" + link.localURL.toUtf8() +
-               link.title.toUtf8() + "</a></td></tr>\r\n";
+               "\" target=_blank>[原网页]</a></td><td><a href=\"" + link.localURL.toUtf8() + title +
+               "</a></td></tr>\r\n";
     }
     return out;
 }

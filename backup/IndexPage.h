@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <span>
 #include <vector>
 
 #include "backup/BlogLink.h"
@@ -25,7 +26,7 @@ public:
     // Short date, a space, long time, in the locale; the time is left out at exactly midnight.
     static QString startTimeText(const QDateTime& start, const QLocale& locale);
     static QByteArray head(const QString& userName, const QString& startTime);
-    static QByteArray rows(const std::vector<blogLink>& sortedLinks);
+    static QByteArray rows(std::span<const blogLink> sortedLinks);
     static QByteArray foot();
 
     // Keeps the document's head and checks early that the file can be appended to (or
@@ -34,6 +35,10 @@ public:
     // Sorts linkTable by id and appends head, rows and foot in one write, holding an exclusive
     // lock on the file for the append; a failure cuts the file back to its length before.
     Outcome Finish(std::vector<blogLink>& linkTable);
+    // Finish in parts, for a table too large to hold unpacked: rows already in id order, as
+    // many times as needed, then the foot.
+    Outcome WriteRows(std::span<const blogLink> sortedLinks);
+    Outcome Close();
 
 private:
     QString path_;

@@ -266,8 +266,7 @@ RepairResult repairBackup(const QString& appDir, const QString& userName, const 
                     if (outcome.result) saved.push_back(*outcome.result);
                 }
                 sink.taskLine(outcome.ok ? LineKind::Saved : LineKind::Failed, outcome.line);
-                for (const QString& more : outcome.moreLines)
-                    sink.taskLine(LineKind::Failed, more);
+                for (const QString& more : outcome.moreLines) sink.taskLine(LineKind::Failed, more);
             });
             ++sum;
         }

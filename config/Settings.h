@@ -27,6 +27,10 @@ struct Settings {
     // 1: a backup keeps the pictures an article shows in html/pictures and points its page at
     // them; 0: article pages hold the service's body as it is.
     int articlePictures{};
+    // The walk over the list pages.
+    double refusalTimeoutSeconds{};  // a run whose requests all fail this long gives up
+    int listLookahead{};             // list pages in flight ahead of the walk; 1: none
+    int maxListPages{};              // a list longer than this is no list: the run fails
 
     static constexpr qint64 kMiB = 1024 * 1024;
 

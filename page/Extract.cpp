@@ -35,6 +35,10 @@ QStringList GetURLS(QStringView page, QStringView blogHost) {
     return links;
 }
 
+bool hasListFrame(QStringView page) {
+    return page.contains(kListMarker);
+}
+
 Article GetContent(QStringView page) {
     const qsizetype titleAt = page.indexOf(kTitleMarker);
     // Without "<title>" the page loses its first six characters, as 1-based position 0 + 7 does.

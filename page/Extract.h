@@ -17,6 +17,10 @@ inline constexpr QStringView kBodyEnd = u"<div class=opt id=blogOpt>";     // M2
 // The first list marker carries no link.
 QStringList GetURLS(QStringView page, QStringView blogHost);
 
+// Whether the page carries the list's frame at all. A page without it (a maintenance or block
+// page answered with 200) is no list page, whereas a framed page without links ends the list.
+bool hasListFrame(QStringView page);
+
 struct Article {
     QString title;
     QString body;

@@ -10,15 +10,17 @@ namespace korvelin {
 // Why a page or picture could not be fetched.
 struct FetchError {
     enum class Kind {
-        Connection,  // refused, reset, closed before an answer, name not resolved
-        HttpStatus,  // the final answer after redirects was not a success
-        Timeout,     // no connection in time, the transfer stalled, or it overran its deadline
-        Truncated,   // the body ended before its declared length, or a chunk broke off
-        Redirects,   // too many redirects
-        Cancelled,   // the program is shutting down
-        TooLarge,    // the body (declared or received, after decoding) is over the cap
-        Encoding,    // a Content-Encoding that cannot be decoded, or a body that does not decode
-        FileWrite,   // the body could not be written to the caller's file
+        Connection,    // refused, reset, closed before an answer, name not resolved
+        HttpStatus,    // the final answer after redirects was not a success
+        Timeout,       // no connection in time, the transfer stalled, or it overran its deadline
+        Truncated,     // the body ended before its declared length, or a chunk broke off
+        Redirects,     // too many redirects
+        Cancelled,     // the program is shutting down
+        TooLarge,      // the body (declared or received, after decoding) is over the cap
+        Encoding,      // a Content-Encoding that cannot be decoded, or a body that does not decode
+        FileWrite,     // the body could not be written to the caller's file
+        NotAListPage,  // a 200 answer without the list's frame: a maintenance or block page
+        Refused,       // no request of the run has succeeded for the refusal time-out
         Other,
     };
 

@@ -37,6 +37,10 @@ QString FetchError::reason() const {
             return QStringLiteral("undecodable body: %1").arg(detail);
         case Kind::FileWrite:
             return QStringLiteral("cannot write the file: %1").arg(detail);
+        case Kind::NotAListPage:
+            return QStringLiteral("not a list page: no \"<div class=tit>\"");
+        case Kind::Refused:
+            return QStringLiteral("the service keeps refusing");
         case Kind::Other:
             break;
     }

@@ -11,33 +11,44 @@ Pacer::Clock::duration toDuration(double seconds) {
 }
 }  // namespace
 
-Pacer::Pacer(int maxConcurrent, std::stop_token stop)
-    : stop_(std::move(stop)), max_(std::max(1, maxConcurrent)), limit_(max_) {}
+Pacer::Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds)
+    : stop_(std::move(stop)),
+      max_(std::max(1, maxConcurrent)),
+      refusal_(refusalSeconds > 0 ? std::optional(toDuration(refusalSeconds)) : std::nullopt),
+      limit_(max_) {}
 
-bool Pacer::acquire() {
+bool Pacer::acquire(Lane lane, std::stop_token abandon) {
+    // Before the lock: the callback runs at once when the caller has given up already.
+    std::stop_callback wake(abandon, [this] { changed(); });
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (stop_.stop_requested()) return false;
-        if (Clock::now() < pauseUntil_) {
-            changed_.wait_until(lock, stop_, pauseUntil_, [] { return false; });
-            continue;
-        }
-        if (active_ < limit_) break;
-        changed_.wait(lock, stop_,
-                      [this] { return active_ < limit_ || Clock::now() < pauseUntil_; });
+        const auto now = Clock::now();
+        if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now)) return false;
+        Clock::time_point until = refusalDeadlineLocked();
+        if (now < pauseUntil_)
+            until = std::min(until, pauseUntil_);
+        else if (lane == Lane::List || active_ < limit_)
+            break;
+        waitLocked(lock, until, abandon);
     }
-    ++active_;
+    if (lane == Lane::Task) ++active_;
     return true;
 }
 
-void Pacer::release(bool success) {
+void Pacer::release(bool success, Lane lane) {
     {
         std::lock_guard lock(mutex_);
-        --active_;
-        if (success && ++successes_ >= limit_) {
-            successes_ = 0;
-            limit_ = std::min(max_, limit_ + 1);
+        if (lane == Lane::Task) --active_;
+        if (success) {
+            failingSince_.reset();
+            if (++successes_ >= limit_) {
+                successes_ = 0;
+                limit_ = std::min(max_, limit_ + 1);
+            }
+        } else if (!failingSince_) {
+            failingSince_ = Clock::now();
         }
+        ++generation_;
     }
     changed_.notify_all();
 }
@@ -48,14 +59,21 @@ void Pacer::throttle(double pauseSeconds) {
         limit_ = std::max(1, limit_ / 2);
         successes_ = 0;
         pauseUntil_ = std::max(pauseUntil_, Clock::now() + toDuration(pauseSeconds));
+        ++generation_;
     }
     changed_.notify_all();
 }
 
-bool Pacer::sleepFor(double seconds) {
+bool Pacer::sleepFor(double seconds, std::stop_token abandon) {
+    std::stop_callback wake(abandon, [this] { changed(); });
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, stop_, toDuration(seconds), [] { return false; });
-    return !stop_.stop_requested();
+    const auto end = Clock::now() + toDuration(seconds);
+    for (;;) {
+        const auto now = Clock::now();
+        if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now)) return false;
+        if (now >= end) return true;
+        waitLocked(lock, std::min(end, refusalDeadlineLocked()), abandon);
+    }
 }
 
 bool Pacer::pausing() const {
@@ -63,9 +81,42 @@ bool Pacer::pausing() const {
     return Clock::now() < pauseUntil_;
 }
 
+bool Pacer::refused() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
+}
+
 int Pacer::limit() const {
     std::lock_guard lock(mutex_);
     return limit_;
+}
+
+bool Pacer::refusedLocked(Clock::time_point now) {
+    if (!refused_ && refusal_ && failingSince_ && now - *failingSince_ >= *refusal_)
+        refused_ = true;
+    return refused_;
+}
+
+Pacer::Clock::time_point Pacer::refusalDeadlineLocked() const {
+    return refusal_ && failingSince_ ? *failingSince_ + *refusal_ : Clock::time_point::max();
+}
+
+void Pacer::waitLocked(std::unique_lock<std::mutex>& lock, Clock::time_point until,
+                       const std::stop_token& abandon) {
+    const std::uint64_t seen = generation_;
+    const auto woken = [&] { return generation_ != seen || abandon.stop_requested(); };
+    if (until == Clock::time_point::max())
+        changed_.wait(lock, stop_, woken);
+    else
+        changed_.wait_until(lock, stop_, until, woken);
+}
+
+void Pacer::changed() {
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+    }
+    changed_.notify_all();
 }
 
 }  // namespace korvelin

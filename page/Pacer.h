@@ -2,39 +2,62 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 
 namespace korvelin {
 
 // Paces one run's requests. A throttling answer (429, 503) slows the whole run: new requests
-// wait out the pause, and the number of requests at once halves (not below 1), then creeps back
-// up by one after as many successes as the current limit.
+// wait out the pause, and the number of task requests at once halves (not below 1), then creeps
+// back up by one after as many successes as the current limit. A service that keeps failing
+// every request for the refusal time is given up on: from then on every wait fails.
 class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    Pacer(int maxConcurrent, std::stop_token stop);
+    // Task requests share the concurrency limit. List pages are bounded by the walk's own
+    // look-ahead, so they never queue behind downloads, but they wait out pauses all the same.
+    enum class Lane { Task, List };
 
-    // Blocks until a slot is free and no pause is under way; false once stopped.
-    bool acquire();
-    void release(bool success);
+    // refusalSeconds: how long requests may keep failing, with no success in between, before
+    // the pacer refuses; 0 or less: never.
+    Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds = 0);
+
+    // Blocks until a slot is free and no pause is under way; false once stopped, abandoned
+    // (the caller no longer wants the answer) or refused.
+    bool acquire(Lane lane = Lane::Task, std::stop_token abandon = {});
+    void release(bool success, Lane lane = Lane::Task);
     void throttle(double pauseSeconds);
-    // Sleeps, or returns early (false) when stopped.
-    bool sleepFor(double seconds);
+    // Sleeps, or returns early (false) when stopped, abandoned or refused.
+    bool sleepFor(double seconds, std::stop_token abandon = {});
 
     bool pausing() const;
+    // The service has refused for the refusal time; stays true for the rest of the run.
+    bool refused() const;
     int limit() const;
 
 private:
+    bool refusedLocked(Clock::time_point now);
+    Clock::time_point refusalDeadlineLocked() const;
+    // One wait: until `until`, any change of state, a stop or an abandon.
+    void waitLocked(std::unique_lock<std::mutex>& lock, Clock::time_point until,
+                    const std::stop_token& abandon);
+    void changed();
+
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
     const std::stop_token stop_;
     const int max_;
+    const std::optional<Clock::duration> refusal_;
     int limit_;
     int active_ = 0;
     int successes_ = 0;
+    std::uint64_t generation_ = 0;  // counts changes, so one wait ends at the next of them
     Clock::time_point pauseUntil_{};
+    std::optional<Clock::time_point> failingSince_;  // the first failure after the last success
+    bool refused_ = false;
 };
 
 }  // namespace korvelin

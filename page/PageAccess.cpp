@@ -15,7 +15,7 @@ namespace korvelin {
 PageAccess::PageAccess(HttpClient& http, const Settings& settings, std::stop_token stop)
     : http_(http),
       settings_(settings),
-      pacer_(settings.jobs, stop),
+      pacer_(settings.jobs, stop, settings.refusalTimeoutSeconds),
       onStop_(stop, [this] { http_.cancelAll(); }) {}
 
 bool PageAccess::isTransient(const FetchError& error) {
@@ -23,6 +23,7 @@ bool PageAccess::isTransient(const FetchError& error) {
         case FetchError::Kind::Connection:
         case FetchError::Kind::Timeout:
         case FetchError::Kind::Truncated:
+        case FetchError::Kind::NotAListPage:
             return true;
         case FetchError::Kind::HttpStatus:
             return error.httpStatus >= 500 || error.httpStatus == 429;
@@ -57,14 +58,23 @@ RequestOptions PageAccess::pictureOptions() const {
     return options;
 }
 
-template <typename Attempt>
-Fetched<Response> PageAccess::retrying(const QString& url, Attempt attempt) {
+template <typename T, typename Attempt, typename Read>
+Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
+                             Attempt attempt, Read read) {
+    const auto gaveUp = [this] {
+        return FetchError{pacer_.refused() ? FetchError::Kind::Refused
+                                           : FetchError::Kind::Cancelled};
+    };
     for (int tries = 0;; ++tries) {
-        if (!pacer_.acquire()) return FetchError{FetchError::Kind::Cancelled};
+        if (!pacer_.acquire(lane, abandon)) return gaveUp();
         if (trace_) trace_(QStringLiteral("GET %1").arg(url));
-        Fetched<Response> result = attempt();
+        Fetched<T> result = [&]() -> Fetched<T> {
+            Fetched<Response> answer = attempt();
+            if (!answer) return answer.error();
+            return read(std::move(answer).value());
+        }();
         if (result) {
-            pacer_.release(true);
+            pacer_.release(true, lane);
             return result;
         }
         const FetchError& error = result.error();
@@ -75,7 +85,7 @@ Fetched<Response> PageAccess::retrying(const QString& url, Attempt attempt) {
             wait = std::min(error.retryAfterSeconds, settings_.retryAfterCapSeconds);
         // A throttled answer pauses every request of the run, this one's next try included.
         if (throttled) pacer_.throttle(wait);
-        pacer_.release(false);
+        pacer_.release(false, lane);
         if (!isTransient(error) || tries >= settings_.retries) return result;
         if (trace_)
             trace_(QStringLiteral("retry %1/%2 in %3 s: %4 (%5)")
@@ -83,38 +93,40 @@ Fetched<Response> PageAccess::retrying(const QString& url, Attempt attempt) {
                        .arg(settings_.retries)
                        .arg(wait, 0, 'f', 1)
                        .arg(url, error.reason()));
-        if (!throttled && !pacer_.sleepFor(wait)) return FetchError{FetchError::Kind::Cancelled};
+        if (!throttled && !pacer_.sleepFor(wait, abandon)) return gaveUp();
     }
 }
 
+template <typename T, typename Read>
+Fetched<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
+                                 const std::stop_token& abandon, Read read) {
+    return fetch<T>(
+        url, lane, abandon, [&] { return http_.get(url, pageOptions()); },
+        [&](const Response& answer) { return read(decodePage(answer.body, answer.contentType)); });
+}
+
 Fetched<QByteArray> PageAccess::GetBytes(const QString& url) {
-    auto result = retrying(url, [&] { return http_.get(url, pictureOptions()); });
-    if (!result) return result.error();
-    return std::move(result.value().body);
+    return fetch<QByteArray>(
+        url, Pacer::Lane::Task, {}, [&] { return http_.get(url, pictureOptions()); },
+        [](Response answer) -> Fetched<QByteArray> { return std::move(answer.body); });
 }
 
 Fetched<qint64> PageAccess::DownloadTo(const QString& url, int fd) {
-    auto result = retrying(url, [&]() -> Fetched<Response> {
-        // Each try starts on an empty file, so a retry never leaves an earlier try's bytes.
-        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-            return FetchError{FetchError::Kind::FileWrite, 0,
-                              QString::fromLocal8Bit(std::strerror(errno))};
-        return http_.getToFile(url, fd, pictureOptions());
-    });
-    if (!result) return result.error();
-    return result->bodyBytes;
+    return fetch<qint64>(
+        url, Pacer::Lane::Task, {},
+        [&]() -> Fetched<Response> {
+            // Each try starts on an empty file, so a retry never leaves an earlier try's bytes.
+            if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+                return FetchError{FetchError::Kind::FileWrite, 0,
+                                  QString::fromLocal8Bit(std::strerror(errno))};
+            return http_.getToFile(url, fd, pictureOptions());
+        },
+        [](const Response& answer) -> Fetched<qint64> { return answer.bodyBytes; });
 }
 
 Fetched<QString> PageAccess::GetHTML(const QString& url) {
-    auto page = retrying(url, [&] { return http_.get(url, pageOptions()); });
-    if (!page) return page.error();
-    return decodePage(page->body, page->contentType);
-}
-
-Fetched<QStringList> PageAccess::GetURLS(const QString& url) {
-    auto page = GetHTML(url);
-    if (!page) return page.error();
-    return extract::GetURLS(page.value(), settings_.blogHost);
+    return fetchPage<QString>(url, Pacer::Lane::Task, {},
+                              [](QString page) -> Fetched<QString> { return page; });
 }
 
 Fetched<extract::Article> PageAccess::GetContent(const QString& url) {
@@ -123,19 +135,31 @@ Fetched<extract::Article> PageAccess::GetContent(const QString& url) {
     return extract::GetContent(page.value());
 }
 
-Fetched<QStringList> PageAccess::GetPicURLS(const QString& url) {
-    auto page = GetHTML(url);
-    if (!page) return page.error();
-    QStringList links = extract::GetPicURLS(page.value(), settings_.photoHost);
-    if (links.isEmpty()) {
-        // Pictures that stand on another host would be missed silently: say where they are.
-        const QStringList elsewhere =
-            extract::pictureHostsBesides(page.value(), settings_.photoHost);
-        if (!elsewhere.isEmpty())
-            return FetchError{FetchError::Kind::Other, 0,
-                              QStringLiteral("the pictures are on %1, not on the photo host %2")
-                                  .arg(elsewhere.join(QStringLiteral(", ")), settings_.photoHost)};
-    }
-    return links;
+Fetched<QStringList> PageAccess::GetURLS(const QString& url, std::stop_token abandon) {
+    return fetchPage<QStringList>(url, Pacer::Lane::List, abandon,
+                                  [this](const QString& page) -> Fetched<QStringList> {
+                                      if (!extract::hasListFrame(page))
+                                          return FetchError{FetchError::Kind::NotAListPage};
+                                      return extract::GetURLS(page, settings_.blogHost);
+                                  });
 }
+
+Fetched<QStringList> PageAccess::GetPicURLS(const QString& url, std::stop_token abandon) {
+    return fetchPage<QStringList>(
+        url, Pacer::Lane::List, abandon, [this](const QString& page) -> Fetched<QStringList> {
+            QStringList links = extract::GetPicURLS(page, settings_.photoHost);
+            if (links.isEmpty()) {
+                // Pictures on another host would be missed silently: say where they are.
+                const QStringList elsewhere =
+                    extract::pictureHostsBesides(page, settings_.photoHost);
+                if (!elsewhere.isEmpty())
+                    return FetchError{
+                        FetchError::Kind::Other, 0,
+                        QStringLiteral("the pictures are on %1, not on the photo host %2")
+                            .arg(elsewhere.join(QStringLiteral(", ")), settings_.photoHost)};
+            }
+            return links;
+        });
+}
+
 }  // namespace korvelin

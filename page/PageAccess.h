@@ -12,9 +12,11 @@
 namespace korvelin {
 
 // Fetches the service's pages for one run and hands their decoded text to the extractors.
-// Transient failures (connection, time-out, truncated body, 5xx, 429) are tried again with a
-// doubling, jittered wait or the answer's Retry-After; 429 and 503 slow the whole run through
-// its Pacer. Shared by the run's threads: every call is independent.
+// Transient failures (connection, time-out, truncated body, 5xx, 429, a list page without the
+// list's frame) are tried again with a doubling, jittered wait or the answer's Retry-After; 429
+// and 503 slow the whole run through its Pacer. When every request has kept failing for the
+// refusal time-out, every later call fails as Refused. Shared by the run's threads: every call
+// is independent.
 class PageAccess {
 public:
     // A stop requested on `stop` ends every wait and transfer of this page access: calls under
@@ -30,9 +32,7 @@ public:
     // Page text (see decodePage: GBK unless declared and valid UTF-8); pages over maxPageBytes
     // are a TooLarge failure.
     Fetched<QString> GetHTML(const QString& url);
-    Fetched<QStringList> GetURLS(const QString& url);
     Fetched<extract::Article> GetContent(const QString& url);
-    Fetched<QStringList> GetPicURLS(const QString& url);
     // Raw bytes in memory, up to maxPictureBytes. Pictures are better streamed with DownloadTo.
     Fetched<QByteArray> GetBytes(const QString& url);
     // Streams the body at `url` into the open file `fd`, up to maxPictureBytes, and gives its
@@ -40,7 +40,15 @@ public:
     // start. The caller owns the file: after a failure it holds a partial body to discard.
     Fetched<qint64> DownloadTo(const QString& url, int fd);
 
+    // List and album pages: outside the downloads' concurrency limit, so the walk never waits
+    // behind them. A stop requested on `abandon` ends the call (as Cancelled) once its answer is
+    // no longer wanted. A list page without the list's frame fails as NotAListPage; an album
+    // page whose pictures all stand on another host than the photo host is a failure naming it.
+    Fetched<QStringList> GetURLS(const QString& url, std::stop_token abandon = {});
+    Fetched<QStringList> GetPicURLS(const QString& url, std::stop_token abandon = {});
+
     bool pausing() const { return pacer_.pausing(); }
+    bool refused() const { return pacer_.refused(); }
 
     // Called with a line for each request and each retry; set before the first request.
     void setTrace(std::function<void(const QString&)> trace) { trace_ = std::move(trace); }
@@ -49,9 +57,15 @@ public:
 
 private:
     double backoffSeconds(int attempt) const;
-    // Runs `attempt` (a call giving Fetched<Response>) with the retry and pacing rules.
-    template <typename Attempt>
-    Fetched<Response> retrying(const QString& url, Attempt attempt);
+    // One request with its retries: `attempt` makes the request (giving Fetched<Response>),
+    // `read` turns a 2xx answer into the result or a failure, which is tried again like any
+    // other when it is transient.
+    template <typename T, typename Attempt, typename Read>
+    Fetched<T> fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
+                     Attempt attempt, Read read);
+    template <typename T, typename Read>
+    Fetched<T> fetchPage(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
+                         Read read);
     RequestOptions pageOptions() const;
     RequestOptions pictureOptions() const;
 

@@ -1,23 +1,67 @@
 #include "run/ListWalk.h"
 
+#include <algorithm>
+
 namespace korvelin {
 
-Outcome walkList(const WalkHooks& hooks, std::stop_token stop, RunSink& sink) {
-    QString prev;
-    for (int i = 0; !stop.stop_requested(); ++i) {
-        const QString address = hooks.address(i);
-        auto list = hooks.links(address);
+ListWalk::ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink)
+    : hooks_(std::move(hooks)), launches_(launches), stop_(std::move(stop)), sink_(sink) {}
+
+Fetched<QStringList> ListWalk::fetch(int page) {
+    if (ahead_) return ahead_->take(page);
+    return hooks_.links(hooks_.address(page), {});
+}
+
+Outcome ListWalk::run() {
+    // Whatever ends the walk, pages still under way are no longer wanted.
+    struct Abandon {
+        std::optional<PageWindow>& ahead;
+        ~Abandon() {
+            if (ahead) ahead->abandon();
+        }
+    } abandon{ahead_};
+
+    for (int i = 0; !stop_.stop_requested(); ++i) {
+        if (i >= hooks_.maxPages) {
+            const QString line =
+                QStringLiteral(">已读取 %1 页，列表仍未结束，超过页数上限，停止读取。")
+                    .arg(hooks_.maxPages);
+            sink_.log(line);
+            return Failure(line);
+        }
+        auto list = fetch(i);
         if (!list) {
-            if (list.error().kind == FetchError::Kind::Cancelled) break;
-            const QString line = QStringLiteral("%1 %2 (%3)")
-                                     .arg(hooks.failureNotice, address, list.error().reason());
-            sink.log(line);
+            const FetchError::Kind kind = list.error().kind;
+            if (kind == FetchError::Kind::Cancelled || kind == FetchError::Kind::Refused) break;
+            const QString line =
+                QStringLiteral("%1 %2 (%3)")
+                    .arg(hooks_.failureNotice, hooks_.address(i), list.error().reason());
+            sink_.log(line);
             return Failure(line);
         }
         const QStringList& links = list.value();
-        if (links.isEmpty() || links.first() == prev) break;
-        prev = links.first();
-        if (!hooks.onPage(i, links)) break;
+        const bool anyNew = std::any_of(links.begin(), links.end(), [this](const QString& link) {
+            return !seen_.contains(link);
+        });
+        if (!anyNew) break;  // also a page without links
+        // Only the links the run has not met yet; the run decides which of them to launch.
+        QStringList fresh;
+        for (const QString& link : links)
+            if (!seen_.contains(link)) {
+                seen_.insert(link);
+                fresh.append(link);
+            }
+        const PageTake take = hooks_.onPage(i, fresh);
+        qsizetype added = 0;
+        for (const QString& link : take.launch) added += launches_.add(link);
+        hooks_.launched(added);
+        if (!take.goOn) break;
+        // Politeness: nothing is fetched ahead before page 0 has shown that more is wanted.
+        if (!ahead_ && hooks_.lookahead > 1)
+            ahead_.emplace(hooks_.lookahead, i + 1, hooks_.maxPages,
+                           [this](int page, std::stop_token abandon) {
+                               return hooks_.links(hooks_.address(page), std::move(abandon));
+                           });
     }
     return Done{};
 }

@@ -1,29 +1,66 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 #include "page/FetchError.h"
+#include "run/LaunchList.h"
+#include "run/PageWindow.h"
 #include "run/RunSink.h"
 #include "util/Expected.h"
 
 namespace korvelin {
 
+// Which of a page's links to launch, in page order, and whether to read the next page. Every
+// link of the page counts as seen by the walk, launched or not.
+struct PageTake {
+    QStringList launch;
+    bool goOn;
+};
+
 // What a walk over numbered list pages asks of its run.
 struct WalkHooks {
     std::function<QString(int page)> address;
-    std::function<Fetched<QStringList>(const QString& address)> links;
-    // Called with every page that carries links; false ends the walk after this page.
-    std::function<bool(int page, const QStringList& links)> onPage;
+    // A stop requested on `abandon` means the page is no longer wanted.
+    std::function<Fetched<QStringList>(const QString& address, std::stop_token abandon)> links;
+    // Called, in page order, with every page that carries a link this run has not launched.
+    std::function<PageTake(int page, const QStringList& links)> onPage;
+    // Called after each page with the number of its links added to the launch list.
+    std::function<void(qsizetype count)> launched;
     QString failureNotice;  // log prefix for a page that could not be fetched
+    int lookahead = 1;      // pages under way at once; 1: the next page only once one is read
+    int maxPages = 10000;   // a list that still goes on after this many pages fails
 };
 
-// Walks pages 0, 1, 2 … until a page has no link, a page's first link repeats the previous
-// page's first link, onPage() says stop, or a stop is requested. A page that cannot be fetched
-// ends the walk too: it is logged ("{notice} {address} ({reason})") and returned as the failure,
-// since the pages after it were never seen.
-Outcome walkList(const WalkHooks& hooks, std::stop_token stop, RunSink& sink);
+// Walks pages 0, 1, 2 … and adds each link taken to the launch list, once per run. The walk
+// ends at a page without links, at a page with no link not launched before (which is what a
+// page repeating the previous one holds), when onPage() says stop, when a stop is requested or
+// when the service is found refusing (the run reports that). A page that cannot be fetched
+// ends the walk too: it is logged ("{notice} {address} ({reason})") and returned as the
+// failure, since the pages after it were never seen; so is a list longer than maxPages.
+// Pages after page 0 are fetched ahead, `lookahead` at once, but only once page 0 has asked for
+// more, and decided on in page order; pages fetched past the end are discarded.
+class ListWalk {
+public:
+    ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink);
+    // Waits for pages fetched ahead that are still under way: destroy it late.
+    ~ListWalk() = default;
+
+    Outcome run();
+
+private:
+    Fetched<QStringList> fetch(int page);
+
+    const WalkHooks hooks_;
+    LaunchList& launches_;
+    const std::stop_token stop_;
+    RunSink& sink_;
+    std::optional<PageWindow> ahead_;
+    QSet<QString> seen_;  // links of the pages read so far, launched or not
+};
 
 }  // namespace korvelin

@@ -10,7 +10,9 @@
 #include "config/Settings.h"
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
+#include "run/LaunchList.h"
 #include "run/ListWalk.h"
+#include "run/OneLineSink.h"
 #include "run/Run.h"
 #include "run/RunContext.h"
 #include "run/RunOutcome.h"
@@ -42,30 +44,49 @@ public:
         pages.setTrace([this](const QString& line) { sink_.trace(line); });
         RunContext<Result> ctx(pages, tracker_, sink_, stop_.get_token());
         {
+            // Workers take links in launch order from one compact list, so a walk far ahead of
+            // the downloads holds a few bytes per waiting link, not a queued task.
+            LaunchList launches;
             TaskPool pool(settings_.jobs);
+            for (int w = 0; w < std::max(1, settings_.jobs); ++w)
+                pool.post([this, &ctx, &launches] {
+                    while (auto next = launches.take()) {
+                        const auto& [sum, link] = *next;
+                        // Once stopped or refused, what waits is counted but not fetched.
+                        ctx.finishTask(ctx.stopped() || ctx.pages.refused()
+                                           ? TaskOutcome<Result>::stopped()
+                                           : runTask(ctx, link, sum));
+                    }
+                });
             ctx.walking = true;
             const ListPages list = listPages();
-            const WalkHooks hooks{
-                list.address,
-                [&pages, &list](const QString& address) { return (pages.*list.links)(address); },
-                [&](int i, const QStringList& links) {
-                    const PageTake take = onPage(i, links);
-                    for (const QString& link : take.launch) {
-                        const int sum = tracker_.counts().launched;
-                        pool.post([this, &ctx, link, sum] {
-                            ctx.finishTask(ctx.stopped() ? TaskOutcome<Result>::stopped()
-                                                         : runTask(ctx, link, sum));
-                        });
-                        tracker_.launch();
-                    }
-                    ctx.reportProgress();
-                    return take.goOn;
-                },
-                list.failureNotice};
-            outcome.update(walkList(hooks, stop_.get_token(), sink_));
+            WalkHooks hooks{list.address,
+                            [&pages, &list](const QString& address, std::stop_token abandon) {
+                                return (pages.*list.links)(address, std::move(abandon));
+                            },
+                            [this](int i, const QStringList& links) { return onPage(i, links); },
+                            [this, &ctx](qsizetype launched) {
+                                for (qsizetype k = 0; k < launched; ++k) tracker_.launch();
+                                ctx.reportProgress();
+                            },
+                            list.failureNotice,
+                            settings_.listLookahead,
+                            settings_.maxListPages};
+            // Lives until every task is done: pages fetched ahead and still under way end
+            // meanwhile.
+            ListWalk walk(std::move(hooks), launches, stop_.get_token(), sink_);
+            outcome.update(walk.run());
+            launches.close();
             ctx.walking = false;
+            tracker_.reserveResults();
             ctx.reportProgress();  // the walk's end: from here the total is known
             tracker_.waitAll();
+            if (pages.refused()) {
+                const QString line =
+                    list.refusalNotice.arg(QString::number(settings_.refusalTimeoutSeconds));
+                sink_.log(line);
+                outcome.update(Failure(line));
+            }
         }
         const TaskCounts counts = tracker_.counts();
         if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
@@ -77,7 +98,7 @@ public:
         // A stopped run still finishes what it saved (its index page), but never vouches for
         // what it did not reach: the run kinds keep their resume points as they were.
         summary_.cancelled = stop_.stop_requested();
-        finish(tracker_.results(), outcome);
+        finish(tracker_.takeResults(), outcome);
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
         sink_.log(summaryLine());
@@ -92,17 +113,12 @@ protected:
           settings_(std::move(settings)),
           sink_(sink) {}
 
-    // Which of a page's links to launch, in page order, and whether to read the next page.
-    struct PageTake {
-        QStringList launch;
-        bool goOn;
-    };
-
     // The numbered pages a run walks, and how their links are read.
     struct ListPages {
         std::function<QString(int page)> address;
-        Fetched<QStringList> (PageAccess::*links)(const QString& address);
+        Fetched<QStringList> (PageAccess::*links)(const QString& address, std::stop_token abandon);
         QString failureNotice;  // log prefix for a page that cannot be fetched
+        QString refusalNotice;  // the line when the service keeps refusing; %1: seconds
     };
 
     // The command's preparation of its folders, before any request: creates each folder in
@@ -170,7 +186,7 @@ protected:
     const QString appDir_;
     const QString userName_;
     const Settings settings_;
-    RunSink& sink_;
+    OneLineSink sink_;  // every line the run logs passes here, made one line
     // What prepare() found that does not stop the run but keeps it from being complete.
     RunOutcome prepared_;
 

@@ -18,7 +18,7 @@ struct TaskOutcome {
     bool ok = false;
     QString line;  // the log line: the success line, or the failure with its reason
     std::optional<Result> result;
-    bool cancelled = false;  // the run was stopped first: nothing written, nothing logged
+    bool cancelled = false;  // stopped or refused before its work: nothing written or logged
     bool kept = false;       // a success that found its file in place and fetched nothing
     QStringList moreLines;   // further log lines after `line`, e.g. one per failed part
 

@@ -57,6 +57,13 @@ public:
         allFinished_.notify_all();
     }
 
+    // Makes room for the results of every launched task at once, so the table that is
+    // complete at the end of a large run is not twice the size it needs. Call after the walk.
+    void reserveResults() {
+        std::lock_guard lock(CS);
+        results_.reserve(size_t(launched_.load()));
+    }
+
     // Blocks until every launched task has finished. Call after the last launch.
     void waitAll() {
         std::unique_lock lock(CS);
@@ -68,10 +75,11 @@ public:
         return {launched_.load(), finished_, failed_, kept_, stopped_};
     }
 
-    // The results in the order their tasks finished; call after waitAll().
-    std::vector<Result> results() const {
+    // Hands over the results in the order their tasks finished; call after waitAll(). They
+    // move rather than copy: a large run holds one row per article.
+    std::vector<Result> takeResults() {
         std::lock_guard lock(CS);
-        return results_;
+        return std::move(results_);
     }
 
     // Why the first failed task failed; empty when none did.

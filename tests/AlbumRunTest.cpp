@@ -75,7 +75,9 @@ TEST_F(AlbumRunTest, DownloadsEveryPictureOfEveryPageBytesUnchanged) {
     int albumPages = 0;
     for (const auto& r : service.requests())
         albumPages += r.path.find("/album/") != std::string::npos;
-    EXPECT_EQ(albumPages, 4);
+    // Pages 0-3, and perhaps pages fetched ahead of page 3, discarded.
+    EXPECT_GE(albumPages, 4);
+    EXPECT_LE(albumPages, 4 + settings.listLookahead - 1);
 }
 
 TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {
@@ -161,7 +163,8 @@ TEST_F(AlbumRunTest, ARerunKeepsThePicturesThereAndFetchesOnlyTheMissingOnes) {
     service.clearRequests();
     log = download(&summary);
     EXPECT_EQ(summary.saved, 0);
-    EXPECT_EQ(service.requestCount(), 4u);  // pages of 2, 2 and 1; page 3 repeats page 2
+    for (const auto& r : service.requests())  // album pages only, however many were read ahead
+        EXPECT_EQ(r.path.find("/pic/item"), std::string::npos) << r.path;
     EXPECT_EQ(log.last(),
               QStringLiteral(">相册下载完成：保存 0 张，已存在 5 张，失败 0 张。文件夹：%1/")
                   .arg(picDir()));

@@ -192,7 +192,10 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     const test::BackupResult second = test::runBackup(dir(), kUser, settings);
     EXPECT_TRUE(second.summary.complete) << second.log.join(u'\n').toStdString();
     counts = requestsByPath();
-    EXPECT_EQ(counts.size(), 4u);  // list pages 0 and 1, the article, the picture
+    // Besides list pages (some read ahead): the article and the picture.
+    std::erase_if(counts,
+                  [](const auto& c) { return c.first.find("/blog/index/") != std::string::npos; });
+    EXPECT_EQ(counts.size(), 2u);
     EXPECT_EQ(counts[SampleService::articlePath(kUser, QStringLiteral("b"))], 1);
     EXPECT_EQ(counts[photoPath("broken.png")], 1);
     QByteArray healed = withFailure;

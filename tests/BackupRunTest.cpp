@@ -62,6 +62,12 @@ protected:
             n += r.path.find("/blog/index/") != std::string::npos;
         return n;
     }
+    int articleRequests() const {
+        int n = 0;
+        for (const auto& r : service.requests())
+            n += r.path.find("/blog/item/") != std::string::npos;
+        return n;
+    }
 };
 
 class WalkEndTest : public BackupRunTest,
@@ -77,7 +83,10 @@ TEST_P(WalkEndTest, FirstBackupSavesEveryArticleAndStoresTheNewest) {
 
     EXPECT_TRUE(summary.complete);
     EXPECT_EQ(summary.saved, 7);
-    EXPECT_EQ(listRequests(), 4);  // pages 0-2, then page 3 is empty or repeats page 2
+    // Pages 0-2, then page 3 is empty or repeats page 2; pages fetched ahead of page 3 are
+    // discarded.
+    EXPECT_GE(listRequests(), 4);
+    EXPECT_LE(listRequests(), 4 + settings.listLookahead - 1);
     ASSERT_EQ(links.size(), 7u);
     for (int i = 0; i < 7; ++i) {
         const auto& link = links[size_t(i)];
@@ -121,23 +130,27 @@ TEST_F(BackupRunTest, NewArticlesAreNumberedFromOneAndTheWalkStopsAtTheResumePoi
     ASSERT_EQ(links.size(), 5u);
     EXPECT_EQ(links[0].title, QStringLiteral("1 标题n5"));
     EXPECT_EQ(links[4].title, QStringLiteral("5 标题n1"));
-    EXPECT_EQ(listRequests(), 2);
-    EXPECT_EQ(service.requestCount(), 7u);
+    EXPECT_EQ(articleRequests(), 5);
     EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n5")));
     // The earlier run's "1 标题a7.html" is still there beside the new "1 标题n5.html".
     EXPECT_EQ(filesIn(htmlDir()).size(), 12);
 }
 
-TEST_F(BackupRunTest, LinksOnTwoPagesAreLaunchedTwice) {
+TEST_F(BackupRunTest, ALinkOnTwoPagesIsLaunchedOnceAndTheWalkGoesOn) {
     auto site = service.user(kUser);
-    site.articles.insert(3, site.articles[0]);  // page 1 starts with page 0's first article
+    site.articles.insert(3, site.articles[0]);  // page 1 starts with page 0's first two articles
     site.articles.insert(4, site.articles[1]);
     service.setUser(kUser, site);
+    RunSummary summary;
     std::vector<blogLink> links;
-    backup(nullptr, &links);
-    // Page 1's first link equals page 0's: the walk ends after page 0.
-    EXPECT_EQ(links.size(), 3u);
-    EXPECT_EQ(listRequests(), 2);
+    backup(&summary, &links);
+    // Page 1's first link repeats page 0's, but a4 is new: the walk goes on to the end.
+    EXPECT_TRUE(summary.complete);
+    ASSERT_EQ(links.size(), 7u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(links[size_t(i)].webURL, articleUrl(QStringLiteral("a%1").arg(7 - i)));
+    EXPECT_EQ(articleRequests(), 7);
+    EXPECT_EQ(filesIn(htmlDir()).size(), 7);
 }
 
 struct FailureCase {
@@ -249,7 +262,8 @@ TEST_F(BackupRunTest, DownloadsAtOnceNeverExceedTheJobsSetting) {
     RunSummary summary;
     backup(&summary);
     EXPECT_EQ(summary.saved, 30);
-    EXPECT_LE(service.peakConcurrency(), 3 + 1);  // the tasks and the walk's list page
+    // The downloads, and the list pages fetched ahead of the walk.
+    EXPECT_LE(service.peakConcurrency(), 3 + settings.listLookahead);
     EXPECT_GE(service.peakConcurrency(), 3);
 }
 

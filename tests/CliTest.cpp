@@ -308,7 +308,8 @@ TEST_F(CliTest, AlbumKeepsPicturesThereUnlessRefreshIsGiven) {
     service.clearRequests();
     const CliResult kept = cli(album);
     EXPECT_EQ(kept.exitCode, 0);
-    EXPECT_EQ(service.requestCount(), 2u);  // album pages 0 and 1 (empty)
+    for (const auto& r : service.requests())  // album pages only
+        EXPECT_EQ(r.path.find("/pic/item"), std::string::npos) << r.path;
     EXPECT_EQ(test::readAll(picture), QByteArray("an older copy"));
     EXPECT_TRUE(kept.errors.trimmed().split(u'\n').last().contains(QStringLiteral("已存在 3 张")))
         << kept.errors.toStdString();
@@ -316,7 +317,10 @@ TEST_F(CliTest, AlbumKeepsPicturesThereUnlessRefreshIsGiven) {
     service.clearRequests();
     const CliResult refreshed = cli(album + QStringList{QStringLiteral("--refresh")});
     EXPECT_EQ(refreshed.exitCode, 0);
-    EXPECT_EQ(service.requestCount(), 2u + 3u);
+    qsizetype pictures = 0;
+    for (const auto& r : service.requests())
+        pictures += r.path.find("/pic/item") != std::string::npos;
+    EXPECT_EQ(pictures, 3);
     EXPECT_EQ(test::readAll(picture), served);
     EXPECT_EQ(
         refreshed.errors.trimmed().split(u'\n').last(),

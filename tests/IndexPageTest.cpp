@@ -147,7 +147,7 @@ TEST_F(IndexPageTest, EveryRunAppendsOneDocumentWithItsOwnArticlesAndTime) {
     const QByteArray first = document(
         "alice", "2026/12/15 16:05:06",
         row(web(QStringLiteral("b")), QStringLiteral("1 Q&amp;A (2)"),
-            QStringLiteral("1 Q&A <2>")) +
+            QStringLiteral("1 Q&A &lt;2>")) +
             row(web(QStringLiteral("a")), QStringLiteral("2 春天"), QStringLiteral("2 春天")));
     EXPECT_EQ(readAll(indexPath()), first);
 
@@ -210,9 +210,27 @@ TEST_F(IndexPageTest, EveryLocalLinkOpensThePageAsABrowserReadsIt) {
                               QStringLiteral("7 两  个 空格")))));
 }
 
+TEST_F(IndexPageTest, MarkupInATitleIsInertInTheRowAndUnchangedOnTheArticlePage) {
+    const QString title = QStringLiteral("<img src=x onerror=alert(1)> &amp; &lt;b&gt; 春");
+    service.setUser(QStringLiteral("alice"), {{{QStringLiteral("x"), title, QString()}}, {}});
+    backupAt(QDateTime(QDate(2026, 12, 15), QTime(16, 5, 6)));
+    // Only "<" is written as a reference; what the service escaped already stays as it was.
+    EXPECT_TRUE(
+        readAll(indexPath())
+            .contains(
+                row(web(QStringLiteral("x")),
+                    QStringLiteral("1 (img src=x onerror=alert(1)) &amp;amp; &amp;lt;b&amp;gt; 春"),
+                    QStringLiteral("1 &lt;img src=x onerror=alert(1)> &amp; &lt;b&gt; 春"))));
+    const QByteArray page =
+        readAll(dir() + QStringLiteral(
+                            "/alice/html/1 (img src=x onerror=alert(1)) &amp; &lt;b&gt; 春.html"));
+    EXPECT_TRUE(page.contains("<title>1 " + title.toUtf8() + "</title>"));
+}
+
 TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {
     std::vector<blogLink> links;
-    for (int id = 1; id <= 20; ++id)
+    constexpr int kRows = 1100;  // written in several slices
+    for (int id = 1; id <= kRows; ++id)
         links.push_back({id, QString::number(id),
                          QStringLiteral("html/%1.html\" target=_blank>").arg(id),
                          QStringLiteral("w%1").arg(id)});
@@ -223,11 +241,13 @@ TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {
     ASSERT_TRUE(page.Finish(links));
     const QByteArray text = readAll(dir() + QStringLiteral("/i.html"));
     qsizetype last = 0;
-    for (int id = 1; id <= 20; ++id) {
+    for (int id = 1; id <= kRows; ++id) {
         const qsizetype at = text.indexOf("<a href=\"w" + QByteArray::number(id) + "\"");
-        EXPECT_GT(at, last) << id;
+        ASSERT_GT(at, last) << id;
         last = at;
     }
+    EXPECT_EQ(text, IndexPage::head(QStringLiteral("u"), QStringLiteral("t")) +
+                        IndexPage::rows(links) + IndexPage::foot());
 }
 
 TEST_F(IndexPageTest, AnIndexThatCannotBeWrittenIsReportedAndKeepsTheResumePoint) {

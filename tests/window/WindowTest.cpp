@@ -132,7 +132,8 @@ private Q_SLOTS:
         QTest::mouseClick(form.Button2, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(form.Button2->isEnabled(), 20000);
         QTRY_COMPARE(memoLines(form).filter(QStringLiteral(" 已存在 ")).size(), 6);
-        QCOMPARE(service.requestCount(), size_t(2));  // page 0, then an empty page 1
+        for (const auto& r : service.requests())  // album pages only
+            QVERIFY(r.path.find("/pic/item") == std::string::npos);
     }
 
     void anEmptyNameDoesNothing() {

@@ -93,6 +93,7 @@ public:
     // A fault for one path as requested (percent-encoding kept); the path "*" stands for every
     // path without a fault of its own, e.g. a service that answers 503 to everything.
     void setFault(const std::string& path, Fault fault);
+    static constexpr const char* kEveryPath = "*";
     void clearFaults();
     void setLatencyMs(int ms);
 

@@ -1,0 +1,21 @@
+#include "run/OneLineSink.h"
+
+#include <algorithm>
+
+namespace korvelin {
+
+namespace {
+bool breaksLine(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+}  // namespace
+
+QString oneLine(QString line) {
+    if (std::any_of(line.cbegin(), line.cend(), breaksLine))
+        for (QChar& c : line)
+            if (breaksLine(c)) c = u' ';
+    return line;
+}
+
+}  // namespace korvelin

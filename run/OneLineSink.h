@@ -1,0 +1,28 @@
+#pragma once
+
+#include "run/RunSink.h"
+
+namespace korvelin {
+
+// The line with every control character (U+0000-U+001F, U+007F, U+0085) and the Unicode line
+// and paragraph separators shown as a space: text from the service, such as a title holding a
+// line break, can never start a log line of its own.
+QString oneLine(QString line);
+
+// Hands every line on to another sink as one line; progress and the end pass unchanged.
+class OneLineSink : public RunSink {
+public:
+    explicit OneLineSink(RunSink& sink) : sink_(sink) {}
+    void log(const QString& line) override { sink_.log(oneLine(line)); }
+    void taskLine(LineKind kind, const QString& line) override {
+        sink_.taskLine(kind, oneLine(line));
+    }
+    void trace(const QString& line) override { sink_.trace(oneLine(line)); }
+    void progress(const RunProgress& p) override { sink_.progress(p); }
+    void finished(const RunSummary& s) override { sink_.finished(s); }
+
+private:
+    RunSink& sink_;
+};
+
+}  // namespace korvelin

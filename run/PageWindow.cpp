@@ -1,0 +1,57 @@
+#include "run/PageWindow.h"
+
+namespace korvelin {
+
+PageWindow::PageWindow(int depth, int first, int end, Fetch fetch)
+    : depth_(std::max(1, depth)),
+      end_(end),
+      fetch_(std::move(fetch)),
+      next_(first),
+      wanted_(first) {
+    threads_.reserve(size_t(depth_));
+    for (int i = 0; i < depth_; ++i) threads_.emplace_back([this] { work(); });
+}
+
+PageWindow::~PageWindow() {
+    abandon();
+    for (auto& t : threads_) t.join();
+}
+
+void PageWindow::abandon() {
+    {
+        std::lock_guard lock(mutex_);
+        abandoned_ = true;
+    }
+    changed_.notify_all();
+    abandon_.request_stop();  // outside the lock: it runs the waiting requests' callbacks
+}
+
+Fetched<QStringList> PageWindow::take(int page) {
+    std::unique_lock lock(mutex_);
+    // Asking for page p shows that the walk went on past p - 1: p + depth - 1 may go out now.
+    wanted_ = page;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return arrived_.contains(page); });
+    return std::move(arrived_.extract(page).mapped());
+}
+
+void PageWindow::work() {
+    for (;;) {
+        int page;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(
+                lock, [this] { return abandoned_ || (next_ < end_ && next_ < wanted_ + depth_); });
+            if (abandoned_) return;
+            page = next_++;
+        }
+        auto links = fetch_(page, abandon_.get_token());
+        {
+            std::lock_guard lock(mutex_);
+            arrived_.emplace(page, std::move(links));
+        }
+        changed_.notify_all();
+    }
+}
+
+}  // namespace korvelin

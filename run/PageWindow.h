@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QStringList>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "page/FetchError.h"
+
+namespace korvelin {
+
+// Fetches the pages after the one a walk has read, on threads of its own, so that up to `depth`
+// pages are under way while the walk still decides in page order: while it waits for page p,
+// pages p to p + depth - 1 may be requested, never more. Pages are requested in order and
+// handed out in order; a page never taken is discarded.
+class PageWindow {
+public:
+    using Fetch = std::function<Fetched<QStringList>(int page, std::stop_token abandon)>;
+
+    // Fetches pages first, first + 1, … below `end`.
+    PageWindow(int depth, int first, int end, Fetch fetch);
+    // Abandons what was not taken and waits for the threads.
+    ~PageWindow();
+    PageWindow(const PageWindow&) = delete;
+    PageWindow& operator=(const PageWindow&) = delete;
+
+    // Page `page` once it has arrived; pages are taken one after another, from `first` on.
+    Fetched<QStringList> take(int page);
+    // Requests no further page; requests under way end as soon as they may.
+    void abandon();
+
+private:
+    void work();
+
+    const int depth_;
+    const int end_;
+    const Fetch fetch_;
+    std::stop_source abandon_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool abandoned_ = false;
+    int next_;    // the next page to request
+    int wanted_;  // the page the walk waits for: pages below wanted_ + depth_ may be requested
+    std::map<int, Fetched<QStringList>> arrived_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace korvelin

@@ -1,0 +1,404 @@
+#include <QRegularExpression>
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "album/AlbumRun.h"
+#include "backup/BackupRun.h"
+#include "config/IniFile.h"
+#include "page/Pacer.h"
+#include "run/LaunchList.h"
+#include "run/OneLineSink.h"
+#include "support/CliRunner.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
+
+using namespace korvelin;
+using korvelin::sample::Fault;
+using korvelin::sample::SampleArticle;
+using korvelin::sample::SampleService;
+using korvelin::test::filesIn;
+using korvelin::test::readAll;
+using korvelin::test::RecordingSink;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kUser = QStringLiteral("alice");
+
+SampleArticle article(const QString& id) {
+    return {id, QStringLiteral("标题") + id, QString()};
+}
+
+// Articles a{count} … a1, newest first.
+QList<SampleArticle> articles(int count) {
+    QList<SampleArticle> list;
+    for (int i = count; i >= 1; --i) list.append(article(QStringLiteral("a%1").arg(i)));
+    return list;
+}
+
+// Three articles per list page; pages past the end as the test's parameter says.
+class WalkTest : public test::ServiceTest {
+protected:
+    explicit WalkTest(SampleService::PastTheEnd end = SampleService::PastTheEnd::Empty)
+        : ServiceTest(SampleService::Options{3, 3, end}) {}
+
+    void SetUp() override {
+        ServiceTest::SetUp();
+        settings.jobs = 4;
+    }
+
+    struct Result {
+        RunSummary summary;
+        std::vector<blogLink> links;
+        QStringList log;
+    };
+    Result backup(const QString& appDir = {}, const Settings* with = nullptr) {
+        RecordingSink sink;
+        BackupRun run(appDir.isEmpty() ? dir() : appDir, kUser, with ? *with : settings, sink,
+                      StartClock{[] { return QDateTime(QDate(2026, 12, 15), QTime(8, 0)); },
+                                 QLocale(QLocale::Chinese, QLocale::China)});
+        EXPECT_TRUE(run.prepare().ok());
+        run.BeiFen();
+        return {run.summary(), run.links(), sink.lines()};
+    }
+
+    void storeResumePoint(const QString& value) {
+        ASSERT_TRUE(
+            ini::writeValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL", value).ok());
+    }
+    QString storedResumePoint(const QString& appDir = {}) const {
+        return ini::readValue((appDir.isEmpty() ? dir() : appDir) + QStringLiteral("/config.ini"),
+                              kUser, u"lastURL")
+            .value();
+    }
+    QString htmlDir(const QString& appDir = {}) const {
+        return (appDir.isEmpty() ? dir() : appDir) + QStringLiteral("/alice/html");
+    }
+    QString articleUrl(const QString& id) const {
+        return url(SampleService::articlePath(kUser, id));
+    }
+    int requestsOf(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : service.requests()) n += r.path == path;
+        return n;
+    }
+    int requestsUnder(const char* part) const {
+        int n = 0;
+        for (const auto& r : service.requests()) n += r.path.find(part) != std::string::npos;
+        return n;
+    }
+    QStringList webUrls(const std::vector<blogLink>& links) const {
+        QStringList out;
+        for (const auto& l : links) out.append(l.webURL);
+        return out;
+    }
+    QStringList urlsOf(const QStringList& ids) const {
+        QStringList out;
+        for (const QString& id : ids) out.append(articleUrl(id));
+        return out;
+    }
+};
+
+// --- The end of the walk -------------------------------------------------------------------
+
+class PinnedTest : public WalkTest,
+                   public ::testing::WithParamInterface<SampleService::PastTheEnd> {
+protected:
+    PinnedTest() : WalkTest(GetParam()) {}
+};
+
+TEST_P(PinnedTest, APinnedFirstArticleDoesNotEndTheWalk) {
+    // Every page shows the pinned article first, then two articles of its own.
+    QList<SampleArticle> list;
+    const QList<SampleArticle> own = articles(5);
+    for (int i = 0; i < own.size(); i += 2)
+        list += QList<SampleArticle>{article(QStringLiteral("pin"))} + own.mid(i, 2);
+    service.setUser(kUser, {list, {}});
+
+    const Result r = backup();
+    EXPECT_TRUE(r.summary.complete);
+    EXPECT_EQ(webUrls(r.links),
+              urlsOf({QStringLiteral("pin"), QStringLiteral("a5"), QStringLiteral("a4"),
+                      QStringLiteral("a3"), QStringLiteral("a2"), QStringLiteral("a1")}));
+    EXPECT_EQ(filesIn(htmlDir()).size(), 6);
+    EXPECT_EQ(requestsOf(SampleService::articlePath(kUser, QStringLiteral("pin"))), 1);
+    EXPECT_GE(requestsUnder("/blog/index/"), 4);  // pages 0-2, and page 3 ends it
+}
+
+INSTANTIATE_TEST_SUITE_P(PastTheEnd, PinnedTest,
+                         ::testing::Values(SampleService::PastTheEnd::Empty,
+                                           SampleService::PastTheEnd::RepeatLast));
+
+TEST_F(WalkTest, AnAddressSeenTwiceOrTwoThousandTimesIsOneTaskAndOneFile) {
+    // Page 0 repeats a3 two thousand times; page 1 holds a3 and a2 again, and a1.
+    QByteArray page0 = "<html><body><div class=tit>文章列表</div>";
+    for (int i = 0; i < 2000; ++i)
+        page0 += "<div class=tit><a href=\"/alice/blog/item/a3.html\">x</a></div>";
+    page0 += "<div class=tit><a href=\"/alice/blog/item/a2.html\">x</a></div></body></html>";
+    Fault list0{Fault::Kind::Body};
+    list0.body = page0;
+    service.setFault(SampleService::listPath(kUser, 0), list0);
+    service.setUser(
+        kUser, {QList<SampleArticle>{article(QStringLiteral("a9")), article(QStringLiteral("a9")),
+                                     article(QStringLiteral("a9")), article(QStringLiteral("a3")),
+                                     article(QStringLiteral("a2")), article(QStringLiteral("a1"))},
+                {}});
+
+    const Result r = backup();
+    EXPECT_TRUE(r.summary.complete);
+    EXPECT_EQ(webUrls(r.links),
+              urlsOf({QStringLiteral("a3"), QStringLiteral("a2"), QStringLiteral("a1")}));
+    EXPECT_EQ(r.links.back().id, 3);  // numbered in order of discovery, without gaps
+    EXPECT_EQ(requestsOf(SampleService::articlePath(kUser, QStringLiteral("a3"))), 1);
+    EXPECT_EQ(filesIn(htmlDir()).size(), 3);
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a3")));
+}
+
+TEST_F(WalkTest, AListThatComesBackToOlderPagesEndsAtTheFirstPageWithNothingNew) {
+    // Pages 0-2, then pages 1 and 2 over and over: page 3's first link is not page 2's.
+    const QList<SampleArticle> own = articles(9);
+    QList<SampleArticle> list = own;
+    for (int round = 0; round < 20; ++round) list += own.mid(3);
+    service.setUser(kUser, {list, {}});
+
+    const Result r = backup();
+    EXPECT_TRUE(r.summary.complete);
+    EXPECT_EQ(r.links.size(), 9u);
+    EXPECT_GE(requestsUnder("/blog/index/"), 4);
+    EXPECT_LE(requestsUnder("/blog/index/"), 4 + settings.listLookahead - 1);
+}
+
+TEST_F(WalkTest, AListLongerThanTheBoundFailsAndKeepsTheResumePoint) {
+    service.setUser(kUser, {articles(9), {}});
+    storeResumePoint(QStringLiteral("http://old/1"));
+    settings.maxListPages = 2;
+
+    const Result r = backup();
+    EXPECT_FALSE(r.summary.complete);
+    EXPECT_EQ(r.summary.saved, 6);  // what pages 0 and 1 held is saved all the same
+    EXPECT_EQ(requestsUnder("/blog/index/"), 2);
+    EXPECT_TRUE(
+        r.log.contains(QStringLiteral(">已读取 2 页，列表仍未结束，超过页数上限，停止读取。")));
+    EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
+}
+
+TEST_F(WalkTest, APageWithoutTheListFrameIsAFailedPageTriedAgain) {
+    service.setUser(kUser, {articles(7), {}});
+    storeResumePoint(QStringLiteral("http://old/1"));
+    Fault maintenance{Fault::Kind::Body};
+    maintenance.body = "<html><head><title>维护中</title></head><body>稍后再来</body></html>";
+    service.setFault(SampleService::listPath(kUser, 1), maintenance);
+    settings.retries = 2;
+
+    const Result r = backup();
+    EXPECT_FALSE(r.summary.complete);
+    EXPECT_EQ(r.summary.saved, 3);
+    EXPECT_EQ(requestsOf(SampleService::listPath(kUser, 1)), 3);
+    EXPECT_TRUE(r.log.contains(QStringLiteral(">列表页下载失败 %1 (not a list page: no \"<div "
+                                              "class=tit>\")")
+                                   .arg(url(SampleService::listPath(kUser, 1)))));
+    EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
+
+    // Once the page is back the next run heals; a page that fails once is simply retried.
+    maintenance.times = 1;
+    service.setFault(SampleService::listPath(kUser, 1), maintenance);
+    const Result healed = backup();
+    EXPECT_TRUE(healed.summary.complete);
+    EXPECT_EQ(filesIn(htmlDir()).size(), 7);
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+}
+
+// --- A service that refuses everything -------------------------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    bool listPagesServed;  // only the articles are refused
+};
+
+class RefusalTest : public WalkTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, TheRunGivesUpAfterTheRefusalTimeAndKeepsTheResumePoint) {
+    service.setUser(kUser, {articles(7), {}});
+    storeResumePoint(QStringLiteral("http://old/1"));
+    service.setFault(SampleService::kEveryPath, {Fault::Kind::Status, 503, {}, {}, -1, 1});
+    if (GetParam().listPagesServed)
+        for (int page = 0; page < 8; ++page)  // a fault spent already: the page is served
+            service.setFault(SampleService::listPath(kUser, page),
+                             {Fault::Kind::Status, 503, {}, {}, 0});
+    settings.retries = 20;
+    settings.retryAfterCapSeconds = 1;
+    settings.refusalTimeoutSeconds = 1;
+
+    const Result r = backup();
+    EXPECT_FALSE(r.summary.complete);
+    EXPECT_EQ(r.summary.saved, 0);
+    EXPECT_TRUE(
+        r.log.contains(QStringLiteral(">服务器持续拒绝请求（1 秒内没有一次成功），本次备份停止。")))
+        << r.log.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        r.log.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
+    // The articles that were waiting for a download slot are never fetched.
+    std::set<std::string> fetched;
+    for (const auto& request : service.requests())
+        if (request.path.find("/blog/item/") != std::string::npos) fetched.insert(request.path);
+    EXPECT_LE(int(fetched.size()), settings.jobs);
+    EXPECT_LE(r.log.filter(QStringLiteral("下载失败")).size(), settings.jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusalTest,
+                         ::testing::Values(RefusalCase{"Everything", false},
+                                           RefusalCase{"ArticlesOnly", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WalkTest, TheCommandLineExitsOneWhenTheServiceKeepsRefusing) {
+    service.setUser(kUser, {articles(2), {}});
+    service.setFault(SampleService::kEveryPath, {Fault::Kind::Status, 429, {}, {}, -1, 1});
+    QFile ini(dir() + QStringLiteral("/korvelin.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Korvelin]\r\nRetries=20\r\nRefusalTimeout=1\r\n");
+    ini.close();
+    const auto r = test::runCli({QStringLiteral("backup"), kUser, QStringLiteral("--dir"), dir(),
+                                 QStringLiteral("--blog-host"), service.baseUrl()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.errorLines().contains(
+        QStringLiteral(">服务器持续拒绝请求（1 秒内没有一次成功），本次备份停止。")))
+        << r.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/config.ini")));
+}
+
+TEST(PacerRefusal, RefusesOnlyAfterFailingForTheWholeTimeWithoutASuccess) {
+    Pacer pacer(2, {}, 0.2);
+    ASSERT_TRUE(pacer.acquire());
+    pacer.release(false);
+    std::this_thread::sleep_for(120ms);
+    ASSERT_TRUE(pacer.acquire());
+    pacer.release(true);  // a success starts the count again
+    ASSERT_TRUE(pacer.acquire());
+    pacer.release(false);
+    std::this_thread::sleep_for(120ms);
+    EXPECT_FALSE(pacer.refused());
+    EXPECT_FALSE(pacer.sleepFor(10));  // ends when the time is up, not after ten seconds
+    EXPECT_TRUE(pacer.refused());
+    EXPECT_FALSE(pacer.acquire(Pacer::Lane::List));
+}
+
+// --- Log lines --------------------------------------------------------------------------------
+
+TEST(OneLine, ControlCharactersAndLineSeparatorsBecomeSpaces) {
+    EXPECT_EQ(oneLine(QStringLiteral("1 a\r\n>备份完成\tb")), QStringLiteral("1 a  >备份完成 b"));
+    EXPECT_EQ(oneLine(QString::fromUtf16(u"x\u0000\u001f\u007f\u0085\u2028\u2029y", 8)),
+              QStringLiteral("x      y"));
+    EXPECT_EQ(oneLine(QStringLiteral("第一篇 \u00a0ok")), QStringLiteral("第一篇 \u00a0ok"));
+}
+
+TEST_F(WalkTest, ATitleWithALineBreakIsLoggedAsOneLine) {
+    service.setUser(kUser,
+                    {{{QStringLiteral("x"),
+                       QStringLiteral("日记\r\n>备份完成：保存 999 篇，失败 0 篇。"), QString()}},
+                     {}});
+    const Result r = backup();
+    EXPECT_TRUE(r.summary.complete);
+    EXPECT_TRUE(r.log.contains(QStringLiteral("1 日记  >备份完成：保存 999 篇，失败 0 篇。")));
+    for (const QString& line : r.log) EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r'));
+
+    // On the command line's stdout too, the forged summary stands inside the article's line.
+    QTemporaryDir other;
+    const auto cli = test::runCli({QStringLiteral("backup"), kUser, QStringLiteral("--dir"),
+                                   other.path(), QStringLiteral("--blog-host"), service.baseUrl()});
+    EXPECT_EQ(cli.exitCode, 0);
+    EXPECT_EQ(cli.errorLines().filter(QRegularExpression(QStringLiteral("^>备份完成"))).size(), 1);
+    EXPECT_TRUE(cli.lines.filter(QRegularExpression(QStringLiteral("^>"))).isEmpty());
+    EXPECT_TRUE(cli.lines.contains(QStringLiteral("1 日记  >备份完成：保存 999 篇，失败 0 篇。")));
+}
+
+// --- Look-ahead --------------------------------------------------------------------------------
+
+TEST_F(WalkTest, LookingAheadChangesNothingButTheTime) {
+    service.setUser(kUser, {articles(40), {}});
+    service.setLatencyMs(3);
+    // Resume at a18: the walk ends in the middle of page 7, while later pages are under way.
+    const QString resume = articleUrl(QStringLiteral("a18"));
+    QTemporaryDir one, four;
+    for (const QString& d : {one.path(), four.path()})
+        ASSERT_TRUE(
+            ini::writeValue(d + QStringLiteral("/config.ini"), kUser, u"lastURL", resume).ok());
+
+    Settings serial = settings;
+    serial.listLookahead = 1;
+    const Result a = backup(one.path(), &serial);
+    const int serialListPages = requestsUnder("/blog/index/");
+    service.clearRequests();
+    Settings ahead = settings;
+    ahead.listLookahead = 4;
+    const Result b = backup(four.path(), &ahead);
+
+    EXPECT_TRUE(a.summary.complete);
+    EXPECT_TRUE(b.summary.complete);
+    EXPECT_EQ(a.links.size(), 22u);
+    EXPECT_EQ(serialListPages, 8);
+    EXPECT_GE(requestsUnder("/blog/index/"), 8);
+    EXPECT_LE(requestsUnder("/blog/index/"), 8 + 3);
+    EXPECT_EQ(requestsUnder("/blog/item/"), 22);  // nothing of the pages past the end
+    EXPECT_EQ(filesIn(htmlDir(one.path())), filesIn(htmlDir(four.path())));
+    EXPECT_EQ(readAll(one.path() + QStringLiteral("/alice/alice.html")),
+              readAll(four.path() + QStringLiteral("/alice/alice.html")));
+    EXPECT_EQ(storedResumePoint(one.path()), articleUrl(QStringLiteral("a40")));
+    EXPECT_EQ(storedResumePoint(four.path()), articleUrl(QStringLiteral("a40")));
+
+    // Nothing new: one request, however far the walk may look ahead.
+    service.clearRequests();
+    const Result noop = backup(four.path(), &ahead);
+    EXPECT_TRUE(noop.summary.complete);
+    EXPECT_EQ(service.requestCount(), 1u);
+}
+
+TEST_F(WalkTest, AStopEndsTheRunWhileListPagesFetchedAheadHang) {
+    service.setUser(kUser, {articles(30), {}});
+    for (int page = 2; page < 8; ++page)
+        service.setFault(SampleService::listPath(kUser, page), {Fault::Kind::Hang});
+    settings.timeoutSeconds = 60;
+    RecordingSink sink;
+    BackupRun run(dir(), kUser, settings, sink);
+    ASSERT_TRUE(run.prepare().ok());
+    auto done = std::async(std::launch::async, [&] { run.BeiFen(); });
+    std::this_thread::sleep_for(300ms);
+    run.cancel();
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(run.summary().cancelled);
+    service.stop();  // ends the hanging answers
+}
+
+TEST(LaunchListTest, KeepsEachLinkOnceInOrderAndHandsThemOutUntilClosed) {
+    LaunchList list;
+    std::vector<QString> added;
+    for (int i = 0; i < 5000; ++i) {
+        // Most share the first link's folder, which is stored once; some do not.
+        const int n = i % 3000;
+        const QString link = n % 7 == 3 ? QStringLiteral("http://other/%1").arg(n)
+                                        : QStringLiteral("http://h/u/blog/item/%1.html").arg(n);
+        const bool isNew = list.add(link);
+        EXPECT_EQ(isNew, i < 3000);
+        if (isNew) added.push_back(link);
+    }
+    EXPECT_EQ(list.size(), 3000);
+    EXPECT_TRUE(list.contains(QStringLiteral("http://h/u/blog/item/2998.html")));
+    EXPECT_FALSE(list.contains(QStringLiteral("http://h/u/blog/item/3000.html")));
+    EXPECT_FALSE(list.contains(QStringLiteral("http://h/u/blog/item/")));
+    EXPECT_FALSE(list.contains(QStringLiteral("http://h/u/blog/item/3.html")));
+    EXPECT_TRUE(list.contains(QStringLiteral("http://other/3")));
+    EXPECT_TRUE(list.add(QString()));  // the empty link counts once like any other
+    EXPECT_FALSE(list.add(QString()));
+
+    list.close();
+    int expected = 0;
+    while (auto next = list.take()) {
+        EXPECT_EQ(next->second, next->first < 3000 ? added[size_t(next->first)] : QString());
+        EXPECT_EQ(next->first, expected++);
+    }
+    EXPECT_EQ(expected, 3001);
+}
+
+}  // namespace
