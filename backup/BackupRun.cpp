@@ -79,7 +79,7 @@ Outcome BackupRun::writeIndex() {
         for (size_t i = at; i < std::min(at + kSlice, linkTable_.size()); ++i)
             slice.push_back(linkTable_[i].unpack());
         if (auto written = index_.WriteRows(slice); !written) {
-            index_.Close();
+            (void)index_.Close();  // the failed write is what is reported
             return written;
         }
     }

@@ -50,7 +50,7 @@ void Settings::normalize() {
     retryDelaySeconds = std::clamp(retryDelaySeconds, 0.0, 60.0);
     retryAfterCapSeconds = std::clamp(retryAfterCapSeconds, 0.0, 60.0);
     if (!(refusalTimeoutSeconds > 0)) refusalTimeoutSeconds = 600;
-    refusalTimeoutSeconds = std::min(refusalTimeoutSeconds, 7 * 24 * 3600.0);
+    refusalTimeoutSeconds = std::clamp(refusalTimeoutSeconds, 1.0, 7 * 24 * 3600.0);
     listLookahead = std::clamp(listLookahead, 1, kMaxLookahead);
     maxListPages = std::clamp(maxListPages, 1, kMaxListPagesLimit);
     for (QString* host : {&blogHost, &photoHost})

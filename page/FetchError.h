@@ -10,14 +10,16 @@ namespace korvelin {
 // Why a page or picture could not be fetched.
 struct FetchError {
     enum class Kind {
-        Connection,    // refused, reset, closed before an answer, name not resolved
-        HttpStatus,    // the final answer after redirects was not a success
-        Timeout,       // no connection in time, or the transfer stalled
-        Truncated,     // the body ended before its declared length, or a chunk broke off
-        Redirects,     // too many redirects
-        Cancelled,     // the program is shutting down
-        NotAListPage,  // a 200 answer without the list's frame: a maintenance or block page
-        Refused,       // no request of the run has succeeded for the refusal time-out
+        Connection,  // refused, reset, closed before an answer, name not resolved
+        HttpStatus,  // the final answer after redirects was not a success
+        Timeout,     // no connection in time, or the transfer stalled
+        Truncated,   // the body ended before its declared length, or a chunk broke off
+        Redirects,   // too many redirects
+        Cancelled,   // the program is shutting down
+        // A 200 answer without the list's frame: a maintenance or block page.
+        NotAListPage,
+        // No request of the run has succeeded for the refusal time-out.
+        Refused,
         Other,
     };
 
