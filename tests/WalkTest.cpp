@@ -285,6 +285,20 @@ TEST(PacerRefusal, RefusesOnlyAfterFailingForTheWholeTimeWithoutASuccess) {
     EXPECT_FALSE(pacer.acquire(Pacer::Lane::List));
 }
 
+TEST(PacerLanes, ListPagesWaitOutPausesButNeverQueueBehindDownloads) {
+    Pacer pacer(1, {});
+    ASSERT_TRUE(pacer.acquire());  // the one download slot is taken
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pacer.acquire(Pacer::Lane::List));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
+    pacer.release(true, Pacer::Lane::List);
+    pacer.release(true);
+
+    pacer.throttle(0.15);
+    ASSERT_TRUE(pacer.acquire(Pacer::Lane::List));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 140ms);
+}
+
 // --- Log lines --------------------------------------------------------------------------------
 
 TEST(OneLine, ControlCharactersAndLineSeparatorsBecomeSpaces) {
