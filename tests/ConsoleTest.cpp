@@ -31,6 +31,11 @@ TEST(Console, TellsSavedLinesFromFailuresAndNotices) {
         {"3 下载失败的文章", LineKind::Saved},  // a title, not a failure
         {"7 下载失败 http://x/a.html (HTTP 502)", LineKind::Failed},
         {"8 保存失败 http://x/b.html (File too large)", LineKind::Failed},
+        {"2 图片下载失败 http://x/p.png (HTTP 404) 文章 http://x/b.html", LineKind::Failed},
+        {"2 图片保存失败 http://x/p.png (cannot write the file: No space left on device) 文章 "
+         "http://x/b.html",
+         LineKind::Failed},
+        {"4 重新保存 2 乙.html", LineKind::Saved},
         {">备份完成：保存 2 篇，失败 0 篇。", LineKind::Notice},
         {">列表页下载失败 http://x (timed out)", LineKind::Notice},
     };
