@@ -4,6 +4,7 @@
 
 #include "backup/ArticlePictures.h"
 #include "backup/BlogLink.h"
+#include "backup/PictureStore.h"
 #include "page/PageAccess.h"
 #include "run/RunContext.h"
 

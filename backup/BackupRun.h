@@ -14,6 +14,7 @@
 #include "backup/ArticleTask.h"
 #include "backup/BlogLink.h"
 #include "backup/IndexPage.h"
+#include "backup/PictureStore.h"
 #include "backup/SavedRecord.h"
 #include "config/Settings.h"
 #include "run/PageRun.h"

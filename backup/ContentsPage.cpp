@@ -142,7 +142,8 @@ std::vector<ContentsEntry> contentsEntries(const std::vector<SavedRecord::Entry>
             QString title = entry->title;
             if (title.isEmpty()) {
                 QFile page(htmlDir + u'/' + entry->fileName);
-                if (page.open(QIODevice::ReadOnly)) title = titleOfPage(page.read(64 * 1024));
+                // The head comes first; a title longer than this is left to the file name.
+                if (page.open(QIODevice::ReadOnly)) title = titleOfPage(page.read(16 * 1024));
             }
             if (title.isEmpty()) {
                 title = entry->fileName;

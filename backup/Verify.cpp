@@ -14,6 +14,7 @@
 #include "backup/ArticlePictures.h"
 #include "backup/ArticleTask.h"
 #include "backup/ContentsPage.h"
+#include "backup/PictureStore.h"
 #include "backup/SavedRecord.h"
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"

@@ -8,7 +8,7 @@ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in gbk urls content pics ini; do
+for target in gbk urls content pics ini html; do
     mkdir -p "$work/$target"
     cp fuzz/corpus/$target/* "$work/$target/"
     log="$work/$target.log"
