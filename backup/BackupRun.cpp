@@ -48,7 +48,8 @@ Outcome BackupRun::prepare() {
 BackupRun::ListPages BackupRun::listPages() const {
     return {[this](int page) { return service::listPage(settings_.blogHost, userName_, page); },
             &PageAccess::GetURLS, QStringLiteral(">列表页下载失败"),
-            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次备份停止。")};
+            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次备份停止。"),
+            QStringLiteral(">服务上没有名为 ") + userName_ + QStringLiteral(" 的博客")};
 }
 
 PageTake BackupRun::onPage(int page, const QStringList& links) {
@@ -113,6 +114,7 @@ void BackupRun::begin(RunOutcome& outcome) {
 }
 
 void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
+    if (listMissing()) return;  // no blog of that name: nothing is written for it
     std::sort(results.begin(), results.end(),
               [](const SavedArticle& a, const SavedArticle& b) { return a.link.id < b.link.id; });
     // An article fetched again stands in the index document of the backup that first saved it.

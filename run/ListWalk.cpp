@@ -33,6 +33,14 @@ Outcome ListWalk::run() {
         if (!list) {
             const FetchError::Kind kind = list.error().kind;
             if (kind == FetchError::Kind::Cancelled || kind == FetchError::Kind::Refused) break;
+            if (i == 0 && kind == FetchError::Kind::HttpStatus && list.error().httpStatus == 404 &&
+                !hooks_.missingNotice.isEmpty()) {
+                missing_ = true;
+                const QString line = QStringLiteral("%1：%2 (HTTP 404)")
+                                         .arg(hooks_.missingNotice, hooks_.address(i));
+                sink_.log(line);
+                return Failure(line);
+            }
             const QString line =
                 QStringLiteral("%1 %2 (%3)")
                     .arg(hooks_.failureNotice, hooks_.address(i), list.error().reason());

@@ -32,8 +32,11 @@ struct WalkHooks {
     // Called after each page with the number of its links added to the launch list.
     std::function<void(qsizetype count)> launched;
     QString failureNotice;  // log prefix for a page that could not be fetched
-    int lookahead = 1;      // pages under way at once; 1: the next page only once one is read
-    int maxPages = 10000;   // a list that still goes on after this many pages fails
+    // The line, before the address, when page 0 answers 404 (the service has no such list);
+    // empty: a failure like any other.
+    QString missingNotice;
+    int lookahead = 1;     // pages under way at once; 1: the next page only once one is read
+    int maxPages = 10000;  // a list that still goes on after this many pages fails
 };
 
 // Walks pages 0, 1, 2 … and adds each link taken to the launch list, once per run. The walk
@@ -51,6 +54,8 @@ public:
     ~ListWalk() = default;
 
     Outcome run();
+    // Whether page 0 answered 404 and the walk ended with the missing notice.
+    bool missing() const { return missing_; }
 
 private:
     Fetched<QStringList> fetch(int page);
@@ -60,7 +65,8 @@ private:
     const std::stop_token stop_;
     RunSink& sink_;
     std::optional<PageWindow> ahead_;
-    QSet<QString> seen_;  // links of the pages read so far, launched or not
+    QSet<QString> seen_;
+    bool missing_ = false;  // links of the pages read so far, launched or not
 };
 
 }  // namespace korvelin

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -70,12 +72,14 @@ public:
                                 ctx.reportProgress();
                             },
                             list.failureNotice,
+                            list.missingNotice,
                             settings_.listLookahead,
                             settings_.maxListPages};
             // Lives until every task is done: pages fetched ahead and still under way end
             // meanwhile.
             ListWalk walk(std::move(hooks), launches, stop_.get_token(), sink_);
             outcome.update(walk.run());
+            missing_ = walk.missing();
             launches.close();
             ctx.walking = false;
             tracker_.reserveResults();
@@ -102,6 +106,13 @@ public:
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
         sink_.log(summaryLine());
+        if (missing_) {
+            // Nothing of a blog that is not there: the folders this run made go again.
+            QFile::remove(lockPath_);
+            lock_.reset();
+            for (auto it = createdFolders_.crbegin(); it != createdFolders_.crend(); ++it)
+                QDir().rmdir(*it);  // only when empty
+        }
         lock_.reset();  // the run has ended: the next may start as soon as this one is reported
         sink_.finished(summary_);
     }
@@ -119,21 +130,29 @@ protected:
         Fetched<QStringList> (PageAccess::*links)(const QString& address, std::stop_token abandon);
         QString failureNotice;  // log prefix for a page that cannot be fetched
         QString refusalNotice;  // the line when the service keeps refusing; %1: seconds
+        // The line, before the address, when page 0 answers 404: the service has no such list.
+        QString missingNotice = {};
     };
+
+    // Whether the service answered that it has no such list (page 0: 404).
+    bool listMissing() const { return missing_; }
 
     // The command's preparation of its folders, before any request: creates each folder in
     // turn and checks that files can be created there, then takes the run's lock in the first
     // (the user's folder), so that one run of this kind works on it at a time, and removes the
     // temporary files that a killed run left behind. A failure names the folder and the reason.
     Outcome prepareFolders(const QStringList& folders, const QString& lockName) {
+        createdFolders_.clear();
         for (const QString& folder : folders) {
+            if (!QFileInfo(folder).isDir()) createdFolders_.append(folder);
             if (auto made = makeFolder(folder); !made)
                 return Failure(QStringLiteral(">无法创建文件夹 %1").arg(made.error().reason()));
             if (auto writable = checkWritable(folder); !writable)
                 return Failure(
                     QStringLiteral(">无法在文件夹中写入文件 %1").arg(writable.error().reason()));
         }
-        auto taken = FolderLock::take(folders.first() + u'/' + lockName);
+        lockPath_ = folders.first() + u'/' + lockName;
+        auto taken = FolderLock::take(lockPath_);
         if (!taken) {
             const LockFailure& why = taken.error();
             if (!why.busy)
@@ -204,6 +223,9 @@ private:
     }
 
     std::optional<FolderLock> lock_;  // held from prepare() until the run ends or is destroyed
+    QString lockPath_;
+    QStringList createdFolders_;  // by prepare(), in order of creation
+    bool missing_ = false;
     std::stop_source stop_;
     TRunTracker<Result> tracker_;
     RunSummary summary_;

@@ -297,3 +297,22 @@ TEST_F(BackupRunTest, AnUnreadableResumeStateIsReportedAndNotOverwritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user the service does not know: the run says so, fails, and leaves nothing behind.
+TEST_F(BackupRunTest, AUserTheServiceDoesNotKnowLeavesNoFoldersOrIndexPage) {
+    RecordingSink sink;
+    BackupRun run(dir(), QStringLiteral("nobody"), settings, sink);
+    ASSERT_TRUE(run.prepare().ok());
+    run.BeiFen();
+    EXPECT_FALSE(run.summary().complete);
+    ASSERT_FALSE(sink.lines().isEmpty());
+    EXPECT_EQ(sink.lines().first(),
+              QStringLiteral(">服务上没有名为 nobody 的博客：%1 (HTTP 404)")
+                  .arg(url(SampleService::listPath(QStringLiteral("nobody"), 0))));
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/nobody")));
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/config.ini")));
+}
+
+}  // namespace
