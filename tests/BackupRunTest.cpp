@@ -159,6 +159,9 @@ struct FailureCase {
     QString failedLine;  // begins the failure's log line; %1 is the service address
     int saved;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BackupFailureTest : public BackupRunTest,
                           public ::testing::WithParamInterface<FailureCase> {};

@@ -216,6 +216,9 @@ struct RefusalCase {
     const char* name;
     bool listPagesServed;  // only the articles are refused
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusalTest : public WalkTest, public ::testing::WithParamInterface<RefusalCase> {};
 
