@@ -1,6 +1,7 @@
 #include "backup/ArticleTask.h"
 
 #include <QRegularExpression>
+#include <variant>
 
 #include "backup/ArticlePage.h"
 #include "backup/IndexPage.h"
@@ -56,29 +57,40 @@ TaskOutcome<SavedArticle> savedOutcome(QString line, SavedArticle saved, QString
     return outcome;
 }
 
+TaskOutcome<SavedArticle> failedOutcome(int id, const QString& word, const QString& url,
+                                        const QString& why) {
+    return {false, QStringLiteral("%1 %2 %3 (%4)").arg(id).arg(word, url, why)};
+}
+
+// The article behind `url`, or the outcome that ends the task when it cannot be had.
+std::variant<extract::Article, TaskOutcome<SavedArticle>> fetchArticle(PageAccess& pages,
+                                                                       const QString& url, int id) {
+    auto article = pages.GetContent(url);
+    if (!article) {
+        if (article.error().kind == FetchError::Kind::Cancelled)
+            return TaskOutcome<SavedArticle>::stopped();
+        return failedOutcome(id, QStringLiteral("下载失败"), url, article.error().reason());
+    }
+    if (!article->hasBody)
+        return failedOutcome(id, QStringLiteral("下载失败"), url,
+                             QStringLiteral("页面中没有文章正文"));
+    return std::move(article).value();
+}
+
 }  // namespace
 
 TaskOutcome<SavedArticle> TDownContent::BeiFen(PageAccess& pages, const QString& htmlDir,
                                                PictureStore* pictures) const {
     const int id = sum + 1;
-    auto failed = [&](const QString& word, const QString& why) {
-        return TaskOutcome<SavedArticle>{
-            false, QStringLiteral("%1 %2 %3 (%4)").arg(id).arg(word, url, why)};
-    };
-    auto article = pages.GetContent(url);
-    if (!article) {
-        if (article.error().kind == FetchError::Kind::Cancelled)
-            return TaskOutcome<SavedArticle>::stopped();
-        return failed(QStringLiteral("下载失败"), article.error().reason());
-    }
-    if (!article->hasBody)
-        return failed(QStringLiteral("下载失败"), QStringLiteral("页面中没有文章正文"));
+    auto fetched = fetchArticle(pages, url, id);
+    if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) return std::move(*ended);
+    const extract::Article& article = std::get<extract::Article>(fetched);
 
-    const QString title = QString::number(id) + u' ' + article->title;
-    PageBody page = keepPictures(pages, pictures, article->body, url, id);
+    const QString title = QString::number(id) + u' ' + article.title;
+    PageBody page = keepPictures(pages, pictures, article.body, url, id);
     if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
     auto saved = SaveHTML(page.body, title, htmlDir);
-    if (!saved) return failed(QStringLiteral("保存失败"), saved.error().reason());
+    if (!saved) return failedOutcome(id, QStringLiteral("保存失败"), url, saved.error().reason());
     const QString file = saved->stem + QStringLiteral(".html");
     return savedOutcome(title, SavedArticle{blogLink{id, title, localURLFor(file), url}, file},
                         std::move(page.failures));
@@ -89,30 +101,22 @@ TaskOutcome<SavedArticle> TDownContent::Refetch(PageAccess& pages, const QString
                                                 const QString& numberedTitle,
                                                 PictureStore* pictures) const {
     const int id = sum + 1;
-    auto failed = [&](const QString& word, const QString& why) {
-        return TaskOutcome<SavedArticle>{
-            false, QStringLiteral("%1 %2 %3 (%4)").arg(id).arg(word, url, why)};
-    };
-    auto article = pages.GetContent(url);
-    if (!article) {
-        if (article.error().kind == FetchError::Kind::Cancelled)
-            return TaskOutcome<SavedArticle>::stopped();
-        return failed(QStringLiteral("下载失败"), article.error().reason());
-    }
-    if (!article->hasBody)
-        return failed(QStringLiteral("下载失败"), QStringLiteral("页面中没有文章正文"));
+    auto fetched = fetchArticle(pages, url, id);
+    if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) return std::move(*ended);
+    const extract::Article& article = std::get<extract::Article>(fetched);
 
     QString title = numberedTitle;
     if (title.isEmpty()) {
         static const QRegularExpression number(QStringLiteral("^([0-9]+) "));
         const auto m = number.match(fileName);
-        title = (m.hasMatch() ? m.captured(1) : QString::number(id)) + u' ' + article->title;
+        title = (m.hasMatch() ? m.captured(1) : QString::number(id)) + u' ' + article.title;
     }
-    PageBody page = keepPictures(pages, pictures, article->body, url, id);
+    PageBody page = keepPictures(pages, pictures, article.body, url, id);
     if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
     auto written = writeFileAtomically(htmlDir + u'/' + fileName,
                                        articlePageBytes(title, page.body), IfExists::Replace);
-    if (!written) return failed(QStringLiteral("保存失败"), written.error().reason());
+    if (!written)
+        return failedOutcome(id, QStringLiteral("保存失败"), url, written.error().reason());
     return savedOutcome(
         QStringLiteral("%1 重新保存 %2").arg(id).arg(fileName),
         SavedArticle{blogLink{id, title, localURLFor(fileName), url}, fileName, true},

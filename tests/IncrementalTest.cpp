@@ -5,6 +5,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsTable.h"
 #include "page/ServiceAddress.h"
+#include "support/Backups.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 
@@ -42,23 +43,8 @@ protected:
         settings.jobs = 4;
     }
 
-    struct Backup {
-        RunSummary summary;
-        std::vector<blogLink> links;
-        QStringList log;
-    };
-    Backup backup() {
-        RecordingSink sink;
-        BackupRun run(dir(), kUser, settings, sink,
-                      StartClock{[] {
-                                     return QDateTime(QDate(2026, 12, 15), QTime(16, 5, 6),
-                                                      Qt::OffsetFromUTC, 8 * 3600);
-                                 },
-                                 QLocale(QLocale::Chinese, QLocale::China)});
-        EXPECT_TRUE(run.prepare().ok());
-        run.BeiFen();
-        return {run.summary(), run.links(), sink.lines()};
-    }
+    using Backup = test::BackupResult;
+    Backup backup() { return test::runBackup(dir(), kUser, settings); }
 
     QString userDir() const { return dir() + u'/' + kUser; }
     QString htmlDir() const { return userDir() + QStringLiteral("/html"); }

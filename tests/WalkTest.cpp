@@ -10,6 +10,7 @@
 #include "page/Pacer.h"
 #include "run/LaunchList.h"
 #include "run/OneLineSink.h"
+#include "support/Backups.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -49,19 +50,10 @@ protected:
         settings.jobs = 4;
     }
 
-    struct Result {
-        RunSummary summary;
-        std::vector<blogLink> links;
-        QStringList log;
-    };
+    using Result = test::BackupResult;
     Result backup(const QString& appDir = {}, const Settings* with = nullptr) {
-        RecordingSink sink;
-        BackupRun run(appDir.isEmpty() ? dir() : appDir, kUser, with ? *with : settings, sink,
-                      StartClock{[] { return QDateTime(QDate(2026, 12, 15), QTime(8, 0)); },
-                                 QLocale(QLocale::Chinese, QLocale::China)});
-        EXPECT_TRUE(run.prepare().ok());
-        run.BeiFen();
-        return {run.summary(), run.links(), sink.lines()};
+        return test::runBackup(appDir.isEmpty() ? dir() : appDir, kUser, with ? *with : settings,
+                               QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
     }
 
     void storeResumePoint(const QString& value) {

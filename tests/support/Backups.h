@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QDateTime>
 #include <QLocale>
 #include <QStringList>
@@ -23,7 +25,9 @@ inline BackupResult runBackup(const QString& dir, const QString& user, const Set
     RecordingSink sink;
     BackupRun run(dir, user, settings, sink,
                   StartClock{[at] { return at; }, QLocale(QLocale::Chinese, QLocale::China)});
-    if (!run.prepare().ok()) return {};
+    const bool prepared = run.prepare().ok();
+    EXPECT_TRUE(prepared);
+    if (!prepared) return {};
     run.BeiFen();
     return {run.summary(), run.links(), sink.lines()};
 }
