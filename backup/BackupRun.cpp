@@ -52,14 +52,22 @@ BackupRun::ListPages BackupRun::listPages() const {
             QStringLiteral(">服务上没有名为 ") + userName_ + QStringLiteral(" 的博客")};
 }
 
-PageTake BackupRun::onPage(int page, const QStringList& links) {
-    if (page == 0) newest_ = links.first();
+PageTake BackupRun::onPage(const ListedPage& page) {
+    for (const QString& link : page.repeated) shownAgain_.insert(link);
     PageTake take{{}, true};
-    for (const QString& link : links) {
+    for (qsizetype i = 0; i < page.fresh.size(); ++i) {
+        const QString& link = page.fresh[i];
         if (!lastPath_.isEmpty() && service::pagePath(link) == lastPath_) {
-            take.goOn = false;
-            break;
+            if (!unsavedBehind(page.fresh, i)) {
+                if (page.number == 0) resumeMet_ = link;
+                take.goOn = false;
+                break;
+            }
+            sink_.log(QStringLiteral(">断点文章 %1 之后还有未保存的文章（断点可能是置顶文章），"
+                                     "继续读取列表。")
+                          .arg(link));
         }
+        if (page.number == 0) firstPage_.push_back({link, savedNoLaterThanResume(link)});
         // Already saved by an earlier run: the walk goes on, but nothing is fetched unless a
         // picture of its page is still missing.
         if (!recordUnread_ && record_.contains(link)) {
@@ -72,6 +80,34 @@ PageTake BackupRun::onPage(int page, const QStringList& links) {
         take.launch.append(link);
     }
     return take;
+}
+
+bool BackupRun::unsavedBehind(const QStringList& links, qsizetype at) const {
+    // Without the record, or for a resume point it never held (a folder older than the record),
+    // nothing tells an old article from a new one: the resume point is trusted.
+    if (recordUnread_ || !record_.contains(links[at])) return false;
+    return std::any_of(links.begin() + at + 1, links.end(),
+                       [this](const QString& link) { return !record_.contains(link); });
+}
+
+bool BackupRun::savedNoLaterThanResume(const QString& link) const {
+    if (recordUnread_ || lastPath_.isEmpty()) return false;
+    const SavedRecord::Entry* point = record_.find(lastPath_);
+    const SavedRecord::Entry* saved = record_.find(link);
+    return point && saved && saved->at <= point->at;
+}
+
+QString BackupRun::newestStanding() const {
+    // A pinned article stands first whatever its date: stored as the resume point it would end
+    // every later walk before the articles posted under it. It shows on later list pages too,
+    // and the record dates it no later than the resume point (an article posted after that
+    // point was saved after it), so the first link of page 0 with neither mark is the newest.
+    for (const FirstPageLink& first : firstPage_)
+        if (!first.older && !shownAgain_.contains(first.link)) return first.link;
+    if (!resumeMet_.isEmpty()) return resumeMet_;
+    for (const FirstPageLink& first : firstPage_)
+        if (!shownAgain_.contains(first.link)) return first.link;
+    return firstPage_.empty() ? QString() : firstPage_.front().link;
 }
 
 TaskOutcome<SavedArticle> BackupRun::runTask(RunContext<SavedArticle>& ctx, const QString& link,
@@ -98,7 +134,9 @@ bool BackupRun::lacksPictures(const SavedRecord::Entry& saved, QString& title) c
 
 void BackupRun::begin(RunOutcome& outcome) {
     linkTable_.clear();
-    newest_.clear();
+    firstPage_.clear();
+    shownAgain_.clear();
+    resumeMet_.clear();
     refetch_.clear();
     pictures_.reset();
     if (settings_.articlePictures)
@@ -140,7 +178,7 @@ void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
     }
     if (!outcome.ok()) {
         sink_.log(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。"));
-    } else if (auto stored = ResumeState(appDir_).write(userName_, newest_); !stored) {
+    } else if (auto stored = ResumeState(appDir_).write(userName_, newestStanding()); !stored) {
         outcome.update(stored.error());
         sink_.log(QStringLiteral(">无法写入断点文件 %1").arg(stored.error().reason()));
     }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QString>
 #include <functional>
@@ -54,7 +55,14 @@ public:
 
 private:
     ListPages listPages() const override;
-    PageTake onPage(int page, const QStringList& links) override;
+    PageTake onPage(const ListedPage& page) override;
+    // Whether the resume point, at `at` in the page's links, has an article the record does not
+    // hold behind it: then it is no boundary (a pinned article) and the walk goes on.
+    bool unsavedBehind(const QStringList& links, qsizetype at) const;
+    // Whether the record says an earlier backup saved the article no later than the resume point.
+    bool savedNoLaterThanResume(const QString& link) const;
+    // The resume point to store after a complete run.
+    QString newestStanding() const;
     TaskOutcome<SavedArticle> runTask(RunContext<SavedArticle>& ctx, const QString& link,
                                       int sum) override;
     void begin(RunOutcome& outcome) override;
@@ -75,7 +83,13 @@ private:
 
     QString lastURL_;
     QString lastPath_;  // lastURL_'s path on the service; empty: no resume point
-    QString newest_;
+    struct FirstPageLink {
+        QString link;
+        bool older;  // saved no later than the stored resume point
+    };
+    std::vector<FirstPageLink> firstPage_;  // page 0's links before the resume point
+    QString resumeMet_;                     // the resume point, as page 0 shows it
+    QSet<QString> shownAgain_;              // links that stood on more than one list page
     QDateTime startedAt_;
     SavedRecord record_;
     std::optional<Failure> recordUnread_;  // the record could not be read: not used, not written

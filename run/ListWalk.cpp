@@ -52,14 +52,20 @@ Outcome ListWalk::run() {
             return !seen_.contains(link);
         });
         if (!anyNew) break;  // also a page without links
-        // Only the links the run has not met yet; the run decides which of them to launch.
-        QStringList fresh;
-        for (const QString& link : links)
-            if (!seen_.contains(link)) {
+        // The run decides which of the links it has not met yet to launch.
+        ListedPage listed{i, {}, {}};
+        QSet<QString> onThisPage;
+        for (const QString& link : links) {
+            if (onThisPage.contains(link)) continue;
+            onThisPage.insert(link);
+            if (seen_.contains(link)) {
+                listed.repeated.append(link);
+            } else {
                 seen_.insert(link);
-                fresh.append(link);
+                listed.fresh.append(link);
             }
-        const PageTake take = hooks_.onPage(i, fresh);
+        }
+        const PageTake take = hooks_.onPage(listed);
         qsizetype added = 0;
         for (const QString& link : take.launch) added += launches_.add(link);
         hooks_.launched(added);

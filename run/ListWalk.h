@@ -22,13 +22,20 @@ struct PageTake {
     bool goOn;
 };
 
+// A list page as the walk hands it to its run.
+struct ListedPage {
+    int number;
+    QStringList fresh;     // links no earlier page of the run showed, in page order
+    QStringList repeated;  // links an earlier page showed too, such as a pinned article
+};
+
 // What a walk over numbered list pages asks of its run.
 struct WalkHooks {
     std::function<QString(int page)> address;
     // A stop requested on `abandon` means the page is no longer wanted.
     std::function<Fetched<QStringList>(const QString& address, std::stop_token abandon)> links;
-    // Called, in page order, with every page that carries a link this run has not launched.
-    std::function<PageTake(int page, const QStringList& links)> onPage;
+    // Called, in page order, with every page that carries a link this run has not met.
+    std::function<PageTake(const ListedPage& page)> onPage;
     // Called after each page with the number of its links added to the launch list.
     std::function<void(qsizetype count)> launched;
     QString failureNotice;  // log prefix for a page that could not be fetched
@@ -65,8 +72,8 @@ private:
     const std::stop_token stop_;
     RunSink& sink_;
     std::optional<PageWindow> ahead_;
-    QSet<QString> seen_;
-    bool missing_ = false;  // links of the pages read so far, launched or not
+    QSet<QString> seen_;  // links of the pages read so far, launched or not
+    bool missing_ = false;
 };
 
 }  // namespace korvelin

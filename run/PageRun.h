@@ -66,7 +66,7 @@ public:
                             [&pages, &list](const QString& address, std::stop_token abandon) {
                                 return (pages.*list.links)(address, std::move(abandon));
                             },
-                            [this](int i, const QStringList& links) { return onPage(i, links); },
+                            [this](const ListedPage& page) { return onPage(page); },
                             [this, &ctx](qsizetype launched) {
                                 for (qsizetype k = 0; k < launched; ++k) tracker_.launch();
                                 ctx.reportProgress();
@@ -181,10 +181,7 @@ protected:
     bool stopped() const { return stop_.stop_requested(); }
 
     virtual ListPages listPages() const = 0;
-    virtual PageTake onPage(int page, const QStringList& links) {
-        (void)page;
-        return {links, true};
-    }
+    virtual PageTake onPage(const ListedPage& page) { return {page.fresh, true}; }
     // A task's work, on a pool thread: sum is the zero-based launch number.
     virtual TaskOutcome<Result> runTask(RunContext<Result>& ctx, const QString& link, int sum) = 0;
     // Before the walk; a failure here makes the run incomplete but lets it go on.

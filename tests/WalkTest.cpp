@@ -123,6 +123,77 @@ INSTANTIATE_TEST_SUITE_P(PastTheEnd, PinnedTest,
                          ::testing::Values(SampleService::PastTheEnd::Empty,
                                            SampleService::PastTheEnd::RepeatLast));
 
+// A blog whose oldest article is pinned: it stands first on every list page.
+struct PinnedBlog {
+    const char* name;
+    int articles;  // a1 (pinned) … a{articles}
+    SampleService::PastTheEnd end;
+};
+
+void PrintTo(const PinnedBlog& blog, std::ostream* os) { *os << blog.name; }
+
+class PinnedResumeTest : public WalkTest, public ::testing::WithParamInterface<PinnedBlog> {
+protected:
+    PinnedResumeTest() : WalkTest(GetParam().end) {}
+
+    // Saves `ids`, newest first, as the service's newest articles and backs up.
+    Result post(const QStringList& ids) {
+        QList<SampleArticle> fresh;
+        for (const QString& id : ids) fresh.append(article(id));
+        service.addNewArticles(kUser, fresh);
+        return backup();
+    }
+};
+
+TEST_P(PinnedResumeTest, ArticlesPostedUnderAPinnedOneAreSavedByTheNextBackups) {
+    sample::SampleUser blog{articles(GetParam().articles), {}};
+    blog.pinnedId = QStringLiteral("a1");
+    service.setUser(kUser, blog);
+    const Result first = backup();
+    ASSERT_TRUE(first.summary.complete);
+    EXPECT_EQ(first.summary.saved, GetParam().articles);
+
+    const Result two = post({QStringLiteral("n2"), QStringLiteral("n1")});
+    EXPECT_TRUE(two.summary.complete);
+    EXPECT_EQ(webUrls(two.links), urlsOf({QStringLiteral("n2"), QStringLiteral("n1")}));
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n2")));
+
+    service.clearRequests();
+    const Result none = backup();
+    EXPECT_TRUE(none.summary.complete);
+    EXPECT_EQ(none.summary.saved, 0);
+    EXPECT_EQ(service.requests().size(), 1u);  // list page 0 only
+
+    const Result one = post({QStringLiteral("n3")});
+    EXPECT_TRUE(one.summary.complete);
+    EXPECT_EQ(webUrls(one.links), urlsOf({QStringLiteral("n3")}));
+    EXPECT_EQ(filesIn(htmlDir()).size(), GetParam().articles + 3);
+}
+
+TEST_F(WalkTest, APinnedArticleStoredAsTheResumePointByAnOlderVersionIsWalkedPast) {
+    sample::SampleUser blog{articles(7), {}};
+    blog.pinnedId = QStringLiteral("a1");
+    service.setUser(kUser, blog);
+    ASSERT_TRUE(backup().summary.complete);
+    storeResumePoint(articleUrl(QStringLiteral("a1")));
+
+    service.addNewArticles(kUser, {article(QStringLiteral("n1"))});
+    const Result r = backup();
+    EXPECT_TRUE(r.summary.complete);
+    EXPECT_EQ(webUrls(r.links), urlsOf({QStringLiteral("n1")}));
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blogs, PinnedResumeTest,
+    ::testing::Values(PinnedBlog{"OnePageEmptyPastTheEnd", 2, SampleService::PastTheEnd::Empty},
+                      PinnedBlog{"OnePageRepeatedPastTheEnd", 2,
+                                 SampleService::PastTheEnd::RepeatLast},
+                      PinnedBlog{"ManyPagesEmptyPastTheEnd", 8, SampleService::PastTheEnd::Empty},
+                      PinnedBlog{"ManyPagesRepeatedPastTheEnd", 8,
+                                 SampleService::PastTheEnd::RepeatLast}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WalkTest, AnAddressSeenTwiceOrTwoThousandTimesIsOneTaskAndOneFile) {
     // Page 0 repeats a3 two thousand times; page 1 holds a3 and a2 again, and a1.
     QByteArray page0 = "<html><body><div class=tit>文章列表</div>";
