@@ -37,24 +37,29 @@ public:
     // brings its reason.
     void finish(bool ok, std::optional<Result> result = std::nullopt, const QString& why = {},
                 bool kept = false) {
+        bool all;
         {
             std::lock_guard lock(CS);
             if (result) results_.push_back(std::move(*result));
             ++finished_;
             if (ok && kept) ++kept_;
             if (!ok && failed_++ == 0) firstFailure_ = why;
+            all = finished_ >= launched_;
         }
-        allFinished_.notify_all();
+        // Only the last task wakes the run: not one wake-up per article.
+        if (all) allFinished_.notify_all();
     }
 
     // Counts a task finished that a stop ended before it had done its work.
     void finishStopped() {
+        bool all;
         {
             std::lock_guard lock(CS);
             ++finished_;
             ++stopped_;
+            all = finished_ >= launched_;
         }
-        allFinished_.notify_all();
+        if (all) allFinished_.notify_all();
     }
 
     // Makes room for the results of every launched task at once, so the table that is
