@@ -49,8 +49,11 @@ public:
             // Workers take links in launch order from one compact list, so a walk far ahead of
             // the downloads holds a few bytes per waiting link, not a queued task.
             LaunchList launches;
-            TaskPool pool(settings_.jobs);
-            for (int w = 0; w < std::max(1, settings_.jobs); ++w)
+            // A few workers more than downloads at once: while some decode and write what they
+            // fetched, the Pacer still lets `jobs` requests be under way.
+            const int workers = std::max(1, settings_.jobs) + kSpareWorkers;
+            TaskPool pool(workers);
+            for (int w = 0; w < workers; ++w)
                 pool.post([this, &ctx, &launches] {
                     while (auto next = launches.take()) {
                         const auto& [sum, link] = *next;
@@ -118,6 +121,8 @@ public:
     }
 
 protected:
+    static constexpr int kSpareWorkers = 2;
+
     PageRun(QString appDir, QString userName, Settings settings, RunSink& sink)
         : appDir_(std::move(appDir)),
           userName_(std::move(userName)),

@@ -286,11 +286,11 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 class RefusalTest : public WalkTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, TheRunGivesUpAfterTheRefusalTimeAndKeepsTheResumePoint) {
-    service.setUser(kUser, {articles(7), {}});
+    service.setUser(kUser, {articles(20), {}});
     storeResumePoint(QStringLiteral("http://old/1"));
     service.setFault(SampleService::kEveryPath, {Fault::Kind::Status, 503, {}, {}, -1, 1});
     if (GetParam().listPagesServed)
-        for (int page = 0; page < 8; ++page)  // a fault spent already: the page is served
+        for (int page = 0; page < 12; ++page)  // a fault spent already: the page is served
             service.setFault(SampleService::listPath(kUser, page),
                              {Fault::Kind::Status, 503, {}, {}, 0});
     settings.retries = 20;
@@ -306,12 +306,13 @@ TEST_P(RefusalTest, TheRunGivesUpAfterTheRefusalTimeAndKeepsTheResumePoint) {
     EXPECT_TRUE(
         r.log.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
     EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
-    // The articles that were waiting for a download slot are never fetched.
+    // Only the articles the workers had in hand (the downloads at once and two spare) were
+    // tried: those still waiting are never fetched.
     std::set<std::string> fetched;
     for (const auto& request : service.requests())
         if (request.path.find("/blog/item/") != std::string::npos) fetched.insert(request.path);
-    EXPECT_LE(int(fetched.size()), settings.jobs);
-    EXPECT_LE(r.log.filter(QStringLiteral("下载失败")).size(), settings.jobs);
+    EXPECT_LE(int(fetched.size()), settings.jobs + 2);
+    EXPECT_LE(r.log.filter(QStringLiteral("下载失败")).size(), settings.jobs + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusalTest,
