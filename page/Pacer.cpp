@@ -11,6 +11,17 @@ Pacer::Clock::duration toDuration(double seconds) {
 }
 }  // namespace
 
+template <typename Ready>
+void Pacer::waitLocked(std::condition_variable_any& cv, std::unique_lock<std::mutex>& lock,
+                       Clock::time_point until, const std::stop_token& abandon, Ready ready) {
+    const std::uint64_t seen = generation_;
+    const auto woken = [&] { return generation_ != seen || abandon.stop_requested() || ready(); };
+    if (until == Clock::time_point::max())
+        cv.wait(lock, stop_, woken);
+    else
+        cv.wait_until(lock, stop_, until, woken);
+}
+
 Pacer::Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds)
     : stop_(std::move(stop)),
       max_(std::max(1, maxConcurrent)),
@@ -24,18 +35,22 @@ bool Pacer::acquire(Lane lane, std::stop_token abandon) {
     for (;;) {
         const auto now = Clock::now();
         if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now)) return false;
-        Clock::time_point until = refusalDeadlineLocked();
-        if (now < pauseUntil_)
-            until = std::min(until, pauseUntil_);
-        else if (lane == Lane::List || active_ < limit_)
-            break;
-        waitLocked(lock, until, abandon);
+        const Clock::time_point refusal = refusalDeadlineLocked();
+        if (now < pauseUntil_) {
+            waitLocked(changed_, lock, std::min(refusal, pauseUntil_), abandon,
+                       [] { return false; });
+            continue;
+        }
+        if (lane == Lane::List || active_ < limit_) break;
+        waitLocked(slotFree_, lock, refusal, abandon, [this] { return active_ < limit_; });
     }
     if (lane == Lane::Task) ++active_;
     return true;
 }
 
 void Pacer::release(bool success, Lane lane) {
+    bool failing = false;
+    int freed = lane == Lane::Task ? 1 : 0;
     {
         std::lock_guard lock(mutex_);
         if (lane == Lane::Task) --active_;
@@ -43,25 +58,27 @@ void Pacer::release(bool success, Lane lane) {
             failingSince_.reset();
             if (++successes_ >= limit_) {
                 successes_ = 0;
-                limit_ = std::min(max_, limit_ + 1);
+                if (limit_ < max_) {
+                    ++limit_;
+                    ++freed;
+                }
             }
         } else if (!failingSince_) {
             failingSince_ = Clock::now();
+            failing = true;
         }
-        ++generation_;
     }
-    changed_.notify_all();
+    while (freed-- > 0) slotFree_.notify_one();
+    // Waits now end at the refusal time as well.
+    if (failing) changed();
 }
 
 void Pacer::throttle(double pauseSeconds) {
-    {
-        std::lock_guard lock(mutex_);
-        limit_ = std::max(1, limit_ / 2);
-        successes_ = 0;
-        pauseUntil_ = std::max(pauseUntil_, Clock::now() + toDuration(pauseSeconds));
-        ++generation_;
-    }
-    changed_.notify_all();
+    std::lock_guard lock(mutex_);
+    limit_ = std::max(1, limit_ / 2);
+    successes_ = 0;
+    // Waiters see the pause when they next look; a request only starts after looking.
+    pauseUntil_ = std::max(pauseUntil_, Clock::now() + toDuration(pauseSeconds));
 }
 
 bool Pacer::sleepFor(double seconds, std::stop_token abandon) {
@@ -72,7 +89,8 @@ bool Pacer::sleepFor(double seconds, std::stop_token abandon) {
         const auto now = Clock::now();
         if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now)) return false;
         if (now >= end) return true;
-        waitLocked(lock, std::min(end, refusalDeadlineLocked()), abandon);
+        waitLocked(changed_, lock, std::min(end, refusalDeadlineLocked()), abandon,
+                   [] { return false; });
     }
 }
 
@@ -101,22 +119,13 @@ Pacer::Clock::time_point Pacer::refusalDeadlineLocked() const {
     return refusal_ && failingSince_ ? *failingSince_ + *refusal_ : Clock::time_point::max();
 }
 
-void Pacer::waitLocked(std::unique_lock<std::mutex>& lock, Clock::time_point until,
-                       const std::stop_token& abandon) {
-    const std::uint64_t seen = generation_;
-    const auto woken = [&] { return generation_ != seen || abandon.stop_requested(); };
-    if (until == Clock::time_point::max())
-        changed_.wait(lock, stop_, woken);
-    else
-        changed_.wait_until(lock, stop_, until, woken);
-}
-
 void Pacer::changed() {
     {
         std::lock_guard lock(mutex_);
         ++generation_;
     }
     changed_.notify_all();
+    slotFree_.notify_all();
 }
 
 }  // namespace korvelin

@@ -41,20 +41,25 @@ public:
 private:
     bool refusedLocked(Clock::time_point now);
     Clock::time_point refusalDeadlineLocked() const;
-    // One wait: until `until`, any change of state, a stop or an abandon.
-    void waitLocked(std::unique_lock<std::mutex>& lock, Clock::time_point until,
-                    const std::stop_token& abandon);
+    // One wait on `cv`: until `until`, `ready`, a change every waiter must see, a stop or an
+    // abandon.
+    template <typename Ready>
+    void waitLocked(std::condition_variable_any& cv, std::unique_lock<std::mutex>& lock,
+                    Clock::time_point until, const std::stop_token& abandon, Ready ready);
+    // Wakes every waiter to look again (an abandon, a refusal time that starts to run).
     void changed();
 
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
+    // Task requests waiting for a slot: a freed slot wakes one of them, not every waiter.
+    std::condition_variable_any slotFree_;
     const std::stop_token stop_;
     const int max_;
     const std::optional<Clock::duration> refusal_;
     int limit_;
     int active_ = 0;
     int successes_ = 0;
-    std::uint64_t generation_ = 0;  // counts changes, so one wait ends at the next of them
+    std::uint64_t generation_ = 0;  // counts changes every waiter must see
     Clock::time_point pauseUntil_{};
     std::optional<Clock::time_point> failingSince_;  // the first failure after the last success
     bool refused_ = false;

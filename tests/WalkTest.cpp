@@ -366,6 +366,19 @@ TEST(PacerLanes, ListPagesWaitOutPausesButNeverQueueBehindDownloads) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, 140ms);
 }
 
+TEST(PacerLanes, AFreedSlotGoesToARequestWaitingForIt) {
+    Pacer pacer(1, {});
+    ASSERT_TRUE(pacer.acquire());
+    std::atomic<int> got = 0;
+    std::thread second([&] { got = pacer.acquire() ? 1 : -1; });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(got, 0);
+    pacer.release(true);
+    second.join();  // a lost wake-up would hang here
+    EXPECT_EQ(got, 1);
+    pacer.release(true);
+}
+
 // --- Log lines --------------------------------------------------------------------------------
 
 TEST(OneLine, ControlCharactersAndLineSeparatorsBecomeSpaces) {
