@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
@@ -477,8 +478,10 @@ public:
         if (site != users.end() && file.endsWith(u".html")) {
             const QString id = file.chopped(5);
             std::optional<SampleArticle> found;
-            for (const auto& a : site->second.articles)
-                if (a.id == id) found = a;
+            const auto index = articleIndex.find(user);
+            if (index != articleIndex.end())
+                if (const auto at = index->second.constFind(id); at != index->second.cend())
+                    found = site->second.articles[*at];
             static const QRegularExpression endlessId(QStringLiteral("^e\\d+x\\d+$"));
             if (!found && site->second.endlessList && endlessId.match(id).hasMatch())
                 found = endlessArticle(id);
@@ -561,6 +564,15 @@ public:
     std::condition_variable stopped;
     bool stopping = false;
     std::map<QString, SampleUser> users;
+    // Where each article id first stands in its user's list: a 100,000-article blog is served
+    // without a scan per request. Rebuilt whenever a user's articles change.
+    std::map<QString, QHash<QString, qsizetype>> articleIndex;
+    void indexArticles(const QString& user) {
+        QHash<QString, qsizetype>& index = articleIndex[user];
+        index.clear();
+        const auto& articles = users[user].articles;
+        for (qsizetype i = articles.size() - 1; i >= 0; --i) index.insert(articles[i].id, i);
+    }
     std::map<std::string, QByteArray> files;
     std::map<std::string, Fault> faults;
     std::vector<LoggedRequest> log;
@@ -621,12 +633,14 @@ QString SampleService::baseUrl() const {
 void SampleService::setUser(const QString& user, SampleUser site) {
     std::lock_guard lock(d->mutex);
     d->users[user] = std::move(site);
+    d->indexArticles(user);
 }
 
 void SampleService::addNewArticles(const QString& user, const QList<SampleArticle>& newestFirst) {
     std::lock_guard lock(d->mutex);
     auto& articles = d->users[user].articles;
     articles = newestFirst + articles;
+    d->indexArticles(user);
 }
 
 void SampleService::generate(const QString& user, int articles, int pictures) {
@@ -634,6 +648,7 @@ void SampleService::generate(const QString& user, int articles, int pictures) {
     SampleUser site = generateUser(user, articles, pictures, files, d->options.articlePictures);
     std::lock_guard lock(d->mutex);
     d->users[user] = std::move(site);
+    d->indexArticles(user);
     d->files.merge(files);
 }
 
