@@ -49,9 +49,7 @@ public:
             // Workers take links in launch order from one compact list, so a walk far ahead of
             // the downloads holds a few bytes per waiting link, not a queued task.
             LaunchList launches;
-            // A few workers more than downloads at once: while some decode and write what they
-            // fetched, the Pacer still lets `jobs` requests be under way.
-            const int workers = std::max(1, settings_.jobs) + kSpareWorkers;
+            const int workers = std::max(1, settings_.jobs);
             TaskPool pool(workers);
             for (int w = 0; w < workers; ++w)
                 pool.post([this, &ctx, &launches] {
@@ -121,8 +119,6 @@ public:
     }
 
 protected:
-    static constexpr int kSpareWorkers = 2;
-
     PageRun(QString appDir, QString userName, Settings settings, RunSink& sink)
         : appDir_(std::move(appDir)),
           userName_(std::move(userName)),

@@ -306,13 +306,13 @@ TEST_P(RefusalTest, TheRunGivesUpAfterTheRefusalTimeAndKeepsTheResumePoint) {
     EXPECT_TRUE(
         r.log.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
     EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
-    // Only the articles the workers had in hand (the downloads at once and two spare) were
-    // tried: those still waiting are never fetched.
+    // Only the articles the workers had in hand were tried: those still waiting are never
+    // fetched.
     std::set<std::string> fetched;
     for (const auto& request : service.requests())
         if (request.path.find("/blog/item/") != std::string::npos) fetched.insert(request.path);
-    EXPECT_LE(int(fetched.size()), settings.jobs + 2);
-    EXPECT_LE(r.log.filter(QStringLiteral("下载失败")).size(), settings.jobs + 2);
+    EXPECT_LE(int(fetched.size()), settings.jobs);
+    EXPECT_LE(r.log.filter(QStringLiteral("下载失败")).size(), settings.jobs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusalTest,
