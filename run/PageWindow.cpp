@@ -1,5 +1,7 @@
 #include "run/PageWindow.h"
 
+#include <algorithm>
+
 namespace korvelin {
 
 PageWindow::PageWindow(int depth, int first, int end, Fetch fetch)
