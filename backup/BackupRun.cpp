@@ -71,9 +71,10 @@ PageTake BackupRun::onPage(const ListedPage& page) {
         // Already saved by an earlier run: the walk goes on, but nothing is fetched unless a
         // picture of its page is still missing.
         if (!recordUnread_ && record_.contains(link)) {
-            const SavedRecord::Entry* saved = record_.find(link);
+            if (!pictures_) continue;
+            const std::optional<SavedRecord::Entry> saved = record_.find(link);
             QString title = saved ? saved->title : QString();
-            if (!pictures_ || !saved || !lacksPictures(*saved, title)) continue;
+            if (!saved || !lacksPictures(*saved, title)) continue;
             std::lock_guard lock(refetchLock_);
             refetch_.insert(link, {saved->fileName, title});
         }
@@ -92,8 +93,8 @@ bool BackupRun::unsavedBehind(const QStringList& links, qsizetype at) const {
 
 bool BackupRun::savedNoLaterThanResume(const QString& link) const {
     if (recordUnread_ || lastPath_.isEmpty()) return false;
-    const SavedRecord::Entry* point = record_.find(lastPath_);
-    const SavedRecord::Entry* saved = record_.find(link);
+    const std::optional<SavedRecord::Entry> point = record_.find(lastPath_);
+    const std::optional<SavedRecord::Entry> saved = point ? record_.find(link) : std::nullopt;
     return point && saved && saved->at <= point->at;
 }
 
@@ -186,7 +187,7 @@ void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
     // From the record as it stands now, other runs' lines included; without a readable record
     // the page written last stays.
     if (recordUnread_) return;
-    if (auto written = writeContentsPage(appDir_ + u'/' + userName_, userName_, record_.entries());
+    if (auto written = writeContentsPage(appDir_ + u'/' + userName_, userName_, record_);
         !written) {
         outcome.update(written.error());
         sink_.log(QStringLiteral(">无法写入目录页 %1").arg(written.error().reason()));
@@ -195,11 +196,8 @@ void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
 
 std::optional<Failure> BackupRun::recordSaved(const std::vector<SavedArticle>& results) {
     if (recordUnread_) return recordUnread_;
-    std::vector<SavedRecord::Entry> entries;
-    entries.reserve(results.size());
     for (const SavedArticle& saved : results)
-        entries.push_back({startedAt_, saved.link.webURL, saved.fileName, saved.link.title});
-    record_.add(entries);
+        record_.add({startedAt_, saved.link.webURL, saved.fileName, saved.link.title});
     if (auto written = record_.save(); !written) {
         sink_.log(QStringLiteral(">无法写入已保存文章记录 %1").arg(written.error().reason()));
         return written.error();

@@ -6,6 +6,8 @@
 
 #include "backup/ArticlePage.h"
 #include "util/AtomicFile.h"
+#include "util/SystemError.h"
+#include "util/WriteAll.h"
 
 namespace korvelin {
 
@@ -108,60 +110,98 @@ QString inertTitle(const QString& titleSource) {
     return out;
 }
 
-QByteArray contentsPageBytes(const QString& userName,
-                             const std::vector<ContentsEntry>& newestFirst) {
-    const QString count = QString::number(newestFirst.size());
-    QString page = QString::fromUtf8(kHead).arg(userName.toHtmlEscaped(), count);
-    for (const ContentsEntry& e : newestFirst) {
-        page +=
-            QStringLiteral(
-                "<li><a class=\"title\" href=\"%1\">%2</a><span class=\"meta\">%3 · "
-                "<a href=\"%4\" rel=\"noreferrer\">原网页</a></span></li>\n")
-                .arg(hrefOf(e.localFile), inertTitle(e.title),
-                     e.savedAt.toString(QStringLiteral("yyyy-MM-dd")), escapeAttribute(e.webURL));
-    }
-    page += QString::fromUtf8(kFoot);
-    return page.toUtf8();
+namespace {
+
+QByteArray headBytes(const QString& userName, size_t count) {
+    return QString::fromUtf8(kHead).arg(userName.toHtmlEscaped(), QString::number(count)).toUtf8();
 }
 
-std::vector<ContentsEntry> contentsEntries(const std::vector<SavedRecord::Entry>& record,
-                                           const QString& htmlDir) {
+QByteArray rowBytes(const ContentsEntry& e) {
+    return QStringLiteral(
+               "<li><a class=\"title\" href=\"%1\">%2</a><span class=\"meta\">%3 · "
+               "<a href=\"%4\" rel=\"noreferrer\">原网页</a></span></li>\n")
+        .arg(hrefOf(e.localFile), inertTitle(e.title),
+             e.savedAt.toString(QStringLiteral("yyyy-MM-dd")), escapeAttribute(e.webURL))
+        .toUtf8();
+}
+
+// Newest backup first, each backup's lines as the record holds them: indexes into the record.
+std::vector<size_t> newestFirst(const SavedRecord& record) {
     // A backup adds its lines together, so a run of lines with one start time is one backup.
-    std::vector<std::vector<const SavedRecord::Entry*>> backups;
-    for (const SavedRecord::Entry& entry : record) {
-        if (backups.empty() || backups.back().front()->at != entry.at) backups.emplace_back();
-        backups.back().push_back(&entry);
+    struct Backup {
+        QDateTime at;
+        size_t first, end;
+    };
+    std::vector<Backup> backups;
+    for (size_t i = 0; i < record.size(); ++i) {
+        const QDateTime at = record.savedAt(i);
+        if (backups.empty() || backups.back().at != at) backups.push_back({at, i, i});
+        backups.back().end = i + 1;
     }
     std::reverse(backups.begin(), backups.end());
     std::stable_sort(backups.begin(), backups.end(),
-                     [](const auto& a, const auto& b) { return a.front()->at > b.front()->at; });
+                     [](const Backup& a, const Backup& b) { return a.at > b.at; });
+    std::vector<size_t> order;
+    order.reserve(record.size());
+    for (const Backup& backup : backups)
+        for (size_t i = backup.first; i < backup.end; ++i) order.push_back(i);
+    return order;
+}
+
+ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const QString& htmlDir) {
+    QString title = entry.title;
+    if (title.isEmpty()) {
+        QFile page(htmlDir + u'/' + entry.fileName);
+        // The head comes first; a title longer than this is left to the file name.
+        if (page.open(QIODevice::ReadOnly)) title = titleOfPage(page.read(16 * 1024));
+    }
+    if (title.isEmpty()) {
+        title = entry.fileName;
+        if (title.endsWith(QStringLiteral(".html"))) title.chop(5);
+    }
+    return {title, entry.at, QStringLiteral("html/") + entry.fileName, entry.address};
+}
+
+}  // namespace
+
+QByteArray contentsPageBytes(const QString& userName,
+                             const std::vector<ContentsEntry>& newestFirst) {
+    QByteArray page = headBytes(userName, newestFirst.size());
+    for (const ContentsEntry& e : newestFirst) page += rowBytes(e);
+    return page + kFoot;
+}
+
+std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const QString& htmlDir) {
     std::vector<ContentsEntry> entries;
     entries.reserve(record.size());
-    for (const auto& backup : backups) {
-        for (const SavedRecord::Entry* entry : backup) {
-            QString title = entry->title;
-            if (title.isEmpty()) {
-                QFile page(htmlDir + u'/' + entry->fileName);
-                // The head comes first; a title longer than this is left to the file name.
-                if (page.open(QIODevice::ReadOnly)) title = titleOfPage(page.read(16 * 1024));
-            }
-            if (title.isEmpty()) {
-                title = entry->fileName;
-                if (title.endsWith(QStringLiteral(".html"))) title.chop(5);
-            }
-            entries.push_back(
-                {title, entry->at, QStringLiteral("html/") + entry->fileName, entry->address});
-        }
-    }
+    for (size_t i : newestFirst(record)) entries.push_back(contentsEntry(record.entry(i), htmlDir));
     return entries;
 }
 
 Outcome writeContentsPage(const QString& userDir, const QString& userName,
-                          const std::vector<SavedRecord::Entry>& record) {
-    const QByteArray page =
-        contentsPageBytes(userName, contentsEntries(record, userDir + QStringLiteral("/html")));
-    auto written =
-        writeFileAtomically(userDir + u'/' + contentsFileName(), page, IfExists::Replace);
+                          const SavedRecord& record) {
+    const QString path = userDir + u'/' + contentsFileName();
+    const QString htmlDir = userDir + QStringLiteral("/html");
+    // Written as it is made, a slice at a time: a record of 100,000 articles would otherwise
+    // stand in memory as a page of tens of megabytes, twice.
+    auto written = writeFileAtomically(
+        path,
+        [&](int fd) -> Outcome {
+            constexpr qsizetype kSlice = 64 * 1024;
+            QByteArray slice = headBytes(userName, record.size());
+            for (size_t i : newestFirst(record)) {
+                slice += rowBytes(contentsEntry(record.entry(i), htmlDir));
+                if (slice.size() < kSlice) continue;
+                if (const int error = writeAll(fd, slice); error != 0)
+                    return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+                slice.clear();
+            }
+            slice += kFoot;
+            if (const int error = writeAll(fd, slice); error != 0)
+                return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+            return Done{};
+        },
+        IfExists::Replace);
     if (!written) return written.error();
     return Done{};
 }

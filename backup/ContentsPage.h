@@ -32,12 +32,11 @@ inline QString contentsFileName() {
 // The record's articles as the contents page lists them: newest backup first, each backup's
 // articles in the order it saved them (by launch number). A line without a title takes the
 // title its saved page holds, or else the file name without ".html".
-std::vector<ContentsEntry> contentsEntries(const std::vector<SavedRecord::Entry>& record,
-                                           const QString& htmlDir);
+std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const QString& htmlDir);
 
 // Writes {userDir}/contents.html from the record, atomically.
 Outcome writeContentsPage(const QString& userDir, const QString& userName,
-                          const std::vector<SavedRecord::Entry>& record);
+                          const SavedRecord& record);
 
 // Title source made inert: "<", ">" and quotes escaped; "&" kept where it starts a character
 // reference, so the title reads as it does on the service.

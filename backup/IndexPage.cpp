@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "util/SystemError.h"
+#include "util/WriteAll.h"
 
 namespace korvelin {
 
@@ -124,18 +125,8 @@ Outcome IndexPage::Finish(std::vector<blogLink>& linkTable) {
     struct stat before {};
     int error = ::fstat(fd, &before) == 0 ? 0 : errno;
     if (error == 0) {
-        // Plain write(2), so a full disk or a size limit is reported by its own name.
-        for (qsizetype done = 0; done < document.size();) {
-            const ssize_t n =
-                ::write(fd, document.constData() + done, size_t(document.size() - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = n < 0 ? errno : ENOSPC;
-                (void)!::ftruncate(fd, before.st_size);  // never leave a cut document behind
-                break;
-            }
-            done += n;
-        }
+        error = writeAll(fd, document);
+        if (error != 0) (void)!::ftruncate(fd, before.st_size);  // never a cut document
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {

@@ -1,6 +1,10 @@
 #include "backup/SavedRecord.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 #include <QFileInfo>
 
 #include "page/ServiceAddress.h"
@@ -55,29 +59,50 @@ QString unescaped(QStringView field) {
     return out;
 }
 
-struct Parsed {
-    QSet<QString> paths;
-    std::vector<SavedRecord::Entry> entries;  // lines with at least a file name
+// A line's fields, without its line end.
+struct Fields {
+    QByteArrayView at, address, fileName, title;
+    int count = 0;
 };
 
-// The articles the file's text lists, by their service paths and as entries.
-Parsed parse(const QByteArray& text) {
-    Parsed parsed;
-    for (QByteArray line : text.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        const QStringList fields = QString::fromUtf8(line).split(u'\t');
-        if (fields.size() < 2 || fields[1].isEmpty()) continue;
-        const QString address = unescaped(fields[1]);
-        const QString path = service::pagePath(address);
-        if (parsed.paths.contains(path)) continue;
-        parsed.paths.insert(path);
-        if (fields.size() < 3 || fields[2].isEmpty()) continue;
-        parsed.entries.push_back({QDateTime::fromString(fields[0], Qt::ISODate), address,
-                                  unescaped(fields[2]),
-                                  fields.size() > 3 ? unescaped(fields[3]) : QString()});
+QByteArrayView lineAt(const QByteArray& text, qsizetype start) {
+    qsizetype end = text.indexOf('\n', start);
+    if (end < 0) end = text.size();
+    QByteArrayView line(text.constData() + start, end - start);
+    if (line.endsWith('\r')) line.chop(1);
+    return line;
+}
+
+Fields fieldsOf(QByteArrayView line) {
+    Fields f;
+    QByteArrayView* field[] = {&f.at, &f.address, &f.fileName, &f.title};
+    qsizetype from = 0;
+    while (f.count < 4) {
+        const qsizetype tab = line.indexOf('\t', from);
+        // The title is the rest of the line; older versions wrote three fields.
+        const qsizetype end = tab < 0 || f.count == 3 ? line.size() : tab;
+        *field[f.count++] = line.sliced(from, end - from);
+        if (end == line.size()) break;
+        from = end + 1;
     }
-    return parsed;
+    return f;
+}
+
+QString text(QByteArrayView field) {
+    return unescaped(QString::fromUtf8(field));
+}
+
+// The service path of the article a line lists; empty for a line that lists none.
+QString pathOf(QByteArrayView line) {
+    if (line.isEmpty() || line.startsWith('#')) return {};
+    const Fields f = fieldsOf(line);
+    if (f.count < 2 || f.address.isEmpty()) return {};
+    return service::pagePath(text(f.address));
+}
+
+bool hasPage(QByteArrayView line) {
+    const Fields f = fieldsOf(line);
+    return f.count >= 3 && !f.fileName.isEmpty();
 }
 
 QByteArray lineOf(const SavedRecord::Entry& entry) {
@@ -99,56 +124,163 @@ Expected<QByteArray> readRecord(const QString& path) {
 
 }  // namespace
 
+SavedRecord::FileStamp SavedRecord::stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), quint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 Outcome SavedRecord::load() {
-    auto text = readRecord(path_);
-    if (!text) return text.error();
-    adopt(text.value());
+    const FileStamp stamp = stampOf(path_);
+    auto read = readRecord(path_);
+    if (!read) return read.error();
+    adopt(std::move(read).value());
+    stamp_ = stamp;
     return Done{};
 }
 
+qsizetype SavedRecord::knownLine(const QString& path, std::size_t hash) const {
+    auto [first, last] = std::equal_range(known_.begin(), known_.end(), Known{hash, 0});
+    for (auto it = first; it != last; ++it)
+        if (pathOf(lineAt(text_, it->line)) == path) return it->line;
+    return -1;
+}
+
 bool SavedRecord::contains(QStringView address) const {
-    return paths_.contains(service::pagePath(address));
+    const QString path = service::pagePath(address);
+    return knownLine(path, qHash(path)) >= 0;
 }
 
-const SavedRecord::Entry* SavedRecord::find(QStringView address) const {
-    const auto at = entryByPath_.constFind(service::pagePath(address));
-    return at == entryByPath_.cend() ? nullptr : &entries_[size_t(*at)];
+std::optional<SavedRecord::Entry> SavedRecord::find(QStringView address) const {
+    const QString path = service::pagePath(address);
+    const qsizetype line = knownLine(path, qHash(path));
+    if (line < 0 || !hasPage(lineAt(text_, line))) return std::nullopt;
+    return entryAt(line);
 }
 
-void SavedRecord::adopt(const QByteArray& text) {
-    Parsed parsed = parse(text);
-    paths_ = std::move(parsed.paths);
-    entries_ = std::move(parsed.entries);
-    entryByPath_.clear();
-    for (size_t i = 0; i < entries_.size(); ++i)
-        entryByPath_.insert(service::pagePath(entries_[i].address), qsizetype(i));
+SavedRecord::Entry SavedRecord::entryAt(qsizetype line) const {
+    const Fields f = fieldsOf(lineAt(text_, line));
+    return {QDateTime::fromString(QString::fromLatin1(f.at), Qt::ISODate), text(f.address),
+            text(f.fileName), f.count > 3 ? text(f.title) : QString()};
 }
 
-void SavedRecord::add(const std::vector<Entry>& entries) {
-    pending_.insert(pending_.end(), entries.begin(), entries.end());
+SavedRecord::Entry SavedRecord::entry(size_t i) const {
+    return entryAt(pages_[i]);
+}
+
+QDateTime SavedRecord::savedAt(size_t i) const {
+    return QDateTime::fromString(QString::fromLatin1(fieldsOf(lineAt(text_, pages_[i])).at),
+                                 Qt::ISODate);
+}
+
+void SavedRecord::adopt(QByteArray text) {
+    text_ = std::move(text);
+    savedSize_ = text_.size();
+    added_.clear();
+    // Every line that lists an article, grouped by the hash of its path, file order kept.
+    known_.clear();
+    for (qsizetype start = 0; start < text_.size();) {
+        const QByteArrayView line = lineAt(text_, start);
+        if (const QString path = pathOf(line); !path.isEmpty())
+            known_.push_back({qHash(path), quint32(start)});
+        const qsizetype end = text_.indexOf('\n', start);
+        start = end < 0 ? text_.size() : end + 1;
+    }
+    std::stable_sort(known_.begin(), known_.end());
+    // Only an article's first line counts.
+    std::vector<Known> first;
+    first.reserve(known_.size());
+    for (size_t group = 0; group < known_.size();) {
+        size_t end = group;
+        while (end < known_.size() && known_[end].hash == known_[group].hash) ++end;
+        for (size_t i = group; i < end; ++i) {
+            const QString path = pathOf(lineAt(text_, known_[i].line));
+            bool earlier = false;
+            for (size_t j = group; j < i && !earlier; ++j)
+                earlier = pathOf(lineAt(text_, known_[j].line)) == path;
+            if (!earlier) first.push_back(known_[i]);
+        }
+        group = end;
+    }
+    known_ = std::move(first);
+    pages_.clear();
+    for (const Known& k : known_)
+        if (hasPage(lineAt(text_, k.line))) pages_.push_back(k.line);
+    std::sort(pages_.begin(), pages_.end());
+}
+
+void SavedRecord::add(const Entry& entry) {
+    const QString path = service::pagePath(entry.address);
+    added_.push_back({qHash(path), quint32(text_.size())});
+    text_ += lineOf(entry);
 }
 
 Outcome SavedRecord::save() {
-    auto current = readRecord(path_);
-    if (!current) return current.error();
-    QByteArray text = current.value();
-    QSet<QString> paths = parse(text).paths;
-    if (text.isEmpty()) text = kHeader;
-    if (!text.endsWith('\n')) text += '\n';
-    bool added = false;
-    for (const Entry& entry : pending_) {
-        const QString path = service::pagePath(entry.address);
-        if (paths.contains(path)) continue;
-        paths.insert(path);
-        text += lineOf(entry);
-        added = true;
+    if (added_.empty()) return Done{};
+    std::vector<Known> added = std::move(added_);
+    added_.clear();
+    if (stamp_ == FileStamp{} || stampOf(path_) != stamp_) {
+        // Another run may have written the file since: its lines stay, ahead of these.
+        auto current = readRecord(path_);
+        if (!current) {
+            text_.truncate(savedSize_);
+            return current.error();
+        }
+        const QByteArray lines = text_.sliced(savedSize_);
+        const qsizetype oldBase = savedSize_;
+        adopt(std::move(current).value());
+        const qsizetype base = text_.size();
+        text_ += lines;
+        for (Known& k : added) k.line = quint32(k.line - oldBase + base);
     }
-    if (added) {
-        auto written = writeFileAtomically(path_, text, IfExists::Replace);
-        if (!written) return written.error();
+    // The added lines to write: each article once, and none the file lists already.
+    std::vector<size_t> byHash(added.size());
+    for (size_t i = 0; i < byHash.size(); ++i) byHash[i] = i;
+    std::stable_sort(byHash.begin(), byHash.end(),
+                     [&added](size_t a, size_t b) { return added[a].hash < added[b].hash; });
+    std::vector<bool> keep(added.size(), false);
+    for (size_t group = 0; group < byHash.size();) {
+        size_t end = group;
+        while (end < byHash.size() && added[byHash[end]].hash == added[byHash[group]].hash) ++end;
+        std::vector<QString> paths;  // of the lines kept in this group
+        for (size_t g = group; g < end; ++g) {
+            const Known& k = added[byHash[g]];
+            const QString path = pathOf(lineAt(text_, k.line));
+            if (knownLine(path, k.hash) >= 0 ||
+                std::find(paths.begin(), paths.end(), path) != paths.end())
+                continue;
+            paths.push_back(path);
+            keep[byHash[g]] = true;
+        }
+        group = end;
     }
-    pending_.clear();
-    adopt(text);
+    // Moved together in place, in the order they were added.
+    qsizetype to = savedSize_;
+    for (size_t i = 0; i < added.size(); ++i) {
+        const qsizetype from = added[i].line;
+        qsizetype end = text_.indexOf('\n', from);
+        end = end < 0 ? text_.size() : end + 1;
+        if (!keep[i]) continue;
+        std::memmove(text_.data() + to, text_.constData() + from, size_t(end - from));
+        to += end - from;
+    }
+    if (to == savedSize_) {
+        text_.truncate(savedSize_);
+        return Done{};
+    }
+    text_.truncate(to);
+    if (savedSize_ == 0)
+        text_.prepend(kHeader);
+    else if (text_[savedSize_ - 1] != '\n')
+        text_.insert(savedSize_, '\n');
+    auto written = writeFileAtomically(path_, text_, IfExists::Replace);
+    if (!written) {
+        adopt(text_.first(savedSize_ == 0 ? 0 : savedSize_));
+        return written.error();
+    }
+    stamp_ = stampOf(path_);
+    adopt(std::move(text_));
     return Done{};
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 #include "util/Expected.h"
@@ -18,6 +17,9 @@ namespace korvelin {
 // kept have three fields). A backslash, tab, CR or LF inside a field is written \\, \t, \r or
 // \n. Articles are told apart by their path on the service, so the host's spelling does not
 // matter.
+//
+// Held as the file's own text with two small indexes over it, so a record of 100,000 articles
+// takes little more memory than its file; an entry is read from its line when asked for.
 class SavedRecord {
 public:
     struct Entry {
@@ -33,28 +35,49 @@ public:
 
     // Reads the record; a missing file is an empty record. Lines it cannot read are skipped.
     Outcome load();
-    // By the path on the service: takes an address or a path.
+    // By the path on the service: takes an address or a path. Added entries count too.
     bool contains(QStringView address) const;
-    // The entry of an article, by its path on the service as contains(); nullptr when none.
-    const Entry* find(QStringView address) const;
-    // Every entry as the file holds it after the last load() or save(), oldest backup first.
-    const std::vector<Entry>& entries() const { return entries_; }
-    // Entries to write with the next save(); those the record holds already are left out then.
-    void add(const std::vector<Entry>& entries);
+    // The entry of an article, by its path on the service as contains(); nullopt when none.
+    std::optional<Entry> find(QStringView address) const;
+    // The articles with a page, oldest backup first, as the file holds them after the last
+    // load() or save().
+    size_t size() const { return pages_.size(); }
+    bool empty() const { return pages_.empty(); }
+    Entry entry(size_t i) const;
+    QDateTime savedAt(size_t i) const;
+    // Adds an entry to write with the next save(), unless the record holds its article already.
+    void add(const Entry& entry);
     // Rewrites the file atomically: what it holds now (lines another run added since load()
     // included, every line as it was) and then the added entries. Writes nothing when there is
     // nothing to add.
     Outcome save();
 
 private:
-    QString path_;
-    // What the file's text holds.
-    void adopt(const QByteArray& text);
+    struct Known {
+        std::size_t hash;  // of the article's path on the service
+        quint32 line;      // where its first line starts in text_
+        bool operator<(const Known& other) const { return hash < other.hash; }
+    };
+    // Takes the file's text and indexes its lines.
+    void adopt(QByteArray text);
+    // Where the line that lists the article at `path` starts; -1 when no line does.
+    qsizetype knownLine(const QString& path, std::size_t hash) const;
+    Entry entryAt(qsizetype line) const;
 
-    QSet<QString> paths_;
-    std::vector<Entry> entries_;
-    QHash<QString, qsizetype> entryByPath_;
-    std::vector<Entry> pending_;
+    struct FileStamp {
+        quint64 device = 0, inode = 0, size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const QString& path);  // all zero when there is no file
+
+    QString path_;
+    QByteArray text_;             // as read or written, then the added lines
+    qsizetype savedSize_ = 0;     // text_ up to here is what the file held
+    FileStamp stamp_;             // the file as it was read or written
+    std::vector<quint32> pages_;  // starts of the lines with a page file, in file order
+    std::vector<Known> known_;    // every article with a line, sorted by hash
+    std::vector<Known> added_;    // articles of added lines, in the order added
 };
 
 }  // namespace korvelin

@@ -89,7 +89,7 @@ public:
         if (auto loaded = record.load(); !loaded)
             add(Damage::Kind::NoBackup,
                 QStringLiteral("无法读取已保存文章记录 %1").arg(loaded.error().reason()));
-        for (const SavedRecord::Entry& entry : record.entries()) checkPage(entry);
+        for (size_t i = 0; i < record.size(); ++i) checkPage(record.entry(i));
         checkIndex();
         checkContents(record);
         return std::move(report_);
@@ -109,7 +109,7 @@ private:
 
     void checkPage(const SavedRecord::Entry& entry) {
         const QString where = QStringLiteral("html/") + entry.fileName;
-        recorded_.insert(where, &entry);
+        recorded_.insert(where, entry);
         const QString path = htmlDir_ + u'/' + entry.fileName;
         if (!QFileInfo(path).isFile()) {
             gone_.insert(where);
@@ -168,7 +168,7 @@ private:
             const QString file =
                 target->startsWith(QStringLiteral("html/")) ? target->mid(5) : QString();
             if (isPlainFileName(file)) {
-                const SavedRecord::Entry* saved = recorded_.value(*target);
+                const SavedRecord::Entry* saved = recordedAt(*target);
                 damage.address = row.webURL;
                 damage.fileName = file;
                 damage.title = saved && !saved->title.isEmpty() ? saved->title : row.title;
@@ -181,7 +181,7 @@ private:
     void checkContents(const SavedRecord& record) {
         auto contents = readWhole(userDir_ + u'/' + contentsFileName());
         if (!contents) {
-            if (!record.entries().empty() ||
+            if (!record.empty() ||
                 QFileInfo::exists(userDir_ + u'/' + contentsFileName()))
                 add(Damage::Kind::ContentsMissing,
                     QStringLiteral("缺少目录页 %1").arg(contentsFileName()));
@@ -193,7 +193,7 @@ private:
             if (!target || follow(*target) != Link::Broken) continue;
             add(Damage::Kind::ContentsLinkBroken,
                 QStringLiteral("目录页链接无效 %1 (%2)").arg(*target, contentsFileName()),
-                recorded_.value(*target));
+                recordedAt(*target));
         }
     }
 
@@ -202,7 +202,12 @@ private:
     const QString htmlDir_;
     const bool withPictures_;
     VerifyReport report_;
-    QHash<QString, const SavedRecord::Entry*> recorded_;  // by "html/{file}"
+    const SavedRecord::Entry* recordedAt(const QString& where) const {
+        const auto it = recorded_.constFind(where);
+        return it == recorded_.cend() ? nullptr : &*it;
+    }
+
+    QHash<QString, SavedRecord::Entry> recorded_;  // by "html/{file}"
     QSet<QString> gone_;                                  // targets reported missing
     QSet<QString> pictures_;
 };
@@ -278,16 +283,13 @@ RepairResult repairBackup(const QString& appDir, const QString& userName, const 
         SavedRecord record(userDir + u'/' + SavedRecord::fileName());
         Outcome written = record.load();
         if (written && !saved.empty()) {
-            std::vector<SavedRecord::Entry> entries;
             const QDateTime now = QDateTime::currentDateTime();
             for (const SavedArticle& article : saved)
                 if (!record.contains(article.link.webURL))
-                    entries.push_back(
-                        {now, article.link.webURL, article.fileName, article.link.title});
-            record.add(entries);
+                    record.add({now, article.link.webURL, article.fileName, article.link.title});
             written = record.save();
         }
-        if (written) written = writeContentsPage(userDir, userName, record.entries());
+        if (written) written = writeContentsPage(userDir, userName, record);
         if (written)
             result.contentsWritten = true;
         else

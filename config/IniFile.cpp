@@ -12,6 +12,7 @@
 #include "config/FileLock.h"
 #include "config/IniEncoding.h"
 #include "util/Durable.h"
+#include "util/WriteAll.h"
 
 namespace korvelin::ini {
 
@@ -153,8 +154,14 @@ Expected<QByteArray> readBytes(const QString& path) {
     if (!file.exists()) return QByteArray();
     if (!file.open(QIODevice::ReadOnly))
         return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
-    // Read one byte past the limit, so a file that grows or misstates its size is caught too.
-    QByteArray bytes = file.size() > kMaxFileBytes ? QByteArray() : file.read(kMaxFileBytes + 1);
+    // Read up to one chunk past the limit, so a file that grows or misstates its size is caught
+    // too; in chunks, since read(limit) would reserve the whole limit for a file of a few lines.
+    QByteArray bytes;
+    while (file.size() <= kMaxFileBytes && bytes.size() <= kMaxFileBytes) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty()) break;
+        bytes += chunk;
+    }
     if (file.size() > kMaxFileBytes || bytes.size() > kMaxFileBytes)
         return Failure{QStringLiteral("%1: larger than 16 MiB (%2 bytes), refused; move it away "
                                       "or trim it")
@@ -183,16 +190,9 @@ Outcome writeValue(const QString& path, QStringView section, QStringView key, QS
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n =
-            ::write(out.handle(), bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            out.cancelWriting();
-            return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
-        }
-        done += n;
+    if (const int error = writeAll(int(out.handle()), bytes); error != 0) {
+        out.cancelWriting();
+        return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
     }
     if (!out.commit()) return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
     // commit() syncs the file before renaming it into place; the rename needs its folder synced.

@@ -183,7 +183,7 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     // Its page is there and listed, so the record holds it as well.
     SavedRecord record(dir() + QStringLiteral("/alice/saved.tsv"));
     ASSERT_TRUE(record.load().ok());
-    EXPECT_EQ(record.entries().size(), 3u);
+    EXPECT_EQ(record.size(), 3u);
 
     // Next time the walk meets the article again: it alone is fetched, with the missing
     // picture only, into its own file under the title it was saved with.

@@ -150,7 +150,7 @@ TEST(ContentsEntries, ALineWithoutATitleTakesItsPagesTitleOrItsFileName) {
     ASSERT_TRUE(saved.load().ok());
     QStringList titles;
     for (const ContentsEntry& e :
-         contentsEntries(saved.entries(), dir.filePath(QStringLiteral("html"))))
+         contentsEntries(saved, dir.filePath(QStringLiteral("html"))))
         titles << e.title;
     EXPECT_EQ(titles, (QStringList{QStringLiteral("1 c?"), QStringLiteral("1 a/b"),
                                    QStringLiteral("2 gone")}));

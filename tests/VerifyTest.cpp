@@ -131,7 +131,7 @@ TEST_P(VerifyTest, FindsTheDamageAndRepairHealsIt) {
     EXPECT_EQ(snapshot(htmlDir()), pristine);
     SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
     ASSERT_TRUE(record.load().ok());
-    EXPECT_EQ(record.entries().size(), 3u);
+    EXPECT_EQ(record.size(), 3u);
 }
 
 const QString kPage1 = QStringLiteral("1 丙.html");

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "util/SystemError.h"
+#include "util/WriteAll.h"
 
 namespace korvelin {
 
@@ -55,16 +56,8 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
     return writeFileAtomically(
         path,
         [&](int fd) -> Outcome {
-            // Plain write(2), so a full disk or a size limit is reported by its own name.
-            for (qsizetype done = 0; done < bytes.size();) {
-                const ssize_t n =
-                    ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0)
-                    return Failure{
-                        QStringLiteral("%1: %2").arg(path, systemReason(n < 0 ? errno : ENOSPC))};
-                done += n;
-            }
+            if (const int error = writeAll(fd, bytes); error != 0)
+                return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
             return Done{};
         },
         ifExists, isComplete);

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "backup/SavedRecord.h"
+#include "support/Printers.h"
+
+using namespace korvelin;
+
+namespace {
+
+const QDateTime kAt(QDate(2026, 12, 15), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600);
+
+class SavedRecordTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("saved.tsv")); }
+    void write(const QByteArray& text) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QByteArray read() const {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static SavedRecord::Entry entry(const QString& id, const QString& title) {
+        return {kAt, QStringLiteral("http://h/u/blog/item/") + id + QStringLiteral(".html"),
+                title + QStringLiteral(".html"), title};
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SavedRecordTest, OnlyTheFirstLineOfAnArticleCountsAndALineWithoutAFileIsNoPage) {
+    write("# comment\n"
+          "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n"
+          "2026-12-01T08:00:00+08:00\thttp://other/u/blog/item/a.html\t9 重复.html\t9 重复\n"
+          "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\n"
+          "not a line\n"
+          "2026-12-02T08:00:00+08:00\thttp://h/u/blog/item/c.html\t2 丙\\t制表.html\r\n");
+    SavedRecord record(path());
+    ASSERT_TRUE(record.load().ok());
+    ASSERT_EQ(record.size(), 2u);
+    EXPECT_EQ(record.entry(0).fileName, QStringLiteral("1 甲.html"));
+    EXPECT_EQ(record.entry(1).fileName, QStringLiteral("2 丙\t制表.html"));
+    EXPECT_EQ(record.entry(1).title, QString());  // an older line of three fields
+    EXPECT_EQ(record.savedAt(1), QDateTime(QDate(2026, 12, 2), QTime(8, 0),
+                                           Qt::OffsetFromUTC, 8 * 3600));
+    EXPECT_TRUE(record.contains(u"HTTP://Elsewhere/u/blog/item/a.html"));
+    EXPECT_TRUE(record.contains(u"http://h/u/blog/item/b.html"));
+    EXPECT_FALSE(record.find(u"http://h/u/blog/item/b.html").has_value());
+    EXPECT_EQ(record.find(u"/u/blog/item/a.html")->title, QStringLiteral("1 甲"));
+    EXPECT_FALSE(record.contains(u"http://h/u/blog/item/d.html"));
+}
+
+TEST_F(SavedRecordTest, LinesAnotherRunWroteMeanwhileStayAheadAndEachArticleIsWrittenOnce) {
+    SavedRecord record(path());
+    ASSERT_TRUE(record.load().ok());  // no file yet
+    record.add(entry(QStringLiteral("x"), QStringLiteral("1 新\n行")));
+    record.add(entry(QStringLiteral("y"), QStringLiteral("2 乙")));
+    record.add(entry(QStringLiteral("x"), QStringLiteral("3 又一次")));
+    // Meanwhile another run wrote the file, y among its lines.
+    const QByteArray theirs =
+        "# theirs\n2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/y.html\t7 乙.html\t7 乙";
+    write(theirs);
+
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_EQ(read(), theirs + "\n2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/x.html\t1 "
+                               "新\\n行.html\t1 新\\n行\n");
+    ASSERT_EQ(record.size(), 2u);
+    EXPECT_EQ(record.entry(1).title, QStringLiteral("1 新\n行"));
+
+    // Nothing new: the file is not written again.
+    const QByteArray before = read();
+    record.add(entry(QStringLiteral("y"), QStringLiteral("8 乙")));
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_EQ(read(), before);
+
+    // Without another writer, the record's own lines and the new ones.
+    record.add(entry(QStringLiteral("z"), QStringLiteral("4 丁")));
+    ASSERT_TRUE(record.save().ok());
+    SavedRecord again(path());
+    ASSERT_TRUE(again.load().ok());
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again.entry(2).address, QStringLiteral("http://h/u/blog/item/z.html"));
+    EXPECT_EQ(again.entry(2).at, kAt);
+}
+
+TEST_F(SavedRecordTest, AFirstSaveStartsWithTheHeaderLine) {
+    SavedRecord record(path());
+    ASSERT_TRUE(record.load().ok());
+    record.add(entry(QStringLiteral("a"), QStringLiteral("1 甲")));
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_TRUE(read().startsWith("# Saved articles: "));
+    EXPECT_TRUE(read().endsWith("\t1 甲.html\t1 甲\n"));
+}
+
+}  // namespace

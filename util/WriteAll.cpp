@@ -1,0 +1,19 @@
+#include "util/WriteAll.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace korvelin {
+
+int writeAll(int fd, QByteArrayView bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        done += n;
+    }
+    return 0;
+}
+
+}  // namespace korvelin
