@@ -111,17 +111,28 @@ QString BackupRun::newestStanding() const {
     return firstPage_.empty() ? QString() : firstPage_.front().link;
 }
 
-TaskOutcome<SavedArticle> BackupRun::runTask(RunContext<SavedArticle>& ctx, const QString& link,
-                                             int sum) {
+TaskOutcome<PackedArticle> BackupRun::runTask(RunContext<PackedArticle>& ctx, const QString& link,
+                                              int sum) {
     std::optional<Refetch> again;
     {
         std::lock_guard lock(refetchLock_);
         if (auto it = refetch_.constFind(link); it != refetch_.cend()) again = *it;
     }
-    if (again)
-        return TDownContent(link, sum).Refetch(ctx.pages, htmlDir_, again->fileName, again->title,
-                                               pictures_.get());
-    return TDownContent(link, sum).BeiFen(ctx.pages, htmlDir_, pictures_.get());
+    TaskOutcome<SavedArticle> done =
+        again ? TDownContent(link, sum).Refetch(ctx.pages, htmlDir_, again->fileName,
+                                                again->title, pictures_.get())
+              : TDownContent(link, sum).BeiFen(ctx.pages, htmlDir_, pictures_.get());
+    TaskOutcome<PackedArticle> packed{done.ok,        std::move(done.line), std::nullopt,
+                                      done.cancelled, done.kept,            std::move(done.moreLines)};
+    if (done.result) packed.result = PackedArticle::pack(*done.result);
+    return packed;
+}
+
+std::vector<blogLink> BackupRun::links() const {
+    std::vector<blogLink> links;
+    links.reserve(linkTable_.size());
+    for (const PackedArticle& saved : linkTable_) links.push_back(saved.unpack().link);
+    return links;
 }
 
 bool BackupRun::lacksPictures(const SavedRecord::Entry& saved, QString& title) const {
@@ -152,16 +163,16 @@ void BackupRun::begin(RunOutcome& outcome) {
     }
 }
 
-void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
+void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) {
     if (listMissing()) return;  // no blog of that name: nothing is written for it
     std::sort(results.begin(), results.end(),
-              [](const SavedArticle& a, const SavedArticle& b) { return a.link.id < b.link.id; });
+              [](const PackedArticle& a, const PackedArticle& b) { return a.id() < b.id(); });
     // An article fetched again stands in the index document of the backup that first saved it.
-    std::erase_if(results, [](const SavedArticle& saved) { return saved.refetched; });
-    linkTable_.clear();
-    for (const SavedArticle& saved : results) linkTable_.push_back(saved.link);
+    std::erase_if(results, [](const PackedArticle& saved) { return saved.refetched(); });
+    linkTable_ = std::move(results);
     if (indexOpen_) {
-        auto finished = index_.Finish(linkTable_);
+        auto finished = index_.Finish(
+            linkTable_.size(), [this](size_t i) { return linkTable_[i].unpack().link; });
         if (!finished) {
             outcome.update(finished.error());
             sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason()));
@@ -172,7 +183,7 @@ void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
     makeDurable({userDir(), htmlDir_}, outcome);
     // Recorded even when something failed or a stop came: the next run then fetches only what
     // is missing. The record does not decide the resume point, which moves as it did without one.
-    const std::optional<Failure> unrecorded = recordSaved(results);
+    const std::optional<Failure> unrecorded = recordSaved();
     if (stopped()) {  // the articles not reached are fetched next time
         if (unrecorded) outcome.update(*unrecorded);
         return;
@@ -194,10 +205,12 @@ void BackupRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
     }
 }
 
-std::optional<Failure> BackupRun::recordSaved(const std::vector<SavedArticle>& results) {
+std::optional<Failure> BackupRun::recordSaved() {
     if (recordUnread_) return recordUnread_;
-    for (const SavedArticle& saved : results)
+    for (const PackedArticle& packed : linkTable_) {
+        const SavedArticle saved = packed.unpack();
         record_.add({startedAt_, saved.link.webURL, saved.fileName, saved.link.title});
+    }
     if (auto written = record_.save(); !written) {
         sink_.log(QStringLiteral(">无法写入已保存文章记录 %1").arg(written.error().reason()));
         return written.error();

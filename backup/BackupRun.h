@@ -15,6 +15,7 @@
 #include "backup/ArticleTask.h"
 #include "backup/BlogLink.h"
 #include "backup/IndexPage.h"
+#include "backup/PackedArticle.h"
 #include "backup/PictureStore.h"
 #include "backup/SavedRecord.h"
 #include "config/Settings.h"
@@ -39,7 +40,7 @@ struct StartClock {
 // With ArticlePictures the pictures inside the articles are kept in html/pictures; a saved
 // article that the walk meets again and whose page still shows a picture from the web (one
 // that failed last time) is fetched again into its own file.
-class BackupRun : public PageRun<SavedArticle> {
+class BackupRun : public PageRun<PackedArticle> {
 public:
     BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
               StartClock clock = {});
@@ -50,7 +51,7 @@ public:
     void BeiFen() { execute(); }
 
     // The articles saved by the run, by id.
-    const std::vector<blogLink>& links() const { return linkTable_; }
+    std::vector<blogLink> links() const;
     const QString& contentsPath() const { return contentsPath_; }
 
 private:
@@ -63,12 +64,12 @@ private:
     bool savedNoLaterThanResume(const QString& link) const;
     // The resume point to store after a complete run.
     QString newestStanding() const;
-    TaskOutcome<SavedArticle> runTask(RunContext<SavedArticle>& ctx, const QString& link,
+    TaskOutcome<PackedArticle> runTask(RunContext<PackedArticle>& ctx, const QString& link,
                                       int sum) override;
     void begin(RunOutcome& outcome) override;
-    void finish(std::vector<SavedArticle> results, RunOutcome& outcome) override;
+    void finish(std::vector<PackedArticle> results, RunOutcome& outcome) override;
     // Adds the run's articles to the record; the failure, if any, to report.
-    std::optional<Failure> recordSaved(const std::vector<SavedArticle>& results);
+    std::optional<Failure> recordSaved();
     QString runName() const override;
     // Whether a saved article's page still shows a picture from the web; its title as the
     // page holds it goes to `title` when the record has none.
@@ -95,7 +96,7 @@ private:
     std::optional<Failure> recordUnread_;  // the record could not be read: not used, not written
     IndexPage index_;
     bool indexOpen_ = false;
-    std::vector<blogLink> linkTable_;
+    std::vector<PackedArticle> linkTable_;  // the articles saved by the run, by id
     std::unique_ptr<PictureStore> pictures_;  // with ArticlePictures only
     struct Refetch {
         QString fileName;

@@ -106,9 +106,11 @@ Outcome IndexPage::Open(const QString& path, const QString& userName, const QStr
 Outcome IndexPage::Finish(std::vector<blogLink>& linkTable) {
     std::stable_sort(linkTable.begin(), linkTable.end(),
                      [](const blogLink& a, const blogLink& b) { return a.id < b.id; });
-    if (head_.isEmpty()) return Failure{QStringLiteral("%1: not open").arg(path_)};
-    const QByteArray document = head_ + rows(linkTable) + foot();
+    return Finish(linkTable.size(), [&linkTable](size_t i) { return linkTable[i]; });
+}
 
+Outcome IndexPage::Finish(size_t count, const std::function<blogLink(size_t)>& linkAt) {
+    if (head_.isEmpty()) return Failure{QStringLiteral("%1: not open").arg(path_)};
     const QByteArray native = QFile::encodeName(path_);
     bool created = false;
     int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -125,7 +127,20 @@ Outcome IndexPage::Finish(std::vector<blogLink>& linkTable) {
     struct stat before {};
     int error = ::fstat(fd, &before) == 0 ? 0 : errno;
     if (error == 0) {
-        error = writeAll(fd, document);
+        // A document of up to a mebibyte (some 4,000 rows) goes in one write; a larger one a
+        // mebibyte at a time, so a run of 100,000 articles never holds its rows whole.
+        constexpr qsizetype kSlice = 1024 * 1024;
+        QByteArray slice = head_;
+        for (size_t next = 0; error == 0;) {
+            for (; next < count && slice.size() < kSlice; ++next) {
+                const blogLink link = linkAt(next);
+                slice += rows({&link, 1});
+            }
+            if (next == count) slice += foot();
+            error = writeAll(fd, slice);
+            if (next == count) break;
+            slice.clear();
+        }
         if (error != 0) (void)!::ftruncate(fd, before.st_size);  // never a cut document
     }
     if (::close(fd) != 0 && error == 0) error = errno;

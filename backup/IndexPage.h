@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -19,8 +20,9 @@ namespace korvelin {
 QString localURLFor(const QString& fileName);
 
 // The user's index page {appDir}/{user}/{user}.html. Every run appends one whole document, dated
-// when the run starts, in one write when every task has finished: a killed run adds nothing, and
-// a failed write (a full disk) is cut away again, so the file only ever holds whole documents.
+// when the run starts, when every task has finished: in one write up to a mebibyte, and a
+// mebibyte at a time beyond, under an exclusive lock; a failed write (a full disk) is cut away
+// again, so the file only ever holds whole documents.
 class IndexPage {
 public:
     // Short date, a space, long time, in the locale; the time is left out at exactly midnight.
@@ -32,13 +34,11 @@ public:
     // Keeps the document's head and checks early that the file can be appended to (or
     // created: a missing file is created by Finish).
     Outcome Open(const QString& path, const QString& userName, const QString& startTime);
-    // Sorts linkTable by id and appends head, rows and foot in one write, holding an exclusive
-    // lock on the file for the append; a failure cuts the file back to its length before.
+    // Sorts linkTable by id and appends head, rows and foot, holding an exclusive lock on the
+    // file for the append; a failure cuts the file back to its length before.
     Outcome Finish(std::vector<blogLink>& linkTable);
-    // Finish in parts, for a table too large to hold unpacked: rows already in id order, as
-    // many times as needed, then the foot.
-    Outcome WriteRows(std::span<const blogLink> sortedLinks);
-    Outcome Close();
+    // The same for `count` links in id order, made one at a time by `linkAt`.
+    Outcome Finish(size_t count, const std::function<blogLink(size_t i)>& linkAt);
 
 private:
     QString path_;

@@ -1,4 +1,8 @@
+#include <sys/resource.h>
+
+#include <QTemporaryDir>
 #include <QTimeZone>
+#include <csignal>
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -263,6 +267,40 @@ TEST_F(IndexPageTest, AnIndexThatCannotBeWrittenIsReportedAndKeepsTheResumePoint
     EXPECT_TRUE(log.first().startsWith(QStringLiteral(">无法写入索引页 ") + indexPath()));
     EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"alice", u"lastURL").value(),
               QString());
+}
+
+// A document of several mebibytes goes out a slice at a time: the same bytes as one made whole,
+// and a slice that does not fit takes the ones before it away again.
+TEST(IndexPageSlices, ALargeDocumentIsWholeOrNotThere) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("alice.html"));
+    std::vector<blogLink> links;
+    for (int id = 1; id <= 20000; ++id)
+        links.push_back({id, QStringLiteral("%1 一篇相当长的文章标题，好让索引页超过几个兆字节").arg(id),
+                         localURLFor(QStringLiteral("%1 标题.html").arg(id)),
+                         QStringLiteral("http://h/alice/blog/item/%1.html").arg(id)});
+    const QByteArray head = IndexPage::head(QStringLiteral("alice"), QStringLiteral("2026/12/15"));
+    const QByteArray document = head + IndexPage::rows(links) + IndexPage::foot();
+    ASSERT_GT(document.size(), 3 * 1024 * 1024);
+
+    IndexPage index;
+    ASSERT_TRUE(index.Open(path, QStringLiteral("alice"), QStringLiteral("2026/12/15")).ok());
+    ASSERT_TRUE(index.Finish(links).ok());
+    ASSERT_EQ(readAll(path), document);
+
+    // Room for a little more than one slice: the second fails, and the file is as it was.
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit limit = saved;
+    limit.rlim_cur = rlim_t(document.size() + 1536 * 1024);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const Outcome second = index.Finish(links);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_FALSE(second.ok());
+    EXPECT_TRUE(second.error().reason().contains(path));
+    EXPECT_EQ(readAll(path), document);
 }
 
 }  // namespace
