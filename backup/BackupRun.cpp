@@ -55,6 +55,21 @@ BackupRun::ListPages BackupRun::listPages() const {
 PageTake BackupRun::onPage(const ListedPage& page) {
     for (const QString& link : page.repeated) shownAgain_.insert(link);
     PageTake take{{}, true};
+    if (pointCheck_) {
+        // A pinned article stands on every list page: one that is not shown again stands where
+        // its date puts it, and what follows it is older.
+        PointCheck check = std::move(*pointCheck_);
+        pointCheck_.reset();
+        if (!page.repeated.contains(check.point)) {
+            if (check.page == 0) resumeMet_ = check.point;
+            return {{}, false};
+        }
+        sink_.log(QStringLiteral(">断点文章 %1 是置顶文章，继续读取列表。").arg(check.point));
+        if (check.page == 0)
+            for (const QString& link : check.behind)
+                firstPage_.push_back({link, savedNoLaterThanResume(link)});
+        take.launch = std::move(check.launch);
+    }
     for (qsizetype i = 0; i < page.fresh.size(); ++i) {
         const QString& link = page.fresh[i];
         if (!lastPath_.isEmpty() && service::pagePath(link) == lastPath_) {
@@ -63,32 +78,40 @@ PageTake BackupRun::onPage(const ListedPage& page) {
                 take.goOn = false;
                 break;
             }
-            sink_.log(QStringLiteral(">断点文章 %1 之后还有未保存的文章（断点可能是置顶文章），"
-                                     "继续读取列表。")
-                          .arg(link));
+            // Articles no backup saved stand behind the resume point: it is pinned and they are
+            // new, or the record lacks them. They wait for the next page to tell.
+            PointCheck check{page.number, link, {}, {}};
+            for (qsizetype j = i + 1; j < page.fresh.size(); ++j) {
+                check.behind.append(page.fresh[j]);
+                if (wanted(page.fresh[j])) check.launch.append(page.fresh[j]);
+            }
+            pointCheck_ = std::move(check);
+            take.ahead = false;  // one page decides
+            break;
         }
         if (page.number == 0) firstPage_.push_back({link, savedNoLaterThanResume(link)});
-        // Already saved by an earlier run: the walk goes on, but nothing is fetched unless a
-        // picture of its page is still missing.
-        if (!recordUnread_ && record_.contains(link)) {
-            if (!pictures_) continue;
-            const std::optional<SavedRecord::Entry> saved = record_.find(link);
-            QString title = saved ? saved->title : QString();
-            if (!saved || !lacksPictures(*saved, title)) continue;
-            std::lock_guard lock(refetchLock_);
-            refetch_.insert(link, {saved->fileName, title});
-        }
-        take.launch.append(link);
+        if (wanted(link)) take.launch.append(link);
     }
     return take;
 }
 
+bool BackupRun::wanted(const QString& link) {
+    if (recordUnread_ || !record_.contains(link)) return true;
+    // Already saved by an earlier run: nothing is fetched unless a picture of its page is still
+    // missing.
+    if (!pictures_) return false;
+    const std::optional<SavedRecord::Entry> saved = record_.find(link);
+    QString title = saved ? saved->title : QString();
+    if (!saved || !lacksPictures(*saved, title)) return false;
+    std::lock_guard lock(refetchLock_);
+    refetch_.insert(link, {saved->fileName, title});
+    return true;
+}
+
 bool BackupRun::unsavedBehind(const QStringList& links, qsizetype at) const {
-    // Without the record, or for a resume point it never held (a folder older than the record),
-    // nothing tells an old article from a new one: the resume point is trusted.
-    if (recordUnread_ || !record_.contains(links[at])) return false;
-    return std::any_of(links.begin() + at + 1, links.end(),
-                       [this](const QString& link) { return !record_.contains(link); });
+    return std::any_of(links.begin() + at + 1, links.end(), [this](const QString& link) {
+        return recordUnread_ || !record_.contains(link);
+    });
 }
 
 bool BackupRun::savedNoLaterThanResume(const QString& link) const {
@@ -149,6 +172,7 @@ void BackupRun::begin(RunOutcome& outcome) {
     firstPage_.clear();
     shownAgain_.clear();
     resumeMet_.clear();
+    pointCheck_.reset();
     refetch_.clear();
     pictures_.reset();
     if (settings_.articlePictures)

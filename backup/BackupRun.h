@@ -57,8 +57,10 @@ public:
 private:
     ListPages listPages() const override;
     PageTake onPage(const ListedPage& page) override;
+    // Whether to launch a link of the walk: not saved before, or saved with a picture missing.
+    bool wanted(const QString& link);
     // Whether the resume point, at `at` in the page's links, has an article the record does not
-    // hold behind it: then it is no boundary (a pinned article) and the walk goes on.
+    // hold behind it: then the next page tells whether it is a pinned article.
     bool unsavedBehind(const QStringList& links, qsizetype at) const;
     // Whether the record says an earlier backup saved the article no later than the resume point.
     bool savedNoLaterThanResume(const QString& link) const;
@@ -91,6 +93,13 @@ private:
     std::vector<FirstPageLink> firstPage_;  // page 0's links before the resume point
     QString resumeMet_;                     // the resume point, as page 0 shows it
     QSet<QString> shownAgain_;              // links that stood on more than one list page
+    struct PointCheck {
+        int page;            // where the resume point stood
+        QString point;       // as the page shows it
+        QStringList behind;  // the page's links after it
+        QStringList launch;  // those to launch if it is pinned
+    };
+    std::optional<PointCheck> pointCheck_;  // a resume point the next page has to confirm
     QDateTime startedAt_;
     SavedRecord record_;
     std::optional<Failure> recordUnread_;  // the record could not be read: not used, not written

@@ -1,6 +1,5 @@
 #include "run/ListWalk.h"
 
-#include <algorithm>
 
 namespace korvelin {
 
@@ -48,11 +47,8 @@ Outcome ListWalk::run() {
             return Failure(line);
         }
         const QStringList& links = list.value();
-        const bool anyNew = std::any_of(links.begin(), links.end(), [this](const QString& link) {
-            return !seen_.contains(link);
-        });
-        if (!anyNew) break;  // also a page without links
-        // The run decides which of the links it has not met yet to launch.
+        // The run decides which of the links it has not met yet to launch; a page without any
+        // (also one without links) is the end, after the run has seen what it repeats.
         ListedPage listed{i, {}, {}};
         QSet<QString> onThisPage;
         for (const QString& link : links) {
@@ -69,9 +65,9 @@ Outcome ListWalk::run() {
         qsizetype added = 0;
         for (const QString& link : take.launch) added += launches_.add(link);
         hooks_.launched(added);
-        if (!take.goOn) break;
+        if (listed.fresh.isEmpty() || !take.goOn) break;
         // Politeness: nothing is fetched ahead before page 0 has shown that more is wanted.
-        if (!ahead_ && hooks_.lookahead > 1)
+        if (!ahead_ && hooks_.lookahead > 1 && take.ahead)
             ahead_.emplace(hooks_.lookahead, i + 1, hooks_.maxPages,
                            [this](int page, std::stop_token abandon) {
                                return hooks_.links(hooks_.address(page), std::move(abandon));

@@ -20,6 +20,7 @@ namespace korvelin {
 struct PageTake {
     QStringList launch;
     bool goOn;
+    bool ahead = true;  // with goOn: pages after the next may be fetched ahead
 };
 
 // A list page as the walk hands it to its run.
@@ -34,7 +35,8 @@ struct WalkHooks {
     std::function<QString(int page)> address;
     // A stop requested on `abandon` means the page is no longer wanted.
     std::function<Fetched<QStringList>(const QString& address, std::stop_token abandon)> links;
-    // Called, in page order, with every page that carries a link this run has not met.
+    // Called, in page order, with every page read; after a page without a fresh link the walk
+    // ends whatever the run says.
     std::function<PageTake(const ListedPage& page)> onPage;
     // Called after each page with the number of its links added to the launch list.
     std::function<void(qsizetype count)> launched;

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QRegularExpression>
 #include <chrono>
 #include <future>
@@ -181,6 +182,55 @@ TEST_F(WalkTest, APinnedArticleStoredAsTheResumePointByAnOlderVersionIsWalkedPas
     const Result r = backup();
     EXPECT_TRUE(r.summary.complete);
     EXPECT_EQ(webUrls(r.links), urlsOf({QStringLiteral("n1")}));
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n1")));
+}
+
+// Without saved.tsv (deleted, or a folder older than it) nothing dates the pinned article, so the
+// page after the resume point tells: a pinned article stands on it again.
+TEST_F(WalkTest, WithoutTheRecordAPinnedResumePointIsToldByTheNextPage) {
+    sample::SampleUser blog{articles(7), {}};
+    blog.pinnedId = QStringLiteral("a1");
+    service.setUser(kUser, blog);
+    storeResumePoint(articleUrl(QStringLiteral("a1")));  // as an older version stored it
+
+    service.addNewArticles(kUser, {article(QStringLiteral("n1"))});
+    const Result r = backup();
+    EXPECT_TRUE(r.summary.complete);
+    EXPECT_TRUE(webUrls(r.links).contains(articleUrl(QStringLiteral("n1"))));
+    EXPECT_TRUE(r.log.contains(QStringLiteral(">断点文章 %1 是置顶文章，继续读取列表。")
+                                   .arg(articleUrl(QStringLiteral("a1")))));
+    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n1")));
+
+    // A pinned article posted since, stored as the resume point while the walk ended on page 0.
+    sample::SampleUser pinnedAnew{QList<SampleArticle>{article(QStringLiteral("x"))} +
+                                      QList<SampleArticle>{article(QStringLiteral("n1"))} +
+                                      articles(7),
+                                  {}};
+    pinnedAnew.pinnedId = QStringLiteral("x");
+    service.setUser(kUser, pinnedAnew);
+    ASSERT_TRUE(backup().summary.complete);
+    ASSERT_TRUE(QFile::remove(dir() + QStringLiteral("/alice/saved.tsv")));
+    service.addNewArticles(kUser, {article(QStringLiteral("n2"))});
+    const Result again = backup();
+    EXPECT_TRUE(again.summary.complete);
+    EXPECT_TRUE(webUrls(again.links).contains(articleUrl(QStringLiteral("n2"))));
+}
+
+TEST_F(WalkTest, AResumePointTheRecordHasAGapBehindCostsOneMoreListPageAndNothingElse) {
+    service.setUser(kUser, {articles(8), {}});
+    ASSERT_TRUE(backup().summary.complete);
+    ASSERT_TRUE(QFile::remove(dir() + QStringLiteral("/alice/saved.tsv")));
+    service.addNewArticles(kUser, {article(QStringLiteral("n1"))});
+    const Result one = backup();
+    EXPECT_TRUE(one.summary.complete);
+    EXPECT_EQ(webUrls(one.links), urlsOf({QStringLiteral("n1")}));
+
+    service.clearRequests();
+    const Result none = backup();
+    EXPECT_TRUE(none.summary.complete);
+    EXPECT_EQ(none.summary.saved, 0);
+    EXPECT_EQ(requestsUnder("/blog/index/"), 2);  // page 1 shows n1 is not pinned
+    EXPECT_EQ(requestsUnder("/blog/item/"), 0);
     EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n1")));
 }
 
@@ -413,7 +463,9 @@ TEST_F(WalkTest, ATitleWithALineBreakIsLoggedAsOneLine) {
 TEST_F(WalkTest, LookingAheadChangesNothingButTheTime) {
     service.setUser(kUser, {articles(40), {}});
     service.setLatencyMs(3);
-    // Resume at a18: the walk ends in the middle of page 7, while later pages are under way.
+    // Resume at a18: the walk ends in the middle of page 7, while later pages are under way. The
+    // folder has no record of a17 and a16 behind it, so page 8 is read too, to see that a18 is
+    // not a pinned article.
     const QString resume = articleUrl(QStringLiteral("a18"));
     QTemporaryDir one, four;
     for (const QString& d : {one.path(), four.path()})
@@ -432,9 +484,9 @@ TEST_F(WalkTest, LookingAheadChangesNothingButTheTime) {
     EXPECT_TRUE(a.summary.complete);
     EXPECT_TRUE(b.summary.complete);
     EXPECT_EQ(a.links.size(), 22u);
-    EXPECT_EQ(serialListPages, 8);
-    EXPECT_GE(requestsUnder("/blog/index/"), 8);
-    EXPECT_LE(requestsUnder("/blog/index/"), 8 + 3);
+    EXPECT_EQ(serialListPages, 9);
+    EXPECT_GE(requestsUnder("/blog/index/"), 9);
+    EXPECT_LE(requestsUnder("/blog/index/"), 9 + 3);
     EXPECT_EQ(requestsUnder("/blog/item/"), 22);  // nothing of the pages past the end
     EXPECT_EQ(filesIn(htmlDir(one.path())), filesIn(htmlDir(four.path())));
     EXPECT_EQ(readAll(one.path() + QStringLiteral("/alice/alice.html")),
