@@ -147,14 +147,14 @@ TaskOutcome<PackedArticle> BackupRun::runTask(RunContext<PackedArticle>& ctx, co
               : TDownContent(link, sum).BeiFen(ctx.pages, htmlDir_, pictures_.get());
     TaskOutcome<PackedArticle> packed{done.ok,        std::move(done.line), std::nullopt,
                                       done.cancelled, done.kept,            std::move(done.moreLines)};
-    if (done.result) packed.result = PackedArticle::pack(*done.result);
+    if (done.result) packed.result = articles_.pack(*done.result);
     return packed;
 }
 
 std::vector<blogLink> BackupRun::links() const {
     std::vector<blogLink> links;
     links.reserve(linkTable_.size());
-    for (const PackedArticle& saved : linkTable_) links.push_back(saved.unpack().link);
+    for (const PackedArticle& saved : linkTable_) links.push_back(articles_.unpack(saved).link);
     return links;
 }
 
@@ -169,6 +169,7 @@ bool BackupRun::lacksPictures(const SavedRecord::Entry& saved, QString& title) c
 
 void BackupRun::begin(RunOutcome& outcome) {
     linkTable_.clear();
+    articles_.clear();
     firstPage_.clear();
     shownAgain_.clear();
     resumeMet_.clear();
@@ -190,13 +191,13 @@ void BackupRun::begin(RunOutcome& outcome) {
 void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) {
     if (listMissing()) return;  // no blog of that name: nothing is written for it
     std::sort(results.begin(), results.end(),
-              [](const PackedArticle& a, const PackedArticle& b) { return a.id() < b.id(); });
+              [](const PackedArticle& a, const PackedArticle& b) { return a.id < b.id; });
     // An article fetched again stands in the index document of the backup that first saved it.
-    std::erase_if(results, [](const PackedArticle& saved) { return saved.refetched(); });
+    std::erase_if(results, [](const PackedArticle& saved) { return saved.refetched; });
     linkTable_ = std::move(results);
     if (indexOpen_) {
         auto finished = index_.Finish(
-            linkTable_.size(), [this](size_t i) { return linkTable_[i].unpack().link; });
+            linkTable_.size(), [this](size_t i) { return articles_.unpack(linkTable_[i]).link; });
         if (!finished) {
             outcome.update(finished.error());
             sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason()));
@@ -232,7 +233,7 @@ void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) 
 std::optional<Failure> BackupRun::recordSaved() {
     if (recordUnread_) return recordUnread_;
     for (const PackedArticle& packed : linkTable_) {
-        const SavedArticle saved = packed.unpack();
+        const SavedArticle saved = articles_.unpack(packed);
         record_.add({startedAt_, saved.link.webURL, saved.fileName, saved.link.title});
     }
     if (auto written = record_.save(); !written) {

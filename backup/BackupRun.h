@@ -105,6 +105,7 @@ private:
     std::optional<Failure> recordUnread_;  // the record could not be read: not used, not written
     IndexPage index_;
     bool indexOpen_ = false;
+    ArticleStore articles_;                 // the texts of the articles saved by the run
     std::vector<PackedArticle> linkTable_;  // the articles saved by the run, by id
     std::unique_ptr<PictureStore> pictures_;  // with ArticlePictures only
     struct Refetch {

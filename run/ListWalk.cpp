@@ -57,7 +57,7 @@ Outcome ListWalk::run() {
             if (seen_.contains(link)) {
                 listed.repeated.append(link);
             } else {
-                seen_.insert(link);
+                seen_.add(link);
                 listed.fresh.append(link);
             }
         }

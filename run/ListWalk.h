@@ -74,7 +74,8 @@ private:
     const std::stop_token stop_;
     RunSink& sink_;
     std::optional<PageWindow> ahead_;
-    QSet<QString> seen_;  // links of the pages read so far, launched or not
+    // Links of the pages read so far, launched or not; held as compactly as the launch list.
+    LaunchList seen_;
     bool missing_ = false;
 };
 
