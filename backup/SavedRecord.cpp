@@ -177,6 +177,13 @@ QDateTime SavedRecord::savedAt(size_t i) const {
 void SavedRecord::adopt(QByteArray text) {
     text_ = std::move(text);
     savedSize_ = text_.size();
+    // A new file starts with the header: put in place now, so that the lines added follow it
+    // and the text is never copied to put it in front.
+    startSize_ = savedSize_;
+    if (text_.isEmpty()) {
+        text_ = kHeader;
+        startSize_ = text_.size();
+    }
     added_.clear();
     // Every line that lists an article, grouped by the hash of its path, file order kept.
     known_.clear();
@@ -224,15 +231,17 @@ Outcome SavedRecord::save() {
         // Another run may have written the file since: its lines stay, ahead of these.
         auto current = readRecord(path_);
         if (!current) {
-            text_.truncate(savedSize_);
+            text_.truncate(startSize_);
             return current.error();
         }
-        const QByteArray lines = text_.sliced(savedSize_);
-        const qsizetype oldBase = savedSize_;
-        adopt(std::move(current).value());
-        const qsizetype base = text_.size();
-        text_ += lines;
-        for (Known& k : added) k.line = quint32(k.line - oldBase + base);
+        if (QByteArrayView(current.value()) != QByteArrayView(text_).first(savedSize_)) {
+            const QByteArray lines = text_.sliced(startSize_);
+            const qsizetype oldBase = startSize_;
+            adopt(std::move(current).value());
+            const qsizetype base = text_.size();
+            text_ += lines;
+            for (Known& k : added) k.line = quint32(k.line - oldBase + base);
+        }
     }
     // The added lines to write: each article once, and none the file lists already.
     std::vector<size_t> byHash(added.size());
@@ -256,7 +265,7 @@ Outcome SavedRecord::save() {
         group = end;
     }
     // Moved together in place, in the order they were added.
-    qsizetype to = savedSize_;
+    qsizetype to = startSize_;
     for (size_t i = 0; i < added.size(); ++i) {
         const qsizetype from = added[i].line;
         qsizetype end = text_.indexOf('\n', from);
@@ -265,18 +274,15 @@ Outcome SavedRecord::save() {
         std::memmove(text_.data() + to, text_.constData() + from, size_t(end - from));
         to += end - from;
     }
-    if (to == savedSize_) {
-        text_.truncate(savedSize_);
+    if (to == startSize_) {
+        text_.truncate(startSize_);
         return Done{};
     }
     text_.truncate(to);
-    if (savedSize_ == 0)
-        text_.prepend(kHeader);
-    else if (text_[savedSize_ - 1] != '\n')
-        text_.insert(savedSize_, '\n');
+    if (savedSize_ > 0 && text_[savedSize_ - 1] != '\n') text_.insert(savedSize_, '\n');
     auto written = writeFileAtomically(path_, text_, IfExists::Replace);
     if (!written) {
-        adopt(text_.first(savedSize_ == 0 ? 0 : savedSize_));
+        adopt(text_.first(savedSize_));
         return written.error();
     }
     stamp_ = stampOf(path_);

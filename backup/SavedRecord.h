@@ -74,6 +74,7 @@ private:
     QString path_;
     QByteArray text_;             // as read or written, then the added lines
     qsizetype savedSize_ = 0;     // text_ up to here is what the file held
+    qsizetype startSize_ = 0;     // added lines start here: after the header of a new file
     FileStamp stamp_;             // the file as it was read or written
     std::vector<quint32> pages_;  // starts of the lines with a page file, in file order
     std::vector<Known> known_;    // every article with a line, sorted by hash

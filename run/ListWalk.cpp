@@ -19,6 +19,9 @@ Outcome ListWalk::run() {
             if (ahead) ahead->abandon();
         }
     } abandon{ahead_};
+    // Links of the pages read so far, launched or not: held as compactly as the launch list holds
+    // its own, and only while the walk goes on.
+    LaunchList seen;
 
     for (int i = 0; !stop_.stop_requested(); ++i) {
         if (i >= hooks_.maxPages) {
@@ -54,10 +57,10 @@ Outcome ListWalk::run() {
         for (const QString& link : links) {
             if (onThisPage.contains(link)) continue;
             onThisPage.insert(link);
-            if (seen_.contains(link)) {
+            if (seen.contains(link)) {
                 listed.repeated.append(link);
             } else {
-                seen_.add(link);
+                seen.add(link);
                 listed.fresh.append(link);
             }
         }

@@ -74,8 +74,6 @@ private:
     const std::stop_token stop_;
     RunSink& sink_;
     std::optional<PageWindow> ahead_;
-    // Links of the pages read so far, launched or not; held as compactly as the launch list.
-    LaunchList seen_;
     bool missing_ = false;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <malloc.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +105,9 @@ public:
         // A stopped run still finishes what it saved (its index page), but never vouches for
         // what it did not reach: the run kinds keep their resume points as they were.
         summary_.cancelled = stop_.stop_requested();
+        // What the downloads freed goes back to the system before finish() writes the index,
+        // the record and the contents page: otherwise their memory comes on top of it.
+        ::malloc_trim(0);
         finish(tracker_.takeResults(), outcome);
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
