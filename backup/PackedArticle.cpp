@@ -9,17 +9,32 @@ namespace korvelin {
 
 namespace {
 
-// Each article: three lengths, then the title, the file name and the address.
+// Each article: three lengths, then the title, the file name and the address, each left out
+// where it is made again (kDerived in its length).
 constexpr std::size_t kHeader = 3 * sizeof(std::uint32_t);
+constexpr std::uint32_t kDerived = 1u << 31;
 
 }  // namespace
 
 PackedArticle ArticleStore::pack(const SavedArticle& saved) {
-    const QByteArray texts[] = {saved.link.title.toUtf8(), saved.fileName.toUtf8(),
-                                saved.link.webURL.toUtf8()};
-    std::size_t size = kHeader;
-    for (const QByteArray& text : texts) size += std::size_t(text.size());
+    const QByteArray title = saved.link.title.toUtf8();
+    QByteArray file = saved.fileName.toUtf8();
+    QByteArray address = saved.link.webURL.toUtf8();
+    std::uint32_t flags[3] = {0, 0, 0};
+    // Most file names are the title and ".html"; most addresses share the first one's folder.
+    if (file.size() == title.size() + 5 && file.startsWith(title) && file.endsWith(".html")) {
+        file.clear();
+        flags[1] = kDerived;
+    }
     std::lock_guard lock(mutex_);
+    if (sharedFolder_.isEmpty()) sharedFolder_ = address.left(address.lastIndexOf('/') + 1);
+    if (!sharedFolder_.isEmpty() && address.startsWith(sharedFolder_)) {
+        address.remove(0, sharedFolder_.size());
+        flags[2] = kDerived;
+    }
+    const QByteArray* texts[] = {&title, &file, &address};
+    std::size_t size = kHeader;
+    for (const QByteArray* text : texts) size += std::size_t(text->size());
     if (chunks_.empty() || used_ + size > sizes_.back()) {
         const std::size_t chunk = std::max(kChunk, size);
         chunks_.push_back(std::make_unique<char[]>(chunk));
@@ -27,14 +42,14 @@ PackedArticle ArticleStore::pack(const SavedArticle& saved) {
         used_ = 0;
     }
     char* at = chunks_.back().get() + used_;
-    for (const QByteArray& text : texts) {
-        const auto length = std::uint32_t(text.size());
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t length = std::uint32_t(texts[i]->size()) | flags[i];
         std::memcpy(at, &length, sizeof length);
         at += sizeof length;
     }
-    for (const QByteArray& text : texts) {
-        std::memcpy(at, text.constData(), std::size_t(text.size()));
-        at += text.size();
+    for (const QByteArray* text : texts) {
+        std::memcpy(at, text->constData(), std::size_t(text->size()));
+        at += text->size();
     }
     const PackedArticle packed{saved.link.id, saved.refetched, std::uint32_t(chunks_.size() - 1),
                                std::uint32_t(used_)};
@@ -44,24 +59,32 @@ PackedArticle ArticleStore::pack(const SavedArticle& saved) {
 
 SavedArticle ArticleStore::unpack(const PackedArticle& packed) const {
     const char* at;
+    QByteArray folder;
     {
         std::lock_guard lock(mutex_);
         at = chunks_[packed.chunk].get() + packed.offset;  // chunks never move
+        folder = sharedFolder_;
     }
     std::uint32_t lengths[3];
     std::memcpy(lengths, at, sizeof lengths);
     at += sizeof lengths;
-    QString texts[3];
+    QByteArray texts[3];
     for (int i = 0; i < 3; ++i) {
-        texts[i] = QString::fromUtf8(at, qsizetype(lengths[i]));
-        at += lengths[i];
+        const std::uint32_t length = lengths[i] & ~kDerived;
+        texts[i] = QByteArray(at, qsizetype(length));
+        at += length;
     }
-    return {blogLink{packed.id, texts[0], localURLFor(texts[1]), texts[2]}, texts[1],
-            packed.refetched};
+    if (lengths[1] & kDerived) texts[1] = texts[0] + ".html";
+    if (lengths[2] & kDerived) texts[2].prepend(folder);
+    const QString fileName = QString::fromUtf8(texts[1]);
+    return {blogLink{packed.id, QString::fromUtf8(texts[0]), localURLFor(fileName),
+                     QString::fromUtf8(texts[2])},
+            fileName, packed.refetched};
 }
 
 void ArticleStore::clear() {
     std::lock_guard lock(mutex_);
+    sharedFolder_.clear();
     chunks_.clear();
     sizes_.clear();
     used_ = kChunk;

@@ -22,7 +22,8 @@ struct PackedArticle {
 // The texts of a run's saved articles, UTF-8 in large chunks: a run of 100,000 articles holds
 // them all, and kept in blocks of their own on the worker threads' heaps, between the pages
 // those threads fetch and free, they pinned far more memory than their size. The local link is
-// made again from the file name. Thread-safe.
+// made again from the file name, the file name from the title where it is the title and
+// ".html", and the address from the folder it shares with the first. Thread-safe.
 class ArticleStore {
 public:
     PackedArticle pack(const SavedArticle& saved);
@@ -35,6 +36,7 @@ private:
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::size_t used_ = kChunk;  // in the last chunk; kChunk: start a new one
     std::vector<std::size_t> sizes_;
+    QByteArray sharedFolder_;  // the first address up to its last "/"
 };
 
 }  // namespace korvelin

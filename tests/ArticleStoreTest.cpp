@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "backup/IndexPage.h"
+#include "backup/PackedArticle.h"
+#include "support/Printers.h"
+
+using namespace korvelin;
+
+namespace {
+
+SavedArticle article(int id, const QString& title, const QString& file, const QString& address,
+                     bool refetched = false) {
+    return {blogLink{id, title, localURLFor(file), address}, file, refetched};
+}
+
+// Every article comes back as it went in, whether or not its file name and address could be
+// made again from the title and the first article's folder.
+TEST(ArticleStore, EveryArticleComesBackAsItWentIn) {
+    const std::vector<SavedArticle> articles = {
+        article(1, QStringLiteral("1 第一篇"), QStringLiteral("1 第一篇.html"),
+                QStringLiteral("http://h/u/blog/item/a.html")),
+        article(2, QStringLiteral("2 a/b"), QStringLiteral("2 ab.html"),
+                QStringLiteral("http://h/u/blog/item/b.html")),
+        article(3, QStringLiteral("3 同名"), QStringLiteral("3 同名 (2).html"),
+                QStringLiteral("http://other/x/c.html"), true),
+        article(4, QString(), QStringLiteral(".html"), QStringLiteral("http://h/u/blog/item/")),
+        article(5, QStringLiteral("5 ") + QString(70000, u'长'), QStringLiteral("5 长.html"),
+                QStringLiteral("no folder at all")),
+    };
+    ArticleStore store;
+    std::vector<PackedArticle> packed;
+    for (const SavedArticle& a : articles) packed.push_back(store.pack(a));
+    for (size_t i = 0; i < articles.size(); ++i) {
+        const SavedArticle back = store.unpack(packed[i]);
+        EXPECT_EQ(back.link.id, articles[i].link.id);
+        EXPECT_EQ(back.link.title, articles[i].link.title);
+        EXPECT_EQ(back.link.localURL, articles[i].link.localURL);
+        EXPECT_EQ(back.link.webURL, articles[i].link.webURL);
+        EXPECT_EQ(back.fileName, articles[i].fileName);
+        EXPECT_EQ(back.refetched, articles[i].refetched);
+    }
+}
+
+}  // namespace
