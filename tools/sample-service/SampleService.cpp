@@ -439,13 +439,18 @@ public:
             for (int k = 0; k < std::max(1, options.pageSize); ++k)
                 shown.append(endlessArticle(QStringLiteral("e%1x%2").arg(page).arg(k)));
         } else {
+            // Without a pinned article the page is a slice of the blog: no copy of it per page.
             const SampleArticle* pinned = nullptr;
             QList<SampleArticle> others;
-            for (const auto& a : u.articles) {
-                if (!u.pinnedId.isEmpty() && a.id == u.pinnedId)
-                    pinned = &a;
-                else
-                    others.append(a);
+            if (!u.pinnedId.isEmpty()) {
+                for (const auto& a : u.articles) {
+                    if (a.id == u.pinnedId)
+                        pinned = &a;
+                    else
+                        others.append(a);
+                }
+            } else {
+                others = u.articles;  // shared, not copied
             }
             const auto range = pageRange(pageText, others.size(), options.pageSize);
             if (!range) {
