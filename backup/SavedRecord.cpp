@@ -179,11 +179,12 @@ void SavedRecord::adopt(QByteArray text) {
     savedSize_ = text_.size();
     // A new file starts with the header: put in place now, so that the lines added follow it
     // and the text is never copied to put it in front.
-    startSize_ = savedSize_;
-    if (text_.isEmpty()) {
+    // A last line without its line end gets one, so that no added line joins it.
+    if (text_.isEmpty())
         text_ = kHeader;
-        startSize_ = text_.size();
-    }
+    else if (!text_.endsWith('\n'))
+        text_ += '\n';
+    startSize_ = text_.size();
     added_.clear();
     // Every line that lists an article, grouped by the hash of its path, file order kept.
     known_.clear();
@@ -224,16 +225,18 @@ void SavedRecord::add(const Entry& entry) {
 }
 
 Outcome SavedRecord::save() {
-    if (added_.empty()) return Done{};
     std::vector<Known> added = std::move(added_);
     added_.clear();
     if (stamp_ == FileStamp{} || stampOf(path_) != stamp_) {
-        // Another run may have written the file since: its lines stay, ahead of these.
+        // Another run may have written the file since: its lines stay, ahead of these, and the
+        // record holds them even when this one adds nothing.
+        const FileStamp stamp = stampOf(path_);
         auto current = readRecord(path_);
         if (!current) {
             text_.truncate(startSize_);
             return current.error();
         }
+        stamp_ = stamp;
         if (QByteArrayView(current.value()) != QByteArrayView(text_).first(savedSize_)) {
             const QByteArray lines = text_.sliced(startSize_);
             const qsizetype oldBase = startSize_;
@@ -243,6 +246,7 @@ Outcome SavedRecord::save() {
             for (Known& k : added) k.line = quint32(k.line - oldBase + base);
         }
     }
+    if (added.empty()) return Done{};
     // The added lines to write: each article once, and none the file lists already.
     std::vector<size_t> byHash(added.size());
     for (size_t i = 0; i < byHash.size(); ++i) byHash[i] = i;
@@ -279,7 +283,6 @@ Outcome SavedRecord::save() {
         return Done{};
     }
     text_.truncate(to);
-    if (savedSize_ > 0 && text_[savedSize_ - 1] != '\n') text_.insert(savedSize_, '\n');
     auto written = writeFileAtomically(path_, text_, IfExists::Replace);
     if (!written) {
         adopt(text_.first(savedSize_));

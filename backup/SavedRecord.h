@@ -35,7 +35,8 @@ public:
 
     // Reads the record; a missing file is an empty record. Lines it cannot read are skipped.
     Outcome load();
-    // By the path on the service: takes an address or a path. Added entries count too.
+    // By the path on the service: takes an address or a path; what the file held at the last
+    // load() or save().
     bool contains(QStringView address) const;
     // The entry of an article, by its path on the service as contains(); nullopt when none.
     std::optional<Entry> find(QStringView address) const;

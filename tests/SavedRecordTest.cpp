@@ -96,4 +96,30 @@ TEST_F(SavedRecordTest, AFirstSaveStartsWithTheHeaderLine) {
     EXPECT_TRUE(read().endsWith("\t1 甲.html\t1 甲\n"));
 }
 
+// The contents page is written from the record as it stands after the save, so lines another
+// writer added count even when this run adds none.
+TEST_F(SavedRecordTest, ASaveWithNothingNewStillTakesInAnotherWritersLines) {
+    write("# c\n2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n");
+    SavedRecord record(path());
+    ASSERT_TRUE(record.load().ok());
+    write(read() + "2026-12-02T08:00:00+08:00\thttp://h/u/blog/item/b.html\t2 乙.html\t2 乙\n");
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_EQ(record.size(), 2u);
+    EXPECT_TRUE(record.contains(u"/u/blog/item/b.html"));
+}
+
+TEST_F(SavedRecordTest, ALastLineWithoutItsLineEndKeepsItsArticleAndGetsTheLineEnd) {
+    const QByteArray cut = "# c\n2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html";
+    write(cut);
+    SavedRecord record(path());
+    ASSERT_TRUE(record.load().ok());
+    record.add(entry(QStringLiteral("a"), QStringLiteral("1 甲")));
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_EQ(read(), cut);  // the article is listed already: nothing to write
+
+    record.add(entry(QStringLiteral("b"), QStringLiteral("2 乙")));
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_EQ(read(), cut + "\n2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/b.html\t2 乙.html\t2 乙\n");
+}
+
 }  // namespace
