@@ -15,7 +15,7 @@
 #include "backup/ArticleTask.h"
 #include "backup/BlogLink.h"
 #include "backup/IndexPage.h"
-#include "backup/PackedArticle.h"
+#include "backup/ArticleStore.h"
 #include "backup/PictureStore.h"
 #include "backup/SavedRecord.h"
 #include "config/Settings.h"

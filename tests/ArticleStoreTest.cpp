@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/IndexPage.h"
-#include "backup/PackedArticle.h"
+#include "backup/ArticleStore.h"
 #include "support/Printers.h"
 
 using namespace korvelin;

@@ -56,18 +56,8 @@ protected:
     QString articleUrl(const QString& id) const {
         return url(SampleService::articlePath(kUser, id));
     }
-    int listRequests() const {
-        int n = 0;
-        for (const auto& r : service.requests())
-            n += r.path.find("/blog/index/") != std::string::npos;
-        return n;
-    }
-    int articleRequests() const {
-        int n = 0;
-        for (const auto& r : service.requests())
-            n += r.path.find("/blog/item/") != std::string::npos;
-        return n;
-    }
+    int listRequests() const { return requestsUnder("/blog/index/"); }
+    int articleRequests() const { return requestsUnder("/blog/item/"); }
 };
 
 class WalkEndTest : public BackupRunTest,

@@ -141,14 +141,6 @@ TEST_F(HttpClientTest, ManyThreadsShareConnections) {
     EXPECT_EQ(ok, 160);
 }
 
-Fault huge(qint64 size, bool declareLength, QByteArray encoding = {}) {
-    Fault f{Fault::Kind::Huge};
-    f.size = size;
-    f.declareLength = declareLength;
-    f.encoding = std::move(encoding);
-    return f;
-}
-
 Fault encoded(QByteArray encoding) {
     Fault f{Fault::Kind::Encoded};
     f.encoding = std::move(encoding);
@@ -198,19 +190,19 @@ INSTANTIATE_TEST_SUITE_P(
     Caps, PageCapTest,
     ::testing::Values(
         // Refused on the header, before the body: a gigabyte takes no time to turn down.
-        CapCase{"DeclaredLength", huge(1LL << 30, true),
+        CapCase{"DeclaredLength", Fault::huge(1LL << 30, true),
                 QStringLiteral("body larger than 1 MiB (Content-Length 1073741824)")},
-        CapCase{"Chunked", huge(2 << 20, false), QStringLiteral("body larger than 1 MiB")},
-        CapCase{"JustOverTheCap", huge((1 << 20) + 1, false),
+        CapCase{"Chunked", Fault::huge(2 << 20, false), QStringLiteral("body larger than 1 MiB")},
+        CapCase{"JustOverTheCap", Fault::huge((1 << 20) + 1, false),
                 QStringLiteral("body larger than 1 MiB")},
-        CapCase{"GzipBomb", huge(1LL << 30, false, "gzip"),
+        CapCase{"GzipBomb", Fault::huge(1LL << 30, false, "gzip"),
                 QStringLiteral("body larger than 1 MiB")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClientTest, APageAtTheCapIsTaken) {
     settings.maxPageBytes = 1024 * 1024;
     PageAccess pages(http, settings);
-    service.setFault(articlePath(), huge(1 << 20, true));
+    service.setFault(articlePath(), Fault::huge(1 << 20, true));
     auto page = pages.GetHTML(article());
     ASSERT_TRUE(page) << page.error().reason().toStdString();
     EXPECT_EQ(page->size(), 1 << 20);
@@ -254,7 +246,7 @@ TEST_F(PictureFileTest, ARetryStartsTheFileAfresh) {
 TEST_F(PictureFileTest, FailuresLeaveTheFileToTheCallerAndErrorPagesOutOfIt) {
     settings.maxPictureBytes = 1024 * 1024;
     PageAccess pages(http, settings);
-    service.setFault(kPath, huge(2 << 20, false));
+    service.setFault(kPath, Fault::huge(2 << 20, false));
     auto over = pages.DownloadTo(url(kPath), file.handle());
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().kind, FetchError::Kind::TooLarge);

@@ -72,16 +72,6 @@ protected:
     QString articleUrl(const QString& id) const {
         return url(SampleService::articlePath(kUser, id));
     }
-    int requestsOf(const std::string& path) const {
-        int n = 0;
-        for (const auto& r : service.requests()) n += r.path == path;
-        return n;
-    }
-    int requestsUnder(const char* part) const {
-        int n = 0;
-        for (const auto& r : service.requests()) n += r.path.find(part) != std::string::npos;
-        return n;
-    }
     QStringList webUrls(const std::vector<blogLink>& links) const {
         QStringList out;
         for (const auto& l : links) out.append(l.webURL);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <string_view>
 
 #include "RecordingSink.h"
 #include "SampleService.h"
@@ -40,6 +41,17 @@ protected:
     QString dir() const { return appDir.path(); }
     QString url(const std::string& path) const {
         return service.baseUrl() + QString::fromStdString(path);
+    }
+    // Requests the service saw for exactly this path, and for paths holding `part`.
+    int requestsOf(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : service.requests()) n += r.path == path;
+        return n;
+    }
+    int requestsUnder(std::string_view part) const {
+        int n = 0;
+        for (const auto& r : service.requests()) n += r.path.find(part) != std::string::npos;
+        return n;
     }
 
     sample::SampleService service;

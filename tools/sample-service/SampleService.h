@@ -32,6 +32,15 @@ struct Fault {
         Utf8Page,        // the page in UTF-8, declared as "text/html; charset=utf-8"
         MislabelledGbk,  // the page's GBK bytes, declared as "text/html; charset=utf-8"
     };
+    // A Huge body of `size` bytes, its length declared or chunked, with `encoding` if any.
+    static Fault huge(qint64 size, bool declareLength, QByteArray encoding = {}) {
+        Fault f{Kind::Huge};
+        f.size = size;
+        f.declareLength = declareLength;
+        f.encoding = std::move(encoding);
+        return f;
+    }
+
     Kind kind = Kind::Status;
     int status = 500;
     QString location;

@@ -1,4 +1,4 @@
-#include "backup/PackedArticle.h"
+#include "backup/ArticleStore.h"
 
 #include <algorithm>
 #include <cstring>
