@@ -1,34 +1,33 @@
 #include "album/AlbumRun.h"
 
-#include "album/PictureTask.h"
+#include "album/PictureDownload.h"
 #include "page/ServiceAddress.h"
 
 namespace korvelin {
 
 AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink, bool refresh)
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
-      picDir_(appDir_ + u'/' + userName_ + QStringLiteral("/pic/")),
+      folder_(appDir_, userName_),
       refresh_(refresh) {}
 
 Outcome AlbumRun::prepare() {
-    return prepareFolders({appDir_ + u'/' + userName_, picDir_.chopped(1)},
-                          QStringLiteral(".korvelin-album.lock"));
+    return prepareFolders({folder_.userDir(), folder_.albumDir()}, folder_.albumLock());
 }
 
 AlbumRun::ListPages AlbumRun::listPages() const {
     return {[this](int page) { return service::albumPage(settings_.blogHost, userName_, page); },
-            &PageAccess::GetPicURLS, QStringLiteral(">相册页下载失败"),
+            &PageAccess::pictureLinks, QStringLiteral(">相册页下载失败"),
             QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次相册下载停止。")};
 }
 
 TaskOutcome<std::monostate> AlbumRun::runTask(RunContext<std::monostate>& ctx, const QString& link,
-                                              int sum) {
-    return TDownPic(link, sum).Execute(ctx.pages, userName_, picDir_, refresh_);
+                                              int launchIndex) {
+    return downloadPicture(ctx.pages, folder_, link, launchIndex, refresh_);
 }
 
 // The summary vouches for the pictures: they reach the disk first.
 void AlbumRun::finish(std::vector<std::monostate>, RunOutcome& outcome) {
-    makeDurable({picDir_.chopped(1)}, outcome);
+    makeDurable({folder_.albumDir()}, outcome);
 }
 
 QString AlbumRun::runName() const {
@@ -38,11 +37,12 @@ QString AlbumRun::runName() const {
 AlbumRun::SummaryText AlbumRun::summaryText() const {
     // Pictures kept from earlier runs are counted apart; a run that kept none says what it did.
     const int kept = summary().kept;
+    const QString shown = folder_.albumDir() + u'/';
     if (kept == 0)
-        return {QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。文件夹：%4"), picDir_};
+        return {QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。文件夹：%4"), shown};
     return {QStringLiteral(">相册下载%1：保存 %2 张，已存在 ") + QString::number(kept) +
                 QStringLiteral(" 张，失败 %3 张。文件夹：%4"),
-            picDir_};
+            shown};
 }
 
 }  // namespace korvelin

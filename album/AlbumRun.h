@@ -3,12 +3,13 @@
 #include <QString>
 #include <variant>
 
+#include "archive/BackupFolder.h"
 #include "config/Settings.h"
 #include "run/PageRun.h"
 
 namespace korvelin {
 
-// One download of the user's default album (DownPics): walks the album pages and downloads
+// One download of the user's default album: walks the album pages and downloads
 // into {appDir}/{user}/pic through the pool every picture that is not there yet, or every one
 // with `refresh`. It reads and writes no resume point.
 class AlbumRun : public PageRun<std::monostate> {
@@ -18,17 +19,16 @@ public:
 
     // The command's preparation: creates {appDir}/{user}/pic and takes the user's album lock.
     [[nodiscard]] Outcome prepare() override;
-    void DownPics() { execute(); }
 
 private:
     ListPages listPages() const override;
     TaskOutcome<std::monostate> runTask(RunContext<std::monostate>& ctx, const QString& link,
-                                        int sum) override;
+                                        int launchIndex) override;
     void finish(std::vector<std::monostate> results, RunOutcome& outcome) override;
     QString runName() const override;
     SummaryText summaryText() const override;
 
-    const QString picDir_;  // with a trailing slash: tails begin with one
+    const BackupFolder folder_;
     const bool refresh_;
 };
 

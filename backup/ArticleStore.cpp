@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "backup/IndexPage.h"
+#include "archive/IndexPage.h"
 
 namespace korvelin {
 
@@ -77,7 +77,7 @@ SavedArticle ArticleStore::unpack(const PackedArticle& packed) const {
     if (lengths[1] & kDerived) texts[1] = texts[0] + ".html";
     if (lengths[2] & kDerived) texts[2].prepend(folder);
     const QString fileName = QString::fromUtf8(texts[1]);
-    return {blogLink{packed.id, QString::fromUtf8(texts[0]), localURLFor(fileName),
+    return {IndexRow{packed.id, QString::fromUtf8(texts[0]), localURLFor(fileName),
                      QString::fromUtf8(texts[2])},
             fileName, packed.refetched};
 }

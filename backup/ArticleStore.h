@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "backup/ArticleTask.h"
+#include "backup/ArticleDownload.h"
 
 namespace korvelin {
 

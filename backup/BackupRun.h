@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,13 +11,15 @@
 #include <optional>
 #include <vector>
 
-#include "backup/ArticlePictures.h"
-#include "backup/ArticleTask.h"
-#include "backup/BlogLink.h"
-#include "backup/IndexPage.h"
+#include "archive/ArticlePictures.h"
+#include "archive/BackupFolder.h"
+#include "archive/IndexPage.h"
+#include "archive/IndexRow.h"
+#include "archive/PictureStore.h"
+#include "archive/SavedRecord.h"
+#include "backup/ArticleDownload.h"
 #include "backup/ArticleStore.h"
-#include "backup/PictureStore.h"
-#include "backup/SavedRecord.h"
+#include "backup/ResumePoint.h"
 #include "config/Settings.h"
 #include "run/PageRun.h"
 
@@ -29,7 +31,7 @@ struct StartClock {
     QLocale locale = QLocale::system();
 };
 
-// One blog backup (BeiFen): walks the list pages newest first until the stored resume point
+// One blog backup: walks the list pages newest first until the stored resume point
 // (met by its path on the service, whatever the host is called), saves every article the
 // user's saved-articles record does not hold through the pool, appends the run's document to
 // the index page, puts it all on the disk, adds the saved articles to the record and moves the
@@ -48,66 +50,39 @@ public:
     // The command's preparation: creates {appDir}/{user}/html, takes the user's backup lock and
     // reads the resume point.
     [[nodiscard]] Outcome prepare() override;
-    void BeiFen() { execute(); }
 
     // The articles saved by the run, by id.
-    std::vector<blogLink> links() const;
-    const QString& contentsPath() const { return contentsPath_; }
+    std::vector<IndexRow> links() const;
+    const BackupFolder& folder() const { return folder_; }
 
 private:
     ListPages listPages() const override;
     PageTake onPage(const ListedPage& page) override;
     // Whether to launch a link of the walk: not saved before, or saved with a picture missing.
     bool wanted(const QString& link);
-    // Whether the resume point, at `at` in the page's links, has an article the record does not
-    // hold behind it: then the next page tells whether it is a pinned article.
-    bool unsavedBehind(const QStringList& links, qsizetype at) const;
-    // Whether the record says an earlier backup saved the article no later than the resume point.
-    bool savedNoLaterThanResume(const QString& link) const;
-    // The resume point to store after a complete run.
-    QString newestStanding() const;
     TaskOutcome<PackedArticle> runTask(RunContext<PackedArticle>& ctx, const QString& link,
-                                      int sum) override;
+                                       int launchIndex) override;
     void begin(RunOutcome& outcome) override;
     void finish(std::vector<PackedArticle> results, RunOutcome& outcome) override;
-    // Adds the run's articles to the record; the failure, if any, to report.
-    std::optional<Failure> recordSaved();
     QString runName() const override;
     // Whether a saved article's page still shows a picture from the web; its title as the
     // page holds it goes to `title` when the record has none.
     bool lacksPictures(const SavedRecord::Entry& saved, QString& title) const;
     SummaryText summaryText() const override;
-    QString userDir() const { return appDir_ + u'/' + userName_; }
 
-    const QString htmlDir_;
-    const QString indexPath_;
-    const QString contentsPath_;
+    const BackupFolder folder_;
     const StartClock clock_;
 
-    QString lastURL_;
-    QString lastPath_;  // lastURL_'s path on the service; empty: no resume point
-    struct FirstPageLink {
-        QString link;
-        bool older;  // saved no later than the stored resume point
-    };
-    std::vector<FirstPageLink> firstPage_;  // page 0's links before the resume point
-    QString resumeMet_;                     // the resume point, as page 0 shows it
-    QSet<QString> shownAgain_;              // links that stood on more than one list page
-    struct PointCheck {
-        int page;            // where the resume point stood
-        QString point;       // as the page shows it
-        QStringList behind;  // the page's links after it
-        QStringList launch;  // those to launch if it is pinned
-    };
-    std::optional<PointCheck> pointCheck_;  // a resume point the next page has to confirm
+    QString resumePoint_;                // as config.ini holds it; empty: none
+    std::optional<ResumePoint> resume_;  // for the walk under way
     QDateTime startedAt_;
     SavedRecord record_;
     std::optional<Failure> recordUnread_;  // the record could not be read: not used, not written
     IndexPage index_;
     bool indexOpen_ = false;
-    ArticleStore articles_;                 // the texts of the articles saved by the run
-    std::vector<PackedArticle> linkTable_;  // the articles saved by the run, by id
-    std::unique_ptr<PictureStore> pictures_;  // with ArticlePictures only
+    ArticleStore articles_;                    // the texts of the articles saved by the run
+    std::vector<PackedArticle> savedThisRun_;  // the articles saved by the run, by id
+    std::unique_ptr<PictureStore> pictures_;   // with ArticlePictures only
     struct Refetch {
         QString fileName;
         QString title;

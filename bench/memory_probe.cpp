@@ -85,16 +85,16 @@ std::vector<Step> steps() {
         QTemporaryDir dir;
         QTemporaryFile file(dir.filePath(QStringLiteral("picture")));
         if (!dir.isValid() || !file.open()) _exit(2);
-        auto got = pages.DownloadTo(url, file.handle());
+        auto got = pages.downloadTo(url, file.handle());
         outcome = got ? QStringLiteral("saved %1 bytes").arg(got.value()) : got.error().reason();
         asExpected = fits ? got && got.value() == size
                           : !got && got.error().kind == FetchError::Kind::TooLarge;
     } else if (step.via == Via::Page) {
-        auto got = pages.GetHTML(url);
+        auto got = pages.pageText(url);
         outcome = got ? QStringLiteral("%1 characters").arg(got->size()) : got.error().reason();
         asExpected = !got && got.error().kind == FetchError::Kind::TooLarge;
     } else {
-        auto got = pages.GetBytes(url);
+        auto got = pages.pageBytes(url);
         outcome = got ? QStringLiteral("held %1 bytes").arg(got->size()) : got.error().reason();
         asExpected = got && got->size() == size;
     }

@@ -4,8 +4,8 @@
 #include <QSet>
 #include <cstdlib>
 
-#include "backup/ArticlePictures.h"
-#include "backup/HtmlAttributes.h"
+#include "archive/ArticlePictures.h"
+#include "archive/HtmlAttributes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace korvelin;

@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString page = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString host = QStringLiteral("http://blog.test");
-    for (const QString& link : korvelin::extract::GetURLS(page, host))
+    for (const QString& link : korvelin::extract::articleLinks(page, host))
         if (!link.startsWith(host) || link.mid(host.size()).contains(u'"')) std::abort();
     return 0;
 }

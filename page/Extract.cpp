@@ -21,7 +21,7 @@ void takeLink(QStringView& text, const QString& prefix, QStringList& out) {
 
 }  // namespace
 
-QStringList GetURLS(QStringView page, QStringView blogHost) {
+QStringList articleLinks(QStringView page, QStringView blogHost) {
     constexpr qsizetype kHrefLength = 9;  // `<a href="` after the marker
     const QString host = blogHost.toString();
     QStringList links;
@@ -39,7 +39,7 @@ bool hasListFrame(QStringView page) {
     return page.contains(kListMarker);
 }
 
-Article GetContent(QStringView page) {
+Article article(QStringView page) {
     const qsizetype titleAt = page.indexOf(kTitleMarker);
     // Without "<title>" the page loses its first six characters, as 1-based position 0 + 7 does.
     const QStringView t = from(page, titleAt >= 0 ? titleAt + kTitleMarker.size() : 6);
@@ -57,7 +57,7 @@ Article GetContent(QStringView page) {
     return article;
 }
 
-QStringList GetPicURLS(QStringView page, QStringView photoHost) {
+QStringList pictureLinks(QStringView page, QStringView photoHost) {
     const QString host = photoHost.toString();
     const QString marker = QStringLiteral("psrc:\"") + host;
     QStringList links;

@@ -15,7 +15,7 @@ inline constexpr QStringView kBodyEnd = u"<div class=opt id=blogOpt>";     // M2
 
 // Article addresses of a list page: blogHost + each link, in page order, duplicates kept.
 // The first list marker carries no link.
-QStringList GetURLS(QStringView page, QStringView blogHost);
+QStringList articleLinks(QStringView page, QStringView blogHost);
 
 // Whether the page carries the list's frame at all. A page without it (a maintenance or block
 // page answered with 200) is no list page, whereas a framed page without links ends the list.
@@ -29,10 +29,10 @@ struct Article {
 
 // Title (text after the first "<title>" up to the first "_" anywhere later) and body
 // (from M1 up to M2) of an article page.
-Article GetContent(QStringView page);
+Article article(QStringView page);
 
 // Picture links of an album page: photoHost + the text after each `psrc:"{photoHost}`.
-QStringList GetPicURLS(QStringView page, QStringView photoHost);
+QStringList pictureLinks(QStringView page, QStringView photoHost);
 
 // The hosts (scheme and host) of the page's picture entries that are not on photoHost, each
 // once, in page order: what a page shows when the photo host setting is not the service's.

@@ -105,13 +105,13 @@ Fetched<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
         [&](const Response& answer) { return read(decodePage(answer.body, answer.contentType)); });
 }
 
-Fetched<QByteArray> PageAccess::GetBytes(const QString& url) {
+Fetched<QByteArray> PageAccess::pageBytes(const QString& url) {
     return fetch<QByteArray>(
         url, Pacer::Lane::Task, {}, [&] { return http_.get(url, pictureOptions()); },
         [](Response answer) -> Fetched<QByteArray> { return std::move(answer.body); });
 }
 
-Fetched<qint64> PageAccess::DownloadTo(const QString& url, int fd) {
+Fetched<qint64> PageAccess::downloadTo(const QString& url, int fd) {
     return fetch<qint64>(
         url, Pacer::Lane::Task, {},
         [&]() -> Fetched<Response> {
@@ -124,30 +124,30 @@ Fetched<qint64> PageAccess::DownloadTo(const QString& url, int fd) {
         [](const Response& answer) -> Fetched<qint64> { return answer.bodyBytes; });
 }
 
-Fetched<QString> PageAccess::GetHTML(const QString& url) {
+Fetched<QString> PageAccess::pageText(const QString& url) {
     return fetchPage<QString>(url, Pacer::Lane::Task, {},
                               [](QString page) -> Fetched<QString> { return page; });
 }
 
-Fetched<extract::Article> PageAccess::GetContent(const QString& url) {
-    auto page = GetHTML(url);
+Fetched<extract::Article> PageAccess::article(const QString& url) {
+    auto page = pageText(url);
     if (!page) return page.error();
-    return extract::GetContent(page.value());
+    return extract::article(page.value());
 }
 
-Fetched<QStringList> PageAccess::GetURLS(const QString& url, std::stop_token abandon) {
+Fetched<QStringList> PageAccess::articleLinks(const QString& url, std::stop_token abandon) {
     return fetchPage<QStringList>(url, Pacer::Lane::List, abandon,
                                   [this](const QString& page) -> Fetched<QStringList> {
                                       if (!extract::hasListFrame(page))
                                           return FetchError{FetchError::Kind::NotAListPage};
-                                      return extract::GetURLS(page, settings_.blogHost);
+                                      return extract::articleLinks(page, settings_.blogHost);
                                   });
 }
 
-Fetched<QStringList> PageAccess::GetPicURLS(const QString& url, std::stop_token abandon) {
+Fetched<QStringList> PageAccess::pictureLinks(const QString& url, std::stop_token abandon) {
     return fetchPage<QStringList>(
         url, Pacer::Lane::List, abandon, [this](const QString& page) -> Fetched<QStringList> {
-            QStringList links = extract::GetPicURLS(page, settings_.photoHost);
+            QStringList links = extract::pictureLinks(page, settings_.photoHost);
             if (links.isEmpty()) {
                 // Pictures on another host would be missed silently: say where they are.
                 const QStringList elsewhere =

@@ -31,21 +31,21 @@ public:
 
     // Page text (see decodePage: GBK unless declared and valid UTF-8); pages over maxPageBytes
     // are a TooLarge failure.
-    Fetched<QString> GetHTML(const QString& url);
-    Fetched<extract::Article> GetContent(const QString& url);
-    // Raw bytes in memory, up to maxPictureBytes. Pictures are better streamed with DownloadTo.
-    Fetched<QByteArray> GetBytes(const QString& url);
+    Fetched<QString> pageText(const QString& url);
+    Fetched<extract::Article> article(const QString& url);
+    // Raw bytes in memory, up to maxPictureBytes. Pictures are better streamed with downloadTo.
+    Fetched<QByteArray> pageBytes(const QString& url);
     // Streams the body at `url` into the open file `fd`, up to maxPictureBytes, and gives its
     // length. The file is emptied before every try (retries included) and written from its
     // start. The caller owns the file: after a failure it holds a partial body to discard.
-    Fetched<qint64> DownloadTo(const QString& url, int fd);
+    Fetched<qint64> downloadTo(const QString& url, int fd);
 
     // List and album pages: outside the downloads' concurrency limit, so the walk never waits
     // behind them. A stop requested on `abandon` ends the call (as Cancelled) once its answer is
     // no longer wanted. A list page without the list's frame fails as NotAListPage; an album
     // page whose pictures all stand on another host than the photo host is a failure naming it.
-    Fetched<QStringList> GetURLS(const QString& url, std::stop_token abandon = {});
-    Fetched<QStringList> GetPicURLS(const QString& url, std::stop_token abandon = {});
+    Fetched<QStringList> articleLinks(const QString& url, std::stop_token abandon = {});
+    Fetched<QStringList> pictureLinks(const QString& url, std::stop_token abandon = {});
 
     bool pausing() const { return pacer_.pausing(); }
     bool refused() const { return pacer_.refused(); }

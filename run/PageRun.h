@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <thread>
+#include <vector>
 
 #include "config/Settings.h"
 #include "page/HttpClient.h"
@@ -20,8 +22,7 @@
 #include "run/Run.h"
 #include "run/RunContext.h"
 #include "run/RunOutcome.h"
-#include "run/RunTracker.h"
-#include "run/TaskPool.h"
+#include "run/TaskTracker.h"
 #include "util/Durable.h"
 #include "util/Folder.h"
 #include "util/FolderLock.h"
@@ -51,43 +52,55 @@ public:
             // Workers take links in launch order from one compact list, so a walk far ahead of
             // the downloads holds a few bytes per waiting link, not a queued task.
             LaunchList launches;
-            const int workers = std::max(1, settings_.jobs);
-            TaskPool pool(workers);
-            for (int w = 0; w < workers; ++w)
-                pool.post([this, &ctx, &launches] {
+            // A fixed set of download slots, each taking links until the list is closed and
+            // drained; joined before the context goes.
+            std::vector<std::jthread> downloadSlots;
+            for (int w = 0; w < std::max(1, settings_.jobs); ++w)
+                downloadSlots.emplace_back([this, &ctx, &launches] {
                     while (auto next = launches.take()) {
-                        const auto& [sum, link] = *next;
+                        const auto& [launchIndex, link] = *next;
                         // Once stopped or refused, what waits is counted but not fetched.
                         ctx.finishTask(ctx.stopped() || ctx.pages.refused()
                                            ? TaskOutcome<Result>::stopped()
-                                           : runTask(ctx, link, sum));
+                                           : runTask(ctx, link, launchIndex));
                     }
                 });
             ctx.walking = true;
             const ListPages list = listPages();
-            WalkHooks hooks{list.address,
-                            [&pages, &list](const QString& address, std::stop_token abandon) {
-                                return (pages.*list.links)(address, std::move(abandon));
-                            },
-                            [this](const ListedPage& page) { return onPage(page); },
-                            [this, &ctx](qsizetype launched) {
-                                for (qsizetype k = 0; k < launched; ++k) tracker_.launch();
-                                ctx.reportProgress();
-                            },
-                            list.failureNotice,
-                            list.missingNotice,
-                            settings_.listLookahead,
-                            settings_.maxListPages};
-            // Lives until every task is done: pages fetched ahead and still under way end
-            // meanwhile.
-            ListWalk walk(std::move(hooks), launches, stop_.get_token(), sink_);
-            outcome.update(walk.run());
-            missing_ = walk.missing();
-            launches.close();
-            ctx.walking = false;
-            tracker_.reserveResults();
-            ctx.reportProgress();  // the walk's end: from here the total is known
-            tracker_.waitAll();
+            if (const std::optional<QStringList> fixed = fixedLinks()) {
+                qsizetype added = 0;
+                for (const QString& link : *fixed) added += launches.add(link) ? 1 : 0;
+                for (qsizetype k = 0; k < added; ++k) tracker_.launch();
+                launches.close();
+                ctx.walking = false;
+                tracker_.reserveResults();
+                ctx.reportProgress();
+                tracker_.waitAll();
+            } else {
+                WalkHooks hooks{list.address,
+                                [&pages, &list](const QString& address, std::stop_token abandon) {
+                                    return (pages.*list.links)(address, std::move(abandon));
+                                },
+                                [this](const ListedPage& page) { return onPage(page); },
+                                [this, &ctx](qsizetype launched) {
+                                    for (qsizetype k = 0; k < launched; ++k) tracker_.launch();
+                                    ctx.reportProgress();
+                                },
+                                list.failureNotice,
+                                list.missingNotice,
+                                settings_.listLookahead,
+                                settings_.maxListPages};
+                // Lives until every task is done: pages fetched ahead and still under way end
+                // meanwhile.
+                ListWalk walk(std::move(hooks), launches, stop_.get_token(), sink_);
+                outcome.update(walk.run());
+                missing_ = walk.missing();
+                launches.close();
+                ctx.walking = false;
+                tracker_.reserveResults();
+                ctx.reportProgress();  // the walk's end: from here the total is known
+                tracker_.waitAll();
+            }
             if (pages.refused()) {
                 const QString line =
                     list.refusalNotice.arg(QString::number(settings_.refusalTimeoutSeconds));
@@ -147,7 +160,7 @@ protected:
     // turn and checks that files can be created there, then takes the run's lock in the first
     // (the user's folder), so that one run of this kind works on it at a time, and removes the
     // temporary files that a killed run left behind. A failure names the folder and the reason.
-    Outcome prepareFolders(const QStringList& folders, const QString& lockName) {
+    Outcome prepareFolders(const QStringList& folders, const QString& lockPath) {
         createdFolders_.clear();
         for (const QString& folder : folders) {
             if (!QFileInfo(folder).isDir()) createdFolders_.append(folder);
@@ -157,7 +170,7 @@ protected:
                 return Failure(
                     QStringLiteral(">无法在文件夹中写入文件 %1").arg(writable.error().reason()));
         }
-        lockPath_ = folders.first() + u'/' + lockName;
+        lockPath_ = lockPath;
         auto taken = FolderLock::take(lockPath_);
         if (!taken) {
             const LockFailure& why = taken.error();
@@ -187,9 +200,13 @@ protected:
     bool stopped() const { return stop_.stop_requested(); }
 
     virtual ListPages listPages() const = 0;
+    // Links to launch instead of walking the list pages (a repair's damaged pages); nothing:
+    // walk.
+    virtual std::optional<QStringList> fixedLinks() const { return std::nullopt; }
     virtual PageTake onPage(const ListedPage& page) { return {page.fresh, true}; }
-    // A task's work, on a pool thread: sum is the zero-based launch number.
-    virtual TaskOutcome<Result> runTask(RunContext<Result>& ctx, const QString& link, int sum) = 0;
+    // A task's work, on a download slot's thread; launchIndex is the zero-based launch number.
+    virtual TaskOutcome<Result> runTask(RunContext<Result>& ctx, const QString& link,
+                                        int launchIndex) = 0;
     // Before the walk; a failure here makes the run incomplete but lets it go on.
     virtual void begin(RunOutcome& outcome) { (void)outcome; }
     // After every task has finished, also when the run was stopped (see stopped()).
@@ -230,7 +247,7 @@ private:
     QStringList createdFolders_;  // by prepare(), in order of creation
     bool missing_ = false;
     std::stop_source stop_;
-    TRunTracker<Result> tracker_;
+    TaskTracker<Result> tracker_;
     RunSummary summary_;
 };
 

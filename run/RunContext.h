@@ -8,7 +8,7 @@
 
 #include "page/PageAccess.h"
 #include "run/RunSink.h"
-#include "run/RunTracker.h"
+#include "run/TaskTracker.h"
 
 namespace korvelin {
 
@@ -29,7 +29,7 @@ struct TaskOutcome {
 template <typename Result>
 class RunContext {
 public:
-    RunContext(PageAccess& pages, TRunTracker<Result>& tracker, RunSink& sink, std::stop_token stop)
+    RunContext(PageAccess& pages, TaskTracker<Result>& tracker, RunSink& sink, std::stop_token stop)
         : pages(pages), stop(std::move(stop)), tracker_(tracker), sink_(sink) {}
 
     PageAccess& pages;
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    TRunTracker<Result>& tracker_;
+    TaskTracker<Result>& tracker_;
     RunSink& sink_;
 };
 

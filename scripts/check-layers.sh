@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fails when an include runs against the layers: util, config -> page -> run -> backup, album
-# -> app. backup and album never include each other; util and config include no other layer.
+# Fails when an include runs against the layers: util, config -> page -> run, archive -> backup,
+# album -> app. run and archive never include each other, nor do backup and album; util and
+# config include no other layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +10,10 @@ declare -A allowed=(
     [config]="util config"
     [page]="util config page"
     [run]="util config page run"
-    [backup]="util config page run backup"
-    [album]="util config page run album"
-    [app]="util config page run backup album app"
+    [archive]="util config page archive"
+    [backup]="util config page run archive backup"
+    [album]="util config page run archive album"
+    [app]="util config page run archive backup album app"
 )
 
 status=0

@@ -1,5 +1,5 @@
 #include "album/AlbumRun.h"
-#include "album/PictureTask.h"
+#include "album/PictureDownload.h"
 #include "page/ServiceAddress.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -32,9 +32,10 @@ TEST(PictureTail, LastTwentyNineCharactersOrTheWholeLink) {
             service::pictureAddress(photo, QStringLiteral("alice"), service::pictureTail(c.url)),
             c.address);
     }
-    EXPECT_FALSE(tailStaysInside(QStringLiteral("/a/../b")));
-    EXPECT_FALSE(tailStaysInside(QStringLiteral("..\\b")));
-    EXPECT_TRUE(tailStaysInside(QStringLiteral("/a..b/..c")));
+    const BackupFolder folder(QStringLiteral("/d"), QStringLiteral("alice"));
+    EXPECT_FALSE(folder.albumPicture(QStringLiteral("/a/../b")));
+    EXPECT_FALSE(folder.albumPicture(QStringLiteral("..\\b")));
+    EXPECT_EQ(folder.albumPicture(QStringLiteral("/a..b/..c")), QStringLiteral("/d/alice/pic//a..b/..c"));
 }
 
 class AlbumRunTest : public test::ServiceTest {
@@ -46,7 +47,7 @@ protected:
         RecordingSink sink;
         AlbumRun run(dir(), QStringLiteral("alice"), settings, sink, refresh);
         EXPECT_TRUE(run.prepare().ok());
-        run.DownPics();
+        run.execute();
         if (summary) *summary = run.summary();
         return sink.lines();
     }

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "backup/ArticlePage.h"
+#include "archive/ArticlePage.h"
 #include "run/UserName.h"
 #include "support/Printers.h"
 
@@ -65,17 +65,17 @@ TEST(ArticlePage, HasExactlyTheseBytes) {
               expected);
 }
 
-TEST(SaveHTML, WritesOnceAndNeverOverwrites) {
+TEST(writeArticlePage, WritesOnceAndNeverOverwrites) {
     QTemporaryDir dir;
-    auto first = SaveHTML(QStringLiteral("one"), QStringLiteral("1 a/b"), dir.path());
+    auto first = writeArticlePage(QStringLiteral("one"), QStringLiteral("1 a/b"), dir.path());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->stem, QStringLiteral("1 ab"));
     EXPECT_FALSE(first->existed);
-    auto again = SaveHTML(QStringLiteral("one"), QStringLiteral("1 a/b"), dir.path());
+    auto again = writeArticlePage(QStringLiteral("one"), QStringLiteral("1 a/b"), dir.path());
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->existed);
     EXPECT_EQ(again->stem, QStringLiteral("1 ab"));
-    auto other = SaveHTML(QStringLiteral("two"), QStringLiteral("1 ab"), dir.path());
+    auto other = writeArticlePage(QStringLiteral("two"), QStringLiteral("1 ab"), dir.path());
     ASSERT_TRUE(other);
     EXPECT_FALSE(other->existed);
     EXPECT_EQ(other->stem, QStringLiteral("1 ab (2)"));
@@ -86,9 +86,9 @@ TEST(SaveHTML, WritesOnceAndNeverOverwrites) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-TEST(SaveHTML, AnotherArticleUnderTheSameNameTakesTheNextFreeNameEvenInARace) {
+TEST(writeArticlePage, AnotherArticleUnderTheSameNameTakesTheNextFreeNameEvenInARace) {
     QTemporaryDir dir;
-    auto older = SaveHTML(QStringLiteral("older"), QStringLiteral("1 t"), dir.path());
+    auto older = writeArticlePage(QStringLiteral("older"), QStringLiteral("1 t"), dir.path());
     ASSERT_TRUE(older);
     std::vector<Expected<SavedPage>> saved(8, Failure{});
     {
@@ -96,7 +96,7 @@ TEST(SaveHTML, AnotherArticleUnderTheSameNameTakesTheNextFreeNameEvenInARace) {
         for (size_t i = 0; i < saved.size(); ++i)
             writers.emplace_back([&, i] {
                 saved[i] =
-                    SaveHTML(QStringLiteral("body %1").arg(i), QStringLiteral("1 t"), dir.path());
+                    writeArticlePage(QStringLiteral("body %1").arg(i), QStringLiteral("1 t"), dir.path());
             });
     }
     QSet<QString> stems;
@@ -114,18 +114,18 @@ TEST(SaveHTML, AnotherArticleUnderTheSameNameTakesTheNextFreeNameEvenInARace) {
               articlePageBytes(QStringLiteral("1 t"), QStringLiteral("older")));
 
     // The same article again finds its own page, wherever it stands, and keeps it.
-    auto again = SaveHTML(QStringLiteral("body 5"), QStringLiteral("1 t"), dir.path());
+    auto again = writeArticlePage(QStringLiteral("body 5"), QStringLiteral("1 t"), dir.path());
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->existed);
     EXPECT_EQ(again->stem, saved[5]->stem);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 9);
 }
 
-TEST(SaveHTML, AnotherNameForALongTitleStillFits) {
+TEST(writeArticlePage, AnotherNameForALongTitleStillFits) {
     QTemporaryDir dir;
     const QString title = QStringLiteral("1 ") + QStringLiteral("长").repeated(300);
-    ASSERT_TRUE(SaveHTML(QStringLiteral("one"), title, dir.path()));
-    auto second = SaveHTML(QStringLiteral("two"), title, dir.path());
+    ASSERT_TRUE(writeArticlePage(QStringLiteral("one"), title, dir.path()));
+    auto second = writeArticlePage(QStringLiteral("two"), title, dir.path());
     ASSERT_TRUE(second);
     const QByteArray name = (second->stem + QStringLiteral(".html")).toUtf8();
     EXPECT_LE(name.size(), 255);
@@ -134,9 +134,9 @@ TEST(SaveHTML, AnotherNameForALongTitleStillFits) {
               articlePageBytes(title, QStringLiteral("two")));
 }
 
-TEST(SaveHTML, AFolderThatCannotBeWrittenIsAFailureNamingTheFile) {
+TEST(writeArticlePage, AFolderThatCannotBeWrittenIsAFailureNamingTheFile) {
     QTemporaryDir dir;
-    auto saved = SaveHTML(QStringLiteral("x"), QStringLiteral("1 t"),
+    auto saved = writeArticlePage(QStringLiteral("x"), QStringLiteral("1 t"),
                           dir.filePath(QStringLiteral("missing")));
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().reason().contains(QStringLiteral("1 t.html")));

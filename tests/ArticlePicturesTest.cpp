@@ -3,9 +3,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 
-#include "backup/ArticlePage.h"
-#include "backup/ArticlePictures.h"
-#include "backup/SavedRecord.h"
+#include "archive/ArticlePage.h"
+#include "archive/ArticlePictures.h"
+#include "archive/SavedRecord.h"
 #include "config/IniFile.h"
 #include "support/Backups.h"
 #include "support/Printers.h"

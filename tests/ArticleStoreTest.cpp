@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "backup/IndexPage.h"
+#include "archive/IndexPage.h"
 #include "backup/ArticleStore.h"
 #include "support/Printers.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 SavedArticle article(int id, const QString& title, const QString& file, const QString& address,
                      bool refetched = false) {
-    return {blogLink{id, title, localURLFor(file), address}, file, refetched};
+    return {IndexRow{id, title, localURLFor(file), address}, file, refetched};
 }
 
 // Every article comes back as it went in, whether or not its file name and address could be

@@ -1,6 +1,6 @@
 #include <thread>
 
-#include "backup/ArticlePage.h"
+#include "archive/ArticlePage.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
 #include "support/Printers.h"
@@ -38,11 +38,11 @@ protected:
     }
 
     // One backup as the command runs it; returns the run's log.
-    QStringList backup(RunSummary* summary = nullptr, std::vector<blogLink>* links = nullptr) {
+    QStringList backup(RunSummary* summary = nullptr, std::vector<IndexRow>* links = nullptr) {
         RecordingSink sink;
         BackupRun run(dir(), kUser, settings, sink);
         EXPECT_TRUE(run.prepare().ok());
-        run.BeiFen();
+        run.execute();
         if (summary) *summary = run.summary();
         if (links) *links = run.links();
         EXPECT_EQ(sink.finishedCalls(), 1);
@@ -68,7 +68,7 @@ protected:
 
 TEST_P(WalkEndTest, FirstBackupSavesEveryArticleAndStoresTheNewest) {
     RunSummary summary;
-    std::vector<blogLink> links;
+    std::vector<IndexRow> links;
     const QStringList log = backup(&summary, &links);
 
     EXPECT_TRUE(summary.complete);
@@ -115,7 +115,7 @@ TEST_F(BackupRunTest, NewArticlesAreNumberedFromOneAndTheWalkStopsAtTheResumePoi
     // Five new articles: the resume point now stands in the middle of page 1.
     service.addNewArticles(kUser, articles(5, QStringLiteral("n")));
     service.clearRequests();
-    std::vector<blogLink> links;
+    std::vector<IndexRow> links;
     const QStringList log = backup(nullptr, &links);
     ASSERT_EQ(links.size(), 5u);
     EXPECT_EQ(links[0].title, QStringLiteral("1 标题n5"));
@@ -132,7 +132,7 @@ TEST_F(BackupRunTest, ALinkOnTwoPagesIsLaunchedOnceAndTheWalkGoesOn) {
     site.articles.insert(4, site.articles[1]);
     service.setUser(kUser, site);
     RunSummary summary;
-    std::vector<blogLink> links;
+    std::vector<IndexRow> links;
     backup(&summary, &links);
     // Page 1's first link repeats page 0's, but a4 is new: the walk goes on to the end.
     EXPECT_TRUE(summary.complete);
@@ -162,7 +162,7 @@ TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
             .ok());
     GetParam().inject(service, htmlDir());
     RunSummary summary;
-    std::vector<blogLink> links;
+    std::vector<IndexRow> links;
     const QStringList log = backup(&summary, &links);
 
     EXPECT_FALSE(summary.complete);
@@ -237,7 +237,7 @@ TEST_F(BackupRunTest, AFolderThatCannotBeMadeStopsTheRunBeforeAnyRequest) {
 TEST_F(BackupRunTest, VeryLongTitlesGetAFileNameThatFits) {
     service.setUser(
         kUser, {{{QStringLiteral("long"), QStringLiteral("长").repeated(200), QString()}}, {}});
-    std::vector<blogLink> links;
+    std::vector<IndexRow> links;
     backup(nullptr, &links);
     ASSERT_EQ(links.size(), 1u);
     const QStringList files = filesIn(htmlDir());
@@ -268,8 +268,8 @@ TEST_F(BackupRunTest, RunsForTwoUsersAtOnceKeepTheirOwnFoldersAndResumePoints) {
     BackupRun bob(dir(), QStringLiteral("bob"), settings, bobSink);
     ASSERT_TRUE(alice.prepare().ok());
     ASSERT_TRUE(bob.prepare().ok());
-    std::thread a([&] { alice.BeiFen(); });
-    std::thread b([&] { bob.BeiFen(); });
+    std::thread a([&] { alice.execute(); });
+    std::thread b([&] { bob.execute(); });
     a.join();
     b.join();
     EXPECT_EQ(filesIn(htmlDir()).size(), 7);
@@ -298,7 +298,7 @@ TEST_F(BackupRunTest, AUserTheServiceDoesNotKnowLeavesNoFoldersOrIndexPage) {
     RecordingSink sink;
     BackupRun run(dir(), QStringLiteral("nobody"), settings, sink);
     ASSERT_TRUE(run.prepare().ok());
-    run.BeiFen();
+    run.execute();
     EXPECT_FALSE(run.summary().complete);
     ASSERT_FALSE(sink.lines().isEmpty());
     EXPECT_EQ(sink.lines().first(),

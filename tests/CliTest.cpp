@@ -69,7 +69,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineMessage) {
         {args({"backup", "alice", "--repair"}), QStringLiteral("--repair is a verify option")},
         {args({"album", "alice", "--with-pictures"}),
          QStringLiteral("--with-pictures is a backup and verify option")},
-        {args({"verify", "alice", "--jobs", "4"}), QStringLiteral("--jobs is not a verify option")},
+        {args({"verify", "alice", "--jobs", "4"}), QStringLiteral("--jobs is a backup, album and verify --repair option")},
         {args({"backup"}), QStringLiteral("backup: missing user name")},
         {args({"album", "alice", "bob"}), QStringLiteral("unexpected argument \"bob\"")},
         {args({"backup", "  \t "}), QStringLiteral("backup: the user name is empty")},

@@ -8,9 +8,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "backup/ArticlePage.h"
-#include "backup/ContentsPage.h"
-#include "backup/SavedRecord.h"
+#include "archive/ArticlePage.h"
+#include "archive/ContentsPage.h"
+#include "archive/SavedRecord.h"
 #include "support/Backups.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -150,7 +150,7 @@ TEST(ContentsEntries, ALineWithoutATitleTakesItsPagesTitleOrItsFileName) {
     ASSERT_TRUE(saved.load().ok());
     QStringList titles;
     for (const ContentsEntry& e :
-         contentsEntries(saved, dir.filePath(QStringLiteral("html"))))
+         contentsEntries(saved, BackupFolder(QFileInfo(dir.path()).path(), QFileInfo(dir.path()).fileName())))
         titles << e.title;
     EXPECT_EQ(titles, (QStringList{QStringLiteral("1 c?"), QStringLiteral("1 a/b"),
                                    QStringLiteral("2 gone")}));

@@ -9,7 +9,7 @@
 #include <QThread>
 
 #include "album/AlbumRun.h"
-#include "backup/ArticlePage.h"
+#include "archive/ArticlePage.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
 #include "support/CliRunner.h"
@@ -69,7 +69,7 @@ TEST_F(DurabilityTest, IncompletePagesAreWrittenAgainAndLeftoversOfKilledRunsGo)
     {
         BackupRun run(dir(), kUser, settings, sink);
         ASSERT_TRUE(run.prepare());
-        run.BeiFen();
+        run.execute();
         EXPECT_TRUE(run.summary().complete) << sink.lines().join(u'\n').toStdString();
     }
     EXPECT_EQ(readAll(htmlDir() + u'/' + emptyName), emptyBytes);
@@ -107,7 +107,7 @@ TEST_F(DurabilityTest, OneRunOfAKindPerUserAtATimeOthersRunSideBySide) {
     EXPECT_TRUE(bob.prepare());
     EXPECT_EQ(service.requestCount(), 0u);
 
-    first->BeiFen();
+    first->execute();
     EXPECT_TRUE(first->summary().complete);
     {
         BackupRun third(dir(), kUser, settings, sink);  // the first has ended

@@ -29,7 +29,7 @@ void PrintTo(const UrlsCase& c, std::ostream* os) {
 class GetUrlsTest : public ::testing::TestWithParam<UrlsCase> {};
 
 TEST_P(GetUrlsTest, ExtractsLinksAfterTheHeaderMarker) {
-    EXPECT_EQ(extract::GetURLS(GetParam().page, kHost), GetParam().expected);
+    EXPECT_EQ(extract::articleLinks(GetParam().page, kHost), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +75,7 @@ void PrintTo(const ContentCase& c, std::ostream* os) {
 class GetContentTest : public ::testing::TestWithParam<ContentCase> {};
 
 TEST_P(GetContentTest, ExtractsTitleAndBody) {
-    const auto article = extract::GetContent(GetParam().page);
+    const auto article = extract::article(GetParam().page);
     EXPECT_EQ(article.title, GetParam().title);
     EXPECT_EQ(article.body, GetParam().body);
     EXPECT_EQ(article.hasBody, GetParam().hasBody);
@@ -126,11 +126,11 @@ TEST(GetPicUrls, TakesTheTextBetweenMarkerAndQuote) {
     const QString page = QStringLiteral(
         "{psrc:\"http://photo.test/a/abpic/item/1.jpg\"},{psrc:\"http://other.test/x.jpg\"},"
         "{psrc:\"http://photo.test/a/abpic/item/2.jpg\"}");
-    EXPECT_EQ(extract::GetPicURLS(page, kPhoto),
+    EXPECT_EQ(extract::pictureLinks(page, kPhoto),
               (QStringList{kPhoto + QStringLiteral("/a/abpic/item/1.jpg"),
                            kPhoto + QStringLiteral("/a/abpic/item/2.jpg")}));
-    EXPECT_TRUE(extract::GetPicURLS(QStringLiteral("no pictures"), kPhoto).isEmpty());
-    EXPECT_EQ(extract::GetPicURLS(QStringLiteral("psrc:\"http://photo.test/tail"), kPhoto),
+    EXPECT_TRUE(extract::pictureLinks(QStringLiteral("no pictures"), kPhoto).isEmpty());
+    EXPECT_EQ(extract::pictureLinks(QStringLiteral("psrc:\"http://photo.test/tail"), kPhoto),
               QStringList{kPhoto});
 }
 

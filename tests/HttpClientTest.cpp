@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(HttpClientTest, SendsExactlyTheHeadersOfTheClassicClient) {
-    ASSERT_TRUE(pages().GetHTML(article()));
+    ASSERT_TRUE(pages().pageText(article()));
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
     std::vector<std::pair<std::string, std::string>> expected = {
@@ -49,14 +49,14 @@ TEST_F(HttpClientTest, SendsExactlyTheHeadersOfTheClassicClient) {
 }
 
 TEST_F(HttpClientTest, DecodesGbkPagesAndKeepsBinaryBodiesIntact) {
-    auto page = pages().GetContent(article());
+    auto page = pages().article(article());
     ASSERT_TRUE(page) << page.error().reason().toStdString();
     EXPECT_EQ(page->title, QStringLiteral("春天"));
     EXPECT_TRUE(page->body.contains(QStringLiteral("<p>正文</p>")));
 
     const QByteArray binary("\xFF\xD8\0\x01\x80\0\r\n\x1A", 9);
     service.setFile("/alice/pic/item/b.jpg", binary);
-    auto bytes = pages().GetBytes(url("/alice/pic/item/b.jpg"));
+    auto bytes = pages().pageBytes(url("/alice/pic/item/b.jpg"));
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes.value(), binary);
 }
@@ -64,10 +64,10 @@ TEST_F(HttpClientTest, DecodesGbkPagesAndKeepsBinaryBodiesIntact) {
 TEST_F(HttpClientTest, FollowsRedirectsAndNeverSendsCookiesBack) {
     service.setFault("/moved", {Fault::Kind::Redirect, 302, QString::fromStdString(articlePath())});
     service.setFault(articlePath(), {Fault::Kind::SetCookie});
-    auto page = pages().GetHTML(url("/moved"));
+    auto page = pages().pageText(url("/moved"));
     ASSERT_TRUE(page) << page.error().reason().toStdString();
     EXPECT_TRUE(page->contains(QStringLiteral("春天")));
-    ASSERT_TRUE(pages().GetHTML(article()));
+    ASSERT_TRUE(pages().pageText(article()));
 
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -77,7 +77,7 @@ TEST_F(HttpClientTest, FollowsRedirectsAndNeverSendsCookiesBack) {
 
 TEST_F(HttpClientTest, InvalidGbkBytesBecomeReplacementCharacters) {
     service.setFault(articlePath(), {Fault::Kind::InvalidGbk});
-    auto page = pages().GetContent(article());
+    auto page = pages().article(article());
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->title.startsWith(QStringLiteral("\uFFFD")));
     EXPECT_TRUE(page->title.endsWith(QStringLiteral("春天")));
@@ -100,7 +100,7 @@ class FetchFaultTest : public HttpClientTest, public ::testing::WithParamInterfa
 TEST_P(FetchFaultTest, EveryFaultIsAFailureWithItsReason) {
     service.setFault(articlePath(), GetParam().fault);
     const auto started = std::chrono::steady_clock::now();
-    auto page = pages().GetHTML(article());
+    auto page = pages().pageText(article());
     ASSERT_FALSE(page);
     EXPECT_EQ(page.error().kind, GetParam().kind) << page.error().reason().toStdString();
     EXPECT_EQ(page.error().httpStatus, GetParam().status);
@@ -121,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HttpClientTest, RedirectLoopsAndRefusedConnectionsFail) {
     service.setFault("/loop", {Fault::Kind::Redirect, 302, QStringLiteral("/loop")});
-    auto loop = pages().GetHTML(url("/loop"));
+    auto loop = pages().pageText(url("/loop"));
     ASSERT_FALSE(loop);
     EXPECT_EQ(loop.error().kind, FetchError::Kind::Redirects);
 
-    auto refused = pages().GetHTML(QStringLiteral("http://127.0.0.1:1/"));
+    auto refused = pages().pageText(QStringLiteral("http://127.0.0.1:1/"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, FetchError::Kind::Connection);
 }
@@ -135,7 +135,7 @@ TEST_F(HttpClientTest, ManyThreadsShareConnections) {
     std::atomic<int> ok = 0;
     for (int t = 0; t < 16; ++t)
         threads.emplace_back([&] {
-            for (int i = 0; i < 10; ++i) ok += bool(pages().GetHTML(article()));
+            for (int i = 0; i < 10; ++i) ok += bool(pages().pageText(article()));
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok, 160);
@@ -155,7 +155,7 @@ TEST_F(HttpClientTest, ADripEndsAtTheWholeTransferDeadline) {
     HttpClient client({2, 1, 10, 2.5});
     PageAccess pages(client, settings);
     const auto started = std::chrono::steady_clock::now();
-    auto page = pages.GetHTML(article());
+    auto page = pages.pageText(article());
     ASSERT_FALSE(page);
     EXPECT_EQ(page.error().kind, FetchError::Kind::Timeout);
     EXPECT_TRUE(page.error().reason().contains(QStringLiteral("2.5 s limit on a whole transfer")))
@@ -179,7 +179,7 @@ TEST_P(PageCapTest, APageOverTheCapIsRefusedWithItsReason) {
     settings.maxPageBytes = 1024 * 1024;
     PageAccess pages(http, settings);
     service.setFault(articlePath(), GetParam().fault);
-    auto page = pages.GetHTML(article());
+    auto page = pages.pageText(article());
     ASSERT_FALSE(page);
     EXPECT_EQ(page.error().kind, FetchError::Kind::TooLarge);
     EXPECT_TRUE(page.error().reason().startsWith(GetParam().reason))
@@ -203,7 +203,7 @@ TEST_F(HttpClientTest, APageAtTheCapIsTaken) {
     settings.maxPageBytes = 1024 * 1024;
     PageAccess pages(http, settings);
     service.setFault(articlePath(), Fault::huge(1 << 20, true));
-    auto page = pages.GetHTML(article());
+    auto page = pages.pageText(article());
     ASSERT_TRUE(page) << page.error().reason().toStdString();
     EXPECT_EQ(page->size(), 1 << 20);
 }
@@ -227,7 +227,7 @@ protected:
 };
 
 TEST_F(PictureFileTest, APictureStreamsIntoTheCallersFile) {
-    auto size = pages().DownloadTo(url(kPath), file.handle());
+    auto size = pages().downloadTo(url(kPath), file.handle());
     ASSERT_TRUE(size) << size.error().reason().toStdString();
     EXPECT_EQ(size.value(), picture.size());
     EXPECT_EQ(written(), picture);
@@ -239,7 +239,7 @@ TEST_F(PictureFileTest, ARetryStartsTheFileAfresh) {
     Fault truncated{Fault::Kind::Truncated};
     truncated.times = 1;
     service.setFault(kPath, truncated);
-    ASSERT_TRUE(pages.DownloadTo(url(kPath), file.handle()));
+    ASSERT_TRUE(pages.downloadTo(url(kPath), file.handle()));
     EXPECT_EQ(written(), picture);
 }
 
@@ -247,14 +247,14 @@ TEST_F(PictureFileTest, FailuresLeaveTheFileToTheCallerAndErrorPagesOutOfIt) {
     settings.maxPictureBytes = 1024 * 1024;
     PageAccess pages(http, settings);
     service.setFault(kPath, Fault::huge(2 << 20, false));
-    auto over = pages.DownloadTo(url(kPath), file.handle());
+    auto over = pages.downloadTo(url(kPath), file.handle());
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().kind, FetchError::Kind::TooLarge);
     EXPECT_EQ(over.error().reason(), QStringLiteral("body larger than 1 MiB"));
     EXPECT_LE(written().size(), 1 << 20);  // what came is the caller's to discard
 
     service.setFault(kPath, {Fault::Kind::Status, 404});
-    auto missing = pages.DownloadTo(url(kPath), file.handle());
+    auto missing = pages.downloadTo(url(kPath), file.handle());
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().httpStatus, 404);
     EXPECT_TRUE(written().isEmpty());
@@ -265,7 +265,7 @@ class ContentEncodingTest : public HttpClientTest,
 
 TEST_P(ContentEncodingTest, CompressedBodiesAreDecodedThoughIdentityWasAsked) {
     service.setFault(articlePath(), encoded(GetParam()));
-    auto page = pages().GetContent(article());
+    auto page = pages().article(article());
     ASSERT_TRUE(page) << page.error().reason().toStdString();
     EXPECT_EQ(page->title, QStringLiteral("春天"));
     EXPECT_TRUE(page->hasBody);
@@ -275,7 +275,7 @@ TEST_P(ContentEncodingTest, CompressedBodiesAreDecodedThoughIdentityWasAsked) {
     service.setFault("/alice/pic/item/z.jpg", encoded(GetParam()));
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
-    auto size = pages().DownloadTo(url("/alice/pic/item/z.jpg"), file.handle());
+    auto size = pages().downloadTo(url("/alice/pic/item/z.jpg"), file.handle());
     ASSERT_TRUE(size) << size.error().reason().toStdString();
     file.seek(0);
     EXPECT_EQ(file.readAll(), binary);
@@ -290,7 +290,7 @@ TEST_F(HttpClientTest, AnUndecodableEncodingIsAFailureWithItsReason) {
     // Bytes that are no compressed stream, under a known name and under an unknown one.
     for (const char* encoding : {"x-unknown", "br"}) {
         service.setFault(articlePath(), encoded(encoding));
-        auto page = pages().GetHTML(article());
+        auto page = pages().pageText(article());
         ASSERT_FALSE(page) << encoding;
         EXPECT_EQ(page.error().kind, FetchError::Kind::Encoding) << encoding;
         EXPECT_TRUE(page.error().reason().startsWith(QStringLiteral("undecodable body")))
@@ -300,13 +300,13 @@ TEST_F(HttpClientTest, AnUndecodableEncodingIsAFailureWithItsReason) {
 
 TEST_F(HttpClientTest, DeclaredUtf8IsReadAsUtf8OnlyWhenTheBytesAreUtf8) {
     service.setFault(articlePath(), {Fault::Kind::Utf8Page});
-    auto utf8 = pages().GetContent(article());
+    auto utf8 = pages().article(article());
     ASSERT_TRUE(utf8);
     EXPECT_EQ(utf8->title, QStringLiteral("春天"));
     EXPECT_TRUE(utf8->body.contains(QStringLiteral("<p>正文</p>")));
 
     service.setFault(articlePath(), {Fault::Kind::MislabelledGbk});
-    auto gbk = pages().GetContent(article());
+    auto gbk = pages().article(article());
     ASSERT_TRUE(gbk);
     EXPECT_EQ(gbk->title, QStringLiteral("春天"));
 }

@@ -1,6 +1,6 @@
 // Backups of a blog that changes between runs: titles that repeat, host spellings, deleted
 // articles, the saved-articles record.
-#include "backup/ArticlePage.h"
+#include "archive/ArticlePage.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
 #include "config/SettingsTable.h"

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "backup/BackupRun.h"
-#include "backup/IndexPage.h"
+#include "archive/IndexPage.h"
 #include "config/IniFile.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -132,7 +132,7 @@ protected:
         BackupRun run(dir(), QStringLiteral("alice"), settings, sink,
                       StartClock{[start] { return start; }, kChina});
         ASSERT_TRUE(run.prepare().ok());
-        run.BeiFen();
+        run.execute();
         if (summary) *summary = run.summary();
         if (log) *log = sink.lines();
     }
@@ -232,7 +232,7 @@ TEST_F(IndexPageTest, MarkupInATitleIsInertInTheRowAndUnchangedOnTheArticlePage)
 }
 
 TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {
-    std::vector<blogLink> links;
+    std::vector<IndexRow> links;
     constexpr int kRows = 1100;  // written in several slices
     for (int id = 1; id <= kRows; ++id)
         links.push_back({id, QString::number(id),
@@ -241,8 +241,8 @@ TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {
     std::shuffle(links.begin(), links.end(), std::mt19937(3));
     IndexPage page;
     ASSERT_TRUE(
-        page.Open(dir() + QStringLiteral("/i.html"), QStringLiteral("u"), QStringLiteral("t")));
-    ASSERT_TRUE(page.Finish(links));
+        page.open(dir() + QStringLiteral("/i.html"), QStringLiteral("u"), QStringLiteral("t")));
+    ASSERT_TRUE(page.append(links));
     const QByteArray text = readAll(dir() + QStringLiteral("/i.html"));
     qsizetype last = 0;
     for (int id = 1; id <= kRows; ++id) {
@@ -274,7 +274,7 @@ TEST_F(IndexPageTest, AnIndexThatCannotBeWrittenIsReportedAndKeepsTheResumePoint
 TEST(IndexPageSlices, ALargeDocumentIsWholeOrNotThere) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("alice.html"));
-    std::vector<blogLink> links;
+    std::vector<IndexRow> links;
     for (int id = 1; id <= 20000; ++id)
         links.push_back({id, QStringLiteral("%1 一篇相当长的文章标题，好让索引页超过几个兆字节").arg(id),
                          localURLFor(QStringLiteral("%1 标题.html").arg(id)),
@@ -284,8 +284,8 @@ TEST(IndexPageSlices, ALargeDocumentIsWholeOrNotThere) {
     ASSERT_GT(document.size(), 3 * 1024 * 1024);
 
     IndexPage index;
-    ASSERT_TRUE(index.Open(path, QStringLiteral("alice"), QStringLiteral("2026/12/15")).ok());
-    ASSERT_TRUE(index.Finish(links).ok());
+    ASSERT_TRUE(index.open(path, QStringLiteral("alice"), QStringLiteral("2026/12/15")).ok());
+    ASSERT_TRUE(index.append(links).ok());
     ASSERT_EQ(readAll(path), document);
 
     // Room for a little more than one slice: the second fails, and the file is as it was.
@@ -295,7 +295,7 @@ TEST(IndexPageSlices, ALargeDocumentIsWholeOrNotThere) {
     limit.rlim_cur = rlim_t(document.size() + 1536 * 1024);
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const Outcome second = index.Finish(links);
+    const Outcome second = index.append(links);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     ASSERT_FALSE(second.ok());

@@ -7,7 +7,7 @@
 #include <map>
 #include <random>
 
-#include "backup/ArticlePage.h"
+#include "archive/ArticlePage.h"
 #include "config/IniFile.h"
 #include "page/ServiceAddress.h"
 #include "support/CliRunner.h"

@@ -39,7 +39,7 @@ TEST_P(RetryTest, TransientFailuresAreTriedAgainOthersAreNot) {
     RecordingSink sink;
     BackupRun run(dir(), QStringLiteral("alice"), settings, sink);
     ASSERT_TRUE(run.prepare().ok());
-    run.BeiFen();
+    run.execute();
     EXPECT_EQ(run.summary().complete, GetParam().healed);
     size_t tries = 0;
     for (const auto& r : service.requests()) tries += r.path == path;

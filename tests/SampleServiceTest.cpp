@@ -25,7 +25,7 @@ protected:
         pages = std::make_unique<PageAccess>(http, settings);
     }
     QStringList links(int page) {
-        auto list = pages->GetURLS(url(SampleService::listPath(QStringLiteral("bob"), page)));
+        auto list = pages->articleLinks(url(SampleService::listPath(QStringLiteral("bob"), page)));
         EXPECT_TRUE(list) << list.error().reason().toStdString();
         return list ? list.value() : QStringList();
     }
@@ -56,7 +56,7 @@ TEST_F(SampleServiceTest, AnEndlessListHasNewArticlesOnEveryPage) {
     ASSERT_EQ(first.size(), 3);
     ASSERT_EQ(far.size(), 3);
     EXPECT_NE(first, far);
-    auto content = pages->GetContent(far.last());
+    auto content = pages->article(far.last());
     ASSERT_TRUE(content) << content.error().reason().toStdString();
     EXPECT_TRUE(content->hasBody);
     EXPECT_FALSE(content->title.isEmpty());
@@ -65,7 +65,7 @@ TEST_F(SampleServiceTest, AnEndlessListHasNewArticlesOnEveryPage) {
 TEST_F(SampleServiceTest, AMaintenancePageHasNoListFrame) {
     service.generate(QStringLiteral("bob"), 5, 0);
     service.setFault(SampleService::listPath(QStringLiteral("bob"), 0), {Fault::Kind::Maintenance});
-    auto page = pages->GetHTML(url(SampleService::listPath(QStringLiteral("bob"), 0)));
+    auto page = pages->pageText(url(SampleService::listPath(QStringLiteral("bob"), 0)));
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->contains(extract::kListMarker));
     EXPECT_EQ(links(1).size(), 2);
@@ -76,12 +76,12 @@ TEST_F(SampleServiceTest, TheCatchAllFaultHitsEveryPathWithoutOneOfItsOwn) {
     service.setFault("*", {Fault::Kind::Status, 503, {}, {}, -1, 30});
     service.setFault(SampleService::listPath(QStringLiteral("bob"), 1), {Fault::Kind::Status, 404});
     for (int page : {0, 2}) {
-        auto list = pages->GetURLS(url(SampleService::listPath(QStringLiteral("bob"), page)));
+        auto list = pages->articleLinks(url(SampleService::listPath(QStringLiteral("bob"), page)));
         ASSERT_FALSE(list);
         EXPECT_EQ(list.error().httpStatus, 503);
         EXPECT_EQ(list.error().retryAfterSeconds, 30);
     }
-    auto own = pages->GetURLS(url(SampleService::listPath(QStringLiteral("bob"), 1)));
+    auto own = pages->articleLinks(url(SampleService::listPath(QStringLiteral("bob"), 1)));
     ASSERT_FALSE(own);
     EXPECT_EQ(own.error().httpStatus, 404);
 }

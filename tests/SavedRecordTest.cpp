@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "backup/SavedRecord.h"
+#include "archive/SavedRecord.h"
 #include "support/Printers.h"
 
 using namespace korvelin;

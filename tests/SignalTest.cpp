@@ -8,8 +8,9 @@
 #include <QThread>
 #include <iostream>
 
-#include "backup/IndexPage.h"
+#include "archive/IndexPage.h"
 #include "config/IniFile.h"
+#include "support/Backups.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
@@ -93,6 +94,50 @@ TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
         EXPECT_EQ(index.contains("<a href=\"" + localURLFor(name).toUtf8()),
                   QFile::exists(html + u'/' + name))
             << name.toStdString();
+}
+
+// A repair runs like a backup: under the user's backup lock, and stopped by SIGTERM with the
+// pages it wrote whole.
+TEST_F(SignalTest, ARepairHoldsTheBackupLockAndStopsOnSIGTERM) {
+    service.generate(QStringLiteral("alice"), 60, 0);
+    ASSERT_TRUE(test::runBackup(dir(), QStringLiteral("alice"), settings).summary.complete);
+    const QString html = dir() + QStringLiteral("/alice/html");
+    const auto pages = test::articlePages(service, QStringLiteral("alice"));
+    for (const QString& name : filesIn(html)) ASSERT_TRUE(QFile::remove(html + u'/' + name));
+    service.setLatencyMs(200);
+
+    QProcess repair;
+    repair.start(QStringLiteral(KORVELIN_CLI),
+                 {QStringLiteral("verify"), QStringLiteral("alice"), QStringLiteral("--dir"), dir(),
+                  QStringLiteral("--repair"), QStringLiteral("--jobs"), QStringLiteral("2")});
+    ASSERT_TRUE(repair.waitForStarted());
+    for (int i = 0; i < 1000 && filesIn(html).size() < 2; ++i) QThread::msleep(10);
+    ASSERT_GE(filesIn(html).size(), 2) << repair.readAllStandardError().toStdString();
+
+    QProcess backup;
+    backup.start(QStringLiteral(KORVELIN_CLI), {QStringLiteral("backup"), QStringLiteral("alice"),
+                                                QStringLiteral("--dir"), dir()});
+    ASSERT_TRUE(backup.waitForFinished(10'000));
+    EXPECT_EQ(backup.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(backup.readAllStandardError())
+                    .contains(QStringLiteral("正在由另一个进程")));
+
+    QElapsedTimer stopping;
+    stopping.start();
+    ::kill(pid_t(repair.processId()), SIGTERM);
+    ASSERT_TRUE(repair.waitForFinished(10'000)) << "still running 10 s after the signal";
+    std::cout << "repair ended " << stopping.elapsed() << " ms after SIGTERM" << std::endl;
+    EXPECT_EQ(repair.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(repair.exitCode(), 143);
+    const QStringList written = filesIn(html);
+    EXPECT_LT(written.size(), 60);
+    for (const QString& name : written) {
+        auto it = pages.find(name);
+        ASSERT_NE(it, pages.end()) << name.toStdString();
+        EXPECT_EQ(readAll(html + u'/' + name), it->second) << name.toStdString();
+    }
+    EXPECT_TRUE(
+        QString::fromUtf8(repair.readAllStandardError()).contains(QStringLiteral(">修复已中断")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,

@@ -1,10 +1,11 @@
 // verify finds what a backup folder lacks without a request, and --repair fetches exactly that.
 #include <QDirIterator>
 
-#include "backup/ArticlePage.h"
-#include "backup/ArticlePictures.h"
-#include "backup/SavedRecord.h"
-#include "backup/Verify.h"
+#include "archive/ArticlePage.h"
+#include "archive/ArticlePictures.h"
+#include "archive/SavedRecord.h"
+#include "archive/FolderCheck.h"
+#include "backup/RepairRun.h"
 #include "support/Backups.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
@@ -97,22 +98,24 @@ protected:
 class VerifyTest : public VerifyFixture, public ::testing::WithParamInterface<Damaging> {};
 
 TEST_P(VerifyTest, FindsTheDamageAndRepairHealsIt) {
-    const VerifyReport whole = verifyBackup(dir(), kUser, true);
+    const VerifyReport whole = verifyBackup(BackupFolder(dir(), kUser), true);
     ASSERT_TRUE(whole.whole()) << problemLines(whole).join(u'\n').toStdString();
     EXPECT_EQ(whole.pages, 3);
     EXPECT_EQ(whole.pictures, 2);
     EXPECT_EQ(whole.links, 6);  // three index rows, three contents entries
 
     GetParam().damage(userDir());
-    const VerifyReport damaged = verifyBackup(dir(), kUser, true);
+    const VerifyReport damaged = verifyBackup(BackupFolder(dir(), kUser), true);
     QStringList expected;
     for (const QString& line : GetParam().problems) expected << expand(line);
     EXPECT_EQ(problemLines(damaged), expected);
     EXPECT_EQ(service.requestCount(), 0u);  // verify only looks
 
     test::RecordingSink sink;
-    const RepairResult repaired = repairBackup(dir(), kUser, settings, damaged, sink);
-    EXPECT_EQ(repaired.failed, 0) << sink.lines().join(u'\n').toStdString();
+    RepairRun repair(dir(), kUser, settings, damaged, sink);
+    ASSERT_TRUE(repair.prepare().ok());
+    repair.execute();
+    EXPECT_EQ(repair.summary().failed, 0) << sink.lines().join(u'\n').toStdString();
     QStringList fetched;
     int pictures = 0;
     for (const auto& r : service.requests()) {
@@ -126,7 +129,7 @@ TEST_P(VerifyTest, FindsTheDamageAndRepairHealsIt) {
     EXPECT_EQ(fetched, GetParam().refetched);
     EXPECT_EQ(pictures, GetParam().pictureRequests);
 
-    const VerifyReport healed = verifyBackup(dir(), kUser, true);
+    const VerifyReport healed = verifyBackup(BackupFolder(dir(), kUser), true);
     EXPECT_TRUE(healed.whole()) << problemLines(healed).join(u'\n').toStdString();
     EXPECT_EQ(snapshot(htmlDir()), pristine);
     SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
@@ -221,7 +224,7 @@ TEST_F(VerifyFixture, TheCommandPrintsEachProblemAndExitsOneUntilRepaired) {
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_EQ(r.lines, (QStringList{problem, QStringLiteral("1 重新保存 ") + kPage2}));
     EXPECT_TRUE(
-        r.errors.endsWith(QStringLiteral(">修复：重新保存 1 篇，失败 0 篇，目录页已重写。\n"
+        r.errors.endsWith(QStringLiteral(">修复完成：重新保存 1 篇，失败 0 篇，目录页已重写。\n"
                                          ">校验完好：文章页 3 篇，图片 2 张，本地链接 6 个。\n")))
         << r.errors.toStdString();
     EXPECT_EQ(snapshot(htmlDir()), pristine);

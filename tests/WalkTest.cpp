@@ -72,7 +72,7 @@ protected:
     QString articleUrl(const QString& id) const {
         return url(SampleService::articlePath(kUser, id));
     }
-    QStringList webUrls(const std::vector<blogLink>& links) const {
+    QStringList webUrls(const std::vector<IndexRow>& links) const {
         QStringList out;
         for (const auto& l : links) out.append(l.webURL);
         return out;
@@ -499,7 +499,7 @@ TEST_F(WalkTest, AStopEndsTheRunWhileListPagesFetchedAheadHang) {
     RecordingSink sink;
     BackupRun run(dir(), kUser, settings, sink);
     ASSERT_TRUE(run.prepare().ok());
-    auto done = std::async(std::launch::async, [&] { run.BeiFen(); });
+    auto done = std::async(std::launch::async, [&] { run.execute(); });
     std::this_thread::sleep_for(300ms);
     run.cancel();
     ASSERT_EQ(done.wait_for(10s), std::future_status::ready);

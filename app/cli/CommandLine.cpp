@@ -149,12 +149,14 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(repair) && request.command != Command::Verify)
         return usageError(QStringLiteral("--repair is a verify option"));
     request.repair = parser.isSet(repair);
-    if (request.command == Command::Verify) {
-        // verify fetches only to repair: where the services are is all it needs.
+    if (request.command == Command::Verify && !request.repair) {
+        // verify alone fetches nothing: only a repair, which runs like a backup, takes the
+        // settings of fetching.
         for (const Request::Flag& flag : request.settingFlags)
             if (flag.row->kind != SettingKind::Host)
-                return usageError(QStringLiteral("--%1 is not a verify option")
-                                      .arg(QLatin1String(flag.row->flag)));
+                return usageError(
+                    QStringLiteral("--%1 is a backup, album and verify --repair option")
+                        .arg(QLatin1String(flag.row->flag)));
     }
     request.user = trimUserName(args[1]);
     if (request.user.isEmpty())

@@ -1,6 +1,7 @@
 #include "VerifyCommand.h"
 
-#include "backup/Verify.h"
+#include "archive/FolderCheck.h"
+#include "backup/RepairRun.h"
 
 namespace korvelin::cli {
 
@@ -14,7 +15,8 @@ void printLine(std::FILE* to, const QString& line) {
 
 VerifyReport check(const Request& request, const Settings& settings, std::FILE* out,
                    std::FILE* err) {
-    VerifyReport report = verifyBackup(request.dir, request.user, settings.articlePictures != 0);
+    VerifyReport report =
+        verifyBackup(BackupFolder(request.dir, request.user), settings.articlePictures != 0);
     for (const Damage& damage : report.damage) printLine(out, damage.line);
     printLine(err, report.summary());
     return report;
@@ -22,17 +24,20 @@ VerifyReport check(const Request& request, const Settings& settings, std::FILE* 
 
 }  // namespace
 
-int runVerify(const Request& request, const Settings& settings, RunSink& sink, std::FILE* out,
-              std::FILE* err) {
+int runVerify(const Request& request, const Settings& settings, RunSink& sink,
+              StopSignals& stopSignals, std::FILE* out, std::FILE* err) {
     const VerifyReport report = check(request, settings, out, err);
     if (report.whole()) return kCompleted;
     if (!request.repair) return kFailed;
-    const RepairResult repaired = repairBackup(request.dir, request.user, settings, report, sink);
-    printLine(err,
-              QStringLiteral(">修复：重新保存 %1 篇，失败 %2 篇%3。")
-                  .arg(repaired.fetched)
-                  .arg(repaired.failed)
-                  .arg(repaired.contentsWritten ? QStringLiteral("，目录页已重写") : QString()));
+    RepairRun repair(request.dir, request.user, settings, report, sink);
+    if (auto prepared = repair.prepare(); !prepared) {
+        sink.log(prepared.error().reason());
+        return kFailed;
+    }
+    stopSignals.onStop([&repair] { repair.cancel(); });
+    repair.execute();
+    stopSignals.onStop({});
+    if (stopSignals.received() != 0) return 128 + stopSignals.received();
     return check(request, settings, out, err).whole() ? kCompleted : kFailed;
 }
 

@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
 
     // verify only reads; a repair makes the user's folders it writes into.
     if (request.command == Command::Verify) {
-        ConsoleSink sink(stdout, stderr, std::nullopt, QStringLiteral("pages"),
-                         {request.quiet, request.verbose});
-        return runVerify(request, settings, sink, stdout, stderr);
+        ConsoleSink sink(stdout, stderr,
+                         request.repair ? terminalControls(STDERR_FILENO) : std::nullopt,
+                         QStringLiteral("pages"), {request.quiet, request.verbose});
+        return runVerify(request, settings, sink, stopSignals, stdout, stderr);
     }
     if (auto made = makeFolderTree(request.dir); !made) {
         complain(made.error().reason());

@@ -42,7 +42,7 @@ QString progressText(const QString& kind, const RunProgress& p) {
 
 }  // namespace
 
-TForm1::TForm1(const QString& programDir, QWidget* parent)
+MainWindow::MainWindow(const QString& programDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
@@ -51,64 +51,64 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     setWindowTitle(QStringLiteral("Korvelin By Valdorin"));
     setFixedSize(455, 267);
 
-    Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(0, 0, 455, 229);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(true);
+    logView = new QPlainTextEdit(QStringLiteral("logView"), this);
+    logView->setObjectName(QStringLiteral("logView"));
+    logView->setGeometry(0, 0, 455, 229);
+    logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logView->setTabChangesFocus(true);
 
-    Button1 = new QPushButton(QStringLiteral("备份"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(132, 237, 57, 25);
+    backupButton = new QPushButton(QStringLiteral("备份"), this);
+    backupButton->setObjectName(QStringLiteral("backupButton"));
+    backupButton->setGeometry(132, 237, 57, 25);
 
-    Edit1 = new QLineEdit(QStringLiteral("Edit1"), this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(53, 239, 75, 21);
+    userNameEdit = new QLineEdit(QStringLiteral("userNameEdit"), this);
+    userNameEdit->setObjectName(QStringLiteral("userNameEdit"));
+    userNameEdit->setGeometry(53, 239, 75, 21);
 
-    LinkLabel1 = new QLabel(this);
-    LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
-    LinkLabel1->setGeometry(256, 245, 194, 17);
-    LinkLabel1->setTextFormat(Qt::RichText);
-    LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    LinkLabel1->setFocusPolicy(Qt::StrongFocus);
+    makerLink = new QLabel(this);
+    makerLink->setObjectName(QStringLiteral("makerLink"));
+    makerLink->setGeometry(256, 245, 194, 17);
+    makerLink->setTextFormat(Qt::RichText);
+    makerLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    makerLink->setFocusPolicy(Qt::StrongFocus);
 
-    Button2 = new QPushButton(QStringLiteral("相册"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(195, 237, 57, 25);
+    albumButton = new QPushButton(QStringLiteral("相册"), this);
+    albumButton->setObjectName(QStringLiteral("albumButton"));
+    albumButton->setGeometry(195, 237, 57, 25);
 
-    Label1 = new QLabel(QStringLiteral("用户名："), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(1, 243, 48, 13);
+    userNameLabel = new QLabel(QStringLiteral("用户名："), this);
+    userNameLabel->setObjectName(QStringLiteral("userNameLabel"));
+    userNameLabel->setGeometry(1, 243, 48, 13);
 
-    setTabOrder(Memo1, Button1);
-    setTabOrder(Button1, Edit1);
-    setTabOrder(Edit1, LinkLabel1);
-    setTabOrder(LinkLabel1, Button2);
+    setTabOrder(logView, backupButton);
+    setTabOrder(backupButton, userNameEdit);
+    setTabOrder(userNameEdit, makerLink);
+    setTabOrder(makerLink, albumButton);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(LinkLabel1, &QLabel::linkActivated, this, &TForm1::LinkLabel1LinkClick);
+    connect(backupButton, &QPushButton::clicked, this, &MainWindow::startBackup);
+    connect(albumButton, &QPushButton::clicked, this, &MainWindow::startAlbum);
+    connect(makerLink, &QLabel::linkActivated, this, &MainWindow::openLink);
 
-    FormCreate();
+    fillNotes();
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     stopRuns();
     blog_.runner.reset();
     album_.runner.reset();
 }
 
-void TForm1::FormCreate() {
+void MainWindow::fillNotes() {
     appDir_ = chooseAppDir(programDir_);
     const LoadedSettings loaded = Settings::load(
         QFileInfo::exists(appDir_ + u'/' + Settings::fileName()) ? appDir_ : programDir_);
     settings_ = loaded.settings;
-    Memo1->clear();
-    Edit1->clear();
+    logView->clear();
+    userNameEdit->clear();
     setWindowTitle(caption());
     const QString home = settings_.makerPage + QStringLiteral("?key=Korvelin");
-    LinkLabel1->setText(QStringLiteral("我的博客：<a href=\"%1\" target=\"_blank\">%2</a>")
+    makerLink->setText(QStringLiteral("我的博客：<a href=\"%1\" target=\"_blank\">%2</a>")
                             .arg(home.toHtmlEscaped(), settings_.makerPage.toHtmlEscaped()));
     const QStringList notes = {
         QStringLiteral(">程序不能备份您的私有文章。"),
@@ -123,10 +123,10 @@ void TForm1::FormCreate() {
     for (const QString& note : notes) addLine(note);
     // A refused value keeps its default; say so rather than run with a surprise.
     for (const QString& problem : loaded.errors + loaded.warnings) addLine(u'>' + problem);
-    VisitHome();
+    visitMakerPage();
 }
 
-void TForm1::VisitHome() {
+void MainWindow::visitMakerPage() {
     if (QFileInfo::exists(programDir_ + QStringLiteral("/idhttp.txt"))) return;
     // Start-up waits for this visit: keep it short.
     HttpClient http({3, 3});
@@ -136,15 +136,15 @@ void TForm1::VisitHome() {
     (void)http.get(settings_.makerPage, options);  // the answer and any failure are ignored
 }
 
-void TForm1::addLine(const QString& line) {
-    Memo1->appendPlainText(line);
+void MainWindow::addLine(const QString& line) {
+    logView->appendPlainText(line);
 }
 
 // The Backup and Album commands: trim the name, do nothing when it is empty, refuse names that
 // leave appDir, disable the command's button, prepare the run here and start it on a runner.
-void TForm1::startRun(RunSlot& slot, QPushButton* button, const QString& kind,
+void MainWindow::startRun(RunSlot& slot, QPushButton* button, const QString& kind,
                       const MakeRun& make) {
-    const QString user = trimUserName(Edit1->text());
+    const QString user = trimUserName(userNameEdit->text());
     if (user.isEmpty() || slot.busy) return;
     if (auto refusal = refusalOf(user)) {
         addLine(*refusal);
@@ -171,22 +171,22 @@ void TForm1::startRun(RunSlot& slot, QPushButton* button, const QString& kind,
         return;
     }
     slot.busy = true;
-    slot.runner = std::make_unique<TFunThread>([run = slot.run.get()] { run->execute(); });
+    slot.runner = std::make_unique<BackgroundThread>([run = slot.run.get()] { run->execute(); });
 }
 
-void TForm1::Button1Click() {
-    startRun(blog_, Button1, QStringLiteral("备份"), [this](const QString& user, RunSink& sink) {
+void MainWindow::startBackup() {
+    startRun(blog_, backupButton, QStringLiteral("备份"), [this](const QString& user, RunSink& sink) {
         return std::make_unique<BackupRun>(appDir_, user, settings_, sink);
     });
 }
 
-void TForm1::Button2Click() {
-    startRun(album_, Button2, QStringLiteral("相册"), [this](const QString& user, RunSink& sink) {
+void MainWindow::startAlbum() {
+    startRun(album_, albumButton, QStringLiteral("相册"), [this](const QString& user, RunSink& sink) {
         return std::make_unique<AlbumRun>(appDir_, user, settings_, sink);
     });
 }
 
-void TForm1::updateCaption() {
+void MainWindow::updateCaption() {
     QStringList parts;
     for (const QString& p : {blog_.progress, album_.progress})
         if (!p.isEmpty()) parts.append(p);
@@ -195,16 +195,16 @@ void TForm1::updateCaption() {
                        : caption() + QStringLiteral(" — ") + parts.join(QStringLiteral("，")));
 }
 
-void TForm1::LinkLabel1LinkClick(const QString& link) {
+void MainWindow::openLink(const QString& link) {
     QDesktopServices::openUrl(QUrl(link));
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     stopRuns();
     event->accept();
 }
 
-void TForm1::stopRuns() {
+void MainWindow::stopRuns() {
     // Stop promptly: transfers are cancelled, nothing half-written is left (pages are renamed
     // into place whole) and no resume point moves. Keep serving the log hand-off meanwhile.
     for (RunSlot* slot : {&blog_, &album_}) {

@@ -6,7 +6,7 @@
 
 #include "WindowSink.h"
 #include "config/Settings.h"
-#include "run/FunThread.h"
+#include "BackgroundThread.h"
 #include "run/Run.h"
 
 class QLabel;
@@ -18,35 +18,35 @@ namespace korvelin {
 
 // The program's one window: the log view, the user-name field, the Backup and Album buttons and
 // the maker's link. Runs work off the window's thread and report through a WindowSink.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
     static QString caption() { return QStringLiteral("Korvelin V1.4 By Valdorin"); }
 
     // programDir: the folder of the program file (korvelin.ini and idhttp.txt live there).
-    explicit TForm1(const QString& programDir, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(const QString& programDir, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     const QString& appDir() const { return appDir_; }
     const Settings& settings() const { return settings_; }
 
-    QPlainTextEdit* Memo1;
-    QPushButton* Button1;
-    QLineEdit* Edit1;
-    QLabel* LinkLabel1;
-    QPushButton* Button2;
-    QLabel* Label1;
+    QPlainTextEdit* logView;
+    QPushButton* backupButton;
+    QLineEdit* userNameEdit;
+    QLabel* makerLink;
+    QPushButton* albumButton;
+    QLabel* userNameLabel;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate();
-    void VisitHome();
-    void Button1Click();
-    void Button2Click();
-    void LinkLabel1LinkClick(const QString& link);
+    void fillNotes();
+    void visitMakerPage();
+    void startBackup();
+    void startAlbum();
+    void openLink(const QString& link);
 
     void addLine(const QString& line);
     void stopRuns();
@@ -61,7 +61,7 @@ private:
     struct RunSlot {
         std::unique_ptr<WindowSink> sink;
         std::unique_ptr<Run> run;
-        std::unique_ptr<TFunThread> runner;
+        std::unique_ptr<BackgroundThread> runner;
         bool busy = false;
         QString progress;
     };

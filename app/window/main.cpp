@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Valdorin作品"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/korvelin/korvelin.png")));
 
-    korvelin::TForm1 Form1(QCoreApplication::applicationDirPath());
+    korvelin::MainWindow Form1(QCoreApplication::applicationDirPath());
     const QRect screen = Form1.screen()->availableGeometry();
     Form1.move(screen.center() - Form1.rect().center());
     Form1.show();

@@ -14,7 +14,7 @@ namespace korvelin::test {
 
 struct BackupResult {
     RunSummary summary;
-    std::vector<blogLink> links;
+    std::vector<IndexRow> links;
     QStringList log;
 };
 
@@ -28,7 +28,7 @@ inline BackupResult runBackup(const QString& dir, const QString& user, const Set
     const bool prepared = run.prepare().ok();
     EXPECT_TRUE(prepared);
     if (!prepared) return {};
-    run.BeiFen();
+    run.execute();
     return {run.summary(), run.links(), sink.lines()};
 }
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "SampleService.h"
-#include "backup/ArticlePage.h"
+#include "archive/ArticlePage.h"
 
 namespace korvelin::test {
 

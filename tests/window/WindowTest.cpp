@@ -26,7 +26,7 @@ private:
     QString feedback() const {
         return service.baseUrl() + QStringLiteral("/valdorin/blog/item/f.html");
     }
-    QStringList memoLines(TForm1& form) const { return form.Memo1->toPlainText().split(u'\n'); }
+    QStringList memoLines(MainWindow& form) const { return form.logView->toPlainText().split(u'\n'); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(service.start()); }
@@ -47,7 +47,7 @@ private Q_SLOTS:
     }
 
     void startsWithTheNotesAnEmptyFieldAndAFixedCaptionAndSize() {
-        TForm1 form(programDir->path());
+        MainWindow form(programDir->path());
         const QStringList expected = {
             QStringLiteral(">程序不能备份您的私有文章。"),
             QStringLiteral(">含有中文的用户名，请以IE地址栏中的字符串作为准。"),
@@ -59,21 +59,21 @@ private Q_SLOTS:
             QStringLiteral("======================================"),
         };
         QCOMPARE(memoLines(form), expected);
-        QVERIFY(form.Edit1->text().isEmpty());
+        QVERIFY(form.userNameEdit->text().isEmpty());
         QCOMPARE(form.windowTitle(), QStringLiteral("Korvelin V1.4 By Valdorin"));
         QCOMPARE(form.size(), QSize(455, 267));
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-        QCOMPARE(form.Button1->geometry(), QRect(132, 237, 57, 25));
+        QCOMPARE(form.backupButton->geometry(), QRect(132, 237, 57, 25));
         QCOMPARE(form.appDir(), QDir(programDir->path()).absolutePath());
-        QCOMPARE(form.LinkLabel1->text(),
+        QCOMPARE(form.makerLink->text(),
                  QStringLiteral("我的博客：<a href=\"%1?key=Korvelin\" target=\"_blank\">%1</a>")
                      .arg(maker()));
     }
 
     void startUpVisitSendsItsRefererUnlessIdhttpTxtExists() {
-        { TForm1 form(programDir->path()); }
+        { MainWindow form(programDir->path()); }
         auto requests = service.requests();
         QCOMPARE(requests.size(), size_t(1));
         QCOMPARE(requests[0].path, std::string("/valdorin/blog"));
@@ -86,25 +86,25 @@ private Q_SLOTS:
         QFile marker(programDir->filePath(QStringLiteral("idhttp.txt")));
         QVERIFY(marker.open(QIODevice::WriteOnly));
         marker.close();
-        { TForm1 form(programDir->path()); }
+        { MainWindow form(programDir->path()); }
         QCOMPARE(service.requestCount(), size_t(0));
     }
 
     void startUpVisitIsBoundedWhenTheMakerNeverAnswers() {
         service.setFault("/valdorin/blog", {sample::Fault::Kind::Hang});
         const auto started = std::chrono::steady_clock::now();
-        { TForm1 form(programDir->path()); }
+        { MainWindow form(programDir->path()); }
         QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(8));
     }
 
     void backupButtonRunsABackupAndComesBack() {
         service.generate(QStringLiteral("alice"), 25, 0);
-        TForm1 form(programDir->path());
-        form.Edit1->setText(QStringLiteral("  alice "));
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QVERIFY(!form.Button1->isEnabled());
-        QVERIFY(form.Button2->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(form.Button1->isEnabled(), 20000);
+        MainWindow form(programDir->path());
+        form.userNameEdit->setText(QStringLiteral("  alice "));
+        QTest::mouseClick(form.backupButton, Qt::LeftButton);
+        QVERIFY(!form.backupButton->isEnabled());
+        QVERIFY(form.albumButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form.backupButton->isEnabled(), 20000);
         const QStringList lines = memoLines(form);
         QCOMPARE(lines.size(), 7 + 25 + 1);
         QVERIFY(lines.contains(QStringLiteral("1 ") +
@@ -113,37 +113,37 @@ private Q_SLOTS:
         QCOMPARE(
             QDir(programDir->filePath(QStringLiteral("alice/html"))).entryList(QDir::Files).size(),
             25);
-        QCOMPARE(form.windowTitle(), TForm1::caption());
+        QCOMPARE(form.windowTitle(), MainWindow::caption());
     }
 
     void albumButtonDownloadsThePictures() {
         service.generate(QStringLiteral("bob"), 0, 6);
-        TForm1 form(programDir->path());
-        form.Edit1->setText(QStringLiteral("bob"));
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QVERIFY(!form.Button2->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(form.Button2->isEnabled(), 20000);
+        MainWindow form(programDir->path());
+        form.userNameEdit->setText(QStringLiteral("bob"));
+        QTest::mouseClick(form.albumButton, Qt::LeftButton);
+        QVERIFY(!form.albumButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form.albumButton->isEnabled(), 20000);
         QCOMPARE(memoLines(form).size(), 7 + 6 + 1);
         QCOMPARE(
             QDir(programDir->filePath(QStringLiteral("bob/pic"))).entryList(QDir::Files).size(), 6);
 
         // Again: the pictures there are kept, only the album pages are read.
         service.clearRequests();
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(form.Button2->isEnabled(), 20000);
+        QTest::mouseClick(form.albumButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.albumButton->isEnabled(), 20000);
         QTRY_COMPARE(memoLines(form).filter(QStringLiteral(" 已存在 ")).size(), 6);
         for (const auto& r : service.requests())  // album pages only
             QVERIFY(r.path.find("/pic/item") == std::string::npos);
     }
 
     void anEmptyNameDoesNothing() {
-        TForm1 form(programDir->path());
+        MainWindow form(programDir->path());
         service.clearRequests();
-        form.Edit1->setText(QStringLiteral(" \t "));
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QVERIFY(form.Button1->isEnabled());
-        QVERIFY(form.Button2->isEnabled());
+        form.userNameEdit->setText(QStringLiteral(" \t "));
+        QTest::mouseClick(form.backupButton, Qt::LeftButton);
+        QTest::mouseClick(form.albumButton, Qt::LeftButton);
+        QVERIFY(form.backupButton->isEnabled());
+        QVERIFY(form.albumButton->isEnabled());
         QCOMPARE(memoLines(form).size(), 7);
         QCOMPARE(service.requestCount(), size_t(0));
     }
@@ -151,9 +151,9 @@ private Q_SLOTS:
     void closingDuringARunStopsPromptlyAndKeepsTheResumePoint() {
         service.generate(QStringLiteral("carol"), 400, 0);
         service.setLatencyMs(30);
-        auto form = std::make_unique<TForm1>(programDir->path());
-        form->Edit1->setText(QStringLiteral("carol"));
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        auto form = std::make_unique<MainWindow>(programDir->path());
+        form->userNameEdit->setText(QStringLiteral("carol"));
+        QTest::mouseClick(form->backupButton, Qt::LeftButton);
         QTest::qWait(300);
         const auto started = std::chrono::steady_clock::now();
         form->close();

@@ -5,12 +5,9 @@
 #include <QString>
 #include <QStringView>
 
-#include "backup/HtmlAttributes.h"
+#include "archive/HtmlAttributes.h"
 
 namespace korvelin {
-
-// Article pages live in html/; the pictures they show are kept in html/pictures.
-inline constexpr QStringView kPicturesFolder = u"pictures";
 
 // A picture an article shows that lives on the web: its src and its absolute address.
 struct WebPicture {

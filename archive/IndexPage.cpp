@@ -1,4 +1,4 @@
-#include "backup/IndexPage.h"
+#include "archive/IndexPage.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 
+#include "archive/HtmlAttributes.h"
 #include "util/SystemError.h"
 #include "util/WriteAll.h"
 
@@ -77,9 +79,9 @@ QByteArray IndexPage::head(const QString& userName, const QString& startTime) {
            "<table>\r\n";
 }
 
-QByteArray IndexPage::rows(std::span<const blogLink> sortedLinks) {
+QByteArray IndexPage::rows(std::span<const IndexRow> sortedLinks) {
     QByteArray out;
-    for (const blogLink& link : sortedLinks) {
+    for (const IndexRow& link : sortedLinks) {
         // The title is the service's inert <title> text; here markup is live, so "<" cannot
         // open a tag. Character references the service wrote stay, to show as they did there.
         const QByteArray title = link.title.toUtf8().replace('<', "&lt;");
@@ -94,7 +96,23 @@ QByteArray IndexPage::foot() {
     return "</table>\r\n</body>\r\n</html>";
 }
 
-Outcome IndexPage::Open(const QString& path, const QString& userName, const QString& startTime) {
+std::vector<IndexPage::ReadRow> IndexPage::readRows(const QString& text) {
+    static const QRegularExpression row(
+        QStringLiteral("<tr><td><a href=\"([^\"]*)\" target=_blank>\\[原网页\\]</a></td>"
+                       "<td><a href=\"([^\"]*)\" target=_blank>(.*?)</a></td></tr>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    std::vector<ReadRow> rows;
+    for (auto it = row.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        // Rows write "<" of a title as "&lt;"; the page holds it as the service sent it.
+        QString title = m.captured(3);
+        title.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+        rows.push_back({m.captured(1), decodeCharacterReferences(m.captured(2)), title});
+    }
+    return rows;
+}
+
+Outcome IndexPage::open(const QString& path, const QString& userName, const QString& startTime) {
     path_ = path;
     head_ = head(userName, startTime);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -103,13 +121,13 @@ Outcome IndexPage::Open(const QString& path, const QString& userName, const QStr
     return Done{};
 }
 
-Outcome IndexPage::Finish(std::vector<blogLink>& linkTable) {
+Outcome IndexPage::append(std::vector<IndexRow>& linkTable) {
     std::stable_sort(linkTable.begin(), linkTable.end(),
-                     [](const blogLink& a, const blogLink& b) { return a.id < b.id; });
-    return Finish(linkTable.size(), [&linkTable](size_t i) { return linkTable[i]; });
+                     [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
+    return append(linkTable.size(), [&linkTable](size_t i) { return linkTable[i]; });
 }
 
-Outcome IndexPage::Finish(size_t count, const std::function<blogLink(size_t)>& linkAt) {
+Outcome IndexPage::append(size_t count, const std::function<IndexRow(size_t)>& linkAt) {
     if (head_.isEmpty()) return Failure{QStringLiteral("%1: not open").arg(path_)};
     const QByteArray native = QFile::encodeName(path_);
     bool created = false;
@@ -133,7 +151,7 @@ Outcome IndexPage::Finish(size_t count, const std::function<blogLink(size_t)>& l
         QByteArray slice = head_;
         for (size_t next = 0; error == 0;) {
             for (; next < count && slice.size() < kSlice; ++next) {
-                const blogLink link = linkAt(next);
+                const IndexRow link = linkAt(next);
                 slice += rows({&link, 1});
             }
             if (next == count) slice += foot();

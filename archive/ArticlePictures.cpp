@@ -1,8 +1,10 @@
-#include "backup/ArticlePictures.h"
+#include "archive/ArticlePictures.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include "archive/BackupFolder.h"
 
 namespace korvelin {
 
@@ -59,9 +61,9 @@ QString withKeptPictures(QStringView html, const QList<WebPicture>& pictures,
     qsizetype at = 0;
     for (const WebPicture& picture : pictures) {
         out += html.mid(at, picture.source.start - at);
-        QString value = kept.contains(picture.address)
-                            ? kPicturesFolder.toString() + u'/' + pictureFileName(picture.address)
-                            : picture.address;
+        QString value = kept.contains(picture.address) ? BackupFolder::picturesFolderName() + u'/' +
+                                                             pictureFileName(picture.address)
+                                                       : picture.address;
         // A literal "&" could start a reference when the page is read again.
         value.replace(u'&', QStringLiteral("&amp;"));
         out += u'"' + value + u'"';

@@ -1,10 +1,10 @@
-#include "backup/ArticleTask.h"
+#include "backup/ArticleDownload.h"
 
 #include <QRegularExpression>
 #include <variant>
 
-#include "backup/ArticlePage.h"
-#include "backup/IndexPage.h"
+#include "archive/ArticlePage.h"
+#include "archive/IndexPage.h"
 #include "util/AtomicFile.h"
 
 namespace korvelin {
@@ -65,7 +65,7 @@ TaskOutcome<SavedArticle> failedOutcome(int id, const QString& word, const QStri
 // The article behind `url`, or the outcome that ends the task when it cannot be had.
 std::variant<extract::Article, TaskOutcome<SavedArticle>> fetchArticle(PageAccess& pages,
                                                                        const QString& url, int id) {
-    auto article = pages.GetContent(url);
+    auto article = pages.article(url);
     if (!article) {
         if (article.error().kind == FetchError::Kind::Cancelled)
             return TaskOutcome<SavedArticle>::stopped();
@@ -79,9 +79,9 @@ std::variant<extract::Article, TaskOutcome<SavedArticle>> fetchArticle(PageAcces
 
 }  // namespace
 
-TaskOutcome<SavedArticle> TDownContent::BeiFen(PageAccess& pages, const QString& htmlDir,
-                                               PictureStore* pictures) const {
-    const int id = sum + 1;
+TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
+                                      const QString& url, int launchIndex, PictureStore* pictures) {
+    const int id = launchIndex + 1;
     auto fetched = fetchArticle(pages, url, id);
     if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) return std::move(*ended);
     const extract::Article& article = std::get<extract::Article>(fetched);
@@ -89,18 +89,22 @@ TaskOutcome<SavedArticle> TDownContent::BeiFen(PageAccess& pages, const QString&
     const QString title = QString::number(id) + u' ' + article.title;
     PageBody page = keepPictures(pages, pictures, article.body, url, id);
     if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
-    auto saved = SaveHTML(page.body, title, htmlDir);
+    auto saved = writeArticlePage(page.body, title, folder.htmlDir());
     if (!saved) return failedOutcome(id, QStringLiteral("保存失败"), url, saved.error().reason());
     const QString file = saved->stem + QStringLiteral(".html");
-    return savedOutcome(title, SavedArticle{blogLink{id, title, localURLFor(file), url}, file},
+    return savedOutcome(title, SavedArticle{IndexRow{id, title, localURLFor(file), url}, file},
                         std::move(page.failures));
 }
 
-TaskOutcome<SavedArticle> TDownContent::Refetch(PageAccess& pages, const QString& htmlDir,
-                                                const QString& fileName,
-                                                const QString& numberedTitle,
-                                                PictureStore* pictures) const {
-    const int id = sum + 1;
+TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& folder,
+                                         const QString& url, int launchIndex,
+                                         const QString& fileName, const QString& numberedTitle,
+                                         PictureStore* pictures) {
+    const int id = launchIndex + 1;
+    const std::optional<QString> path = folder.articlePage(fileName);
+    if (!path)
+        return failedOutcome(id, QStringLiteral("保存失败"), url,
+                             QStringLiteral("文件名 %1 指向 html 文件夹之外").arg(fileName));
     auto fetched = fetchArticle(pages, url, id);
     if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) return std::move(*ended);
     const extract::Article& article = std::get<extract::Article>(fetched);
@@ -113,13 +117,13 @@ TaskOutcome<SavedArticle> TDownContent::Refetch(PageAccess& pages, const QString
     }
     PageBody page = keepPictures(pages, pictures, article.body, url, id);
     if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
-    auto written = writeFileAtomically(htmlDir + u'/' + fileName,
-                                       articlePageBytes(title, page.body), IfExists::Replace);
+    auto written =
+        writeFileAtomically(*path, articlePageBytes(title, page.body), IfExists::Replace);
     if (!written)
         return failedOutcome(id, QStringLiteral("保存失败"), url, written.error().reason());
     return savedOutcome(
         QStringLiteral("%1 重新保存 %2").arg(id).arg(fileName),
-        SavedArticle{blogLink{id, title, localURLFor(fileName), url}, fileName, true},
+        SavedArticle{IndexRow{id, title, localURLFor(fileName), url}, fileName, true},
         std::move(page.failures));
 }
 

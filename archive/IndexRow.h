@@ -5,7 +5,7 @@
 namespace korvelin {
 
 // One backed-up article, as the index page lists it.
-struct blogLink {
+struct IndexRow {
     int id = 0;        // 1-based launch number
     QString title;     // "{id} {title}"
     QString localURL;  // "html/{stem}.html" + "\" target=_blank>": the rest of the link's tag

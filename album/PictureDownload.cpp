@@ -1,7 +1,6 @@
-#include "album/PictureTask.h"
+#include "album/PictureDownload.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <optional>
 
 #include "page/ServiceAddress.h"
@@ -9,29 +8,27 @@
 
 namespace korvelin {
 
-bool tailStaysInside(const QString& tail) {
-    static const QRegularExpression segments(QStringLiteral("[/\\\\]"));
-    return !tail.split(segments).contains(QStringLiteral(".."));
-}
-
-TaskOutcome<std::monostate> TDownPic::Execute(PageAccess& pages, const QString& userName,
-                                              const QString& picDir, bool refresh) const {
-    const QString tail = service::pictureTail(url);
-    const QString str1 = service::pictureAddress(pages.photoHost(), userName, tail);
-    const int number = sum + 1;
+TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolder& folder,
+                                            const QString& pictureLink, int launchIndex,
+                                            bool refresh) {
+    const QString tail = service::pictureTail(pictureLink);
+    const QString pictureAddress =
+        service::pictureAddress(pages.photoHost(), folder.userName(), tail);
+    const int number = launchIndex + 1;
     auto failed = [&](const QString& word, const QString& why) {
         return TaskOutcome<std::monostate>{
-            false, QStringLiteral("%1 %2 %3 (%4)").arg(number).arg(word, str1, why)};
+            false, QStringLiteral("%1 %2 %3 (%4)").arg(number).arg(word, pictureAddress, why)};
     };
 
     // Never fetched: whatever came back could not be written inside the pic folder.
-    if (!tailStaysInside(tail))
+    const std::optional<QString> path = folder.albumPicture(tail);
+    if (!path)
         return failed(QStringLiteral("保存失败"),
                       QStringLiteral("文件名 %1 指向 pic 文件夹之外").arg(tail));
     // An empty file is no picture (older versions left one after a failed download).
-    if (const QFileInfo kept(picDir + tail); !refresh && kept.isFile() && kept.size() > 0) {
-        TaskOutcome<std::monostate> outcome{true,
-                                            QStringLiteral("%1 已存在 %2").arg(number).arg(str1)};
+    if (const QFileInfo kept(*path); !refresh && kept.isFile() && kept.size() > 0) {
+        TaskOutcome<std::monostate> outcome{
+            true, QStringLiteral("%1 已存在 %2").arg(number).arg(pictureAddress)};
         outcome.kept = true;
         return outcome;
     }
@@ -39,9 +36,9 @@ TaskOutcome<std::monostate> TDownPic::Execute(PageAccess& pages, const QString& 
     // slash inside names a sub-folder, which is never created: such a picture fails to write.
     std::optional<FetchError> fetchFailed;
     auto written = writeFileAtomically(
-        picDir + tail,
+        *path,
         [&](int fd) -> Outcome {
-            auto downloaded = pages.DownloadTo(str1, fd);
+            auto downloaded = pages.downloadTo(pictureAddress, fd);
             if (downloaded) return Done{};
             fetchFailed = downloaded.error();
             return Failure(downloaded.error().reason());
@@ -53,7 +50,7 @@ TaskOutcome<std::monostate> TDownPic::Execute(PageAccess& pages, const QString& 
         return failed(QStringLiteral("下载失败"), fetchFailed->reason());
     }
     if (!written) return failed(QStringLiteral("保存失败"), written.error().reason());
-    return {true, QString::number(number) + u' ' + str1, std::nullopt};
+    return {true, QString::number(number) + u' ' + pictureAddress, std::nullopt};
 }
 
 }  // namespace korvelin

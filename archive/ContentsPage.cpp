@@ -1,10 +1,10 @@
-#include "backup/ContentsPage.h"
+#include "archive/ContentsPage.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "backup/ArticlePage.h"
+#include "archive/ArticlePage.h"
 #include "util/AtomicFile.h"
 #include "util/SystemError.h"
 #include "util/WriteAll.h"
@@ -148,10 +148,10 @@ std::vector<size_t> newestFirst(const SavedRecord& record) {
     return order;
 }
 
-ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const QString& htmlDir) {
+ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const BackupFolder& folder) {
     QString title = entry.title;
-    if (title.isEmpty()) {
-        QFile page(htmlDir + u'/' + entry.fileName);
+    if (const auto path = folder.articlePage(entry.fileName); title.isEmpty() && path) {
+        QFile page(*path);
         // The head comes first; a title longer than this is left to the file name.
         if (page.open(QIODevice::ReadOnly)) title = titleOfPage(page.read(16 * 1024));
     }
@@ -159,7 +159,7 @@ ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const QString& html
         title = entry.fileName;
         if (title.endsWith(QStringLiteral(".html"))) title.chop(5);
     }
-    return {title, entry.at, QStringLiteral("html/") + entry.fileName, entry.address};
+    return {title, entry.at, BackupFolder::articleTarget(entry.fileName), entry.address};
 }
 
 }  // namespace
@@ -171,26 +171,24 @@ QByteArray contentsPageBytes(const QString& userName,
     return page + kFoot;
 }
 
-std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const QString& htmlDir) {
+std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const BackupFolder& folder) {
     std::vector<ContentsEntry> entries;
     entries.reserve(record.size());
-    for (size_t i : newestFirst(record)) entries.push_back(contentsEntry(record.entry(i), htmlDir));
+    for (size_t i : newestFirst(record)) entries.push_back(contentsEntry(record.entry(i), folder));
     return entries;
 }
 
-Outcome writeContentsPage(const QString& userDir, const QString& userName,
-                          const SavedRecord& record) {
-    const QString path = userDir + u'/' + contentsFileName();
-    const QString htmlDir = userDir + QStringLiteral("/html");
+Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record) {
+    const QString path = folder.contentsPage();
     // Written as it is made, a slice at a time: a record of 100,000 articles would otherwise
     // stand in memory as a page of tens of megabytes, twice.
     auto written = writeFileAtomically(
         path,
         [&](int fd) -> Outcome {
             constexpr qsizetype kSlice = 64 * 1024;
-            QByteArray slice = headBytes(userName, record.size());
+            QByteArray slice = headBytes(folder.userName(), record.size());
             for (size_t i : newestFirst(record)) {
-                slice += rowBytes(contentsEntry(record.entry(i), htmlDir));
+                slice += rowBytes(contentsEntry(record.entry(i), folder));
                 if (slice.size() < kSlice) continue;
                 if (const int error = writeAll(fd, slice); error != 0)
                     return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};

@@ -1,4 +1,4 @@
-#include "backup/HtmlAttributes.h"
+#include "archive/HtmlAttributes.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -30,7 +30,6 @@ public:
     };
 
     explicit SavedRecord(QString path) : path_(std::move(path)) {}
-    static QString fileName() { return QStringLiteral("saved.tsv"); }
     const QString& path() const { return path_; }
 
     // Reads the record; a missing file is an empty record. Lines it cannot read are skipped.

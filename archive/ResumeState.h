@@ -2,22 +2,24 @@
 
 #include <QString>
 
+#include "archive/BackupFolder.h"
 #include "util/Expected.h"
 
 namespace korvelin {
 
-// The per-user resume point in {appDir}/config.ini: section [user], key lastURL.
+// The per-user resume point in config.ini: section [user], key lastURL.
 class ResumeState {
 public:
-    explicit ResumeState(const QString& appDir);
+    explicit ResumeState(const BackupFolder& folder);
 
     const QString& path() const { return path_; }
     // Empty when the file, the section or the key is missing.
-    Expected<QString> read(const QString& userName) const;
-    Outcome write(const QString& userName, const QString& lastURL) const;
+    Expected<QString> read() const;
+    Outcome write(const QString& lastURL) const;
 
 private:
     QString path_;
+    QString userName_;
 };
 
 }  // namespace korvelin

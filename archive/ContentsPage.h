@@ -5,7 +5,8 @@
 #include <QString>
 #include <vector>
 
-#include "backup/SavedRecord.h"
+#include "archive/BackupFolder.h"
+#include "archive/SavedRecord.h"
 #include "util/Expected.h"
 
 namespace korvelin {
@@ -24,19 +25,13 @@ struct ContentsEntry {
 QByteArray contentsPageBytes(const QString& userName,
                              const std::vector<ContentsEntry>& newestFirst);
 
-// The contents page's name in the user's folder.
-inline QString contentsFileName() {
-    return QStringLiteral("contents.html");
-}
-
 // The record's articles as the contents page lists them: newest backup first, each backup's
 // articles in the order it saved them (by launch number). A line without a title takes the
 // title its saved page holds, or else the file name without ".html".
-std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const QString& htmlDir);
+std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const BackupFolder& folder);
 
-// Writes {userDir}/contents.html from the record, atomically.
-Outcome writeContentsPage(const QString& userDir, const QString& userName,
-                          const SavedRecord& record);
+// Writes the user's contents page from the record, atomically.
+Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record);
 
 // Title source made inert: "<", ">" and quotes escaped; "&" kept where it starts a character
 // reference, so the title reads as it does on the service.

@@ -8,12 +8,12 @@
 #include <span>
 #include <vector>
 
-#include "backup/BlogLink.h"
+#include "archive/IndexRow.h"
 #include "util/Expected.h"
 
 namespace korvelin {
 
-// blogLink's localURL for a page file in html/: "html/{file}" as the link's address, the closing
+// IndexRow's localURL for a page file in html/: "html/{file}" as the link's address, the closing
 // quote and " target=_blank>". A browser decodes character references in the attribute and
 // percent escapes in the path, and drops tabs and line breaks, so "&", "%", "#" and control
 // characters are escaped in the address, and only there; other names stand as they are.
@@ -28,17 +28,26 @@ public:
     // Short date, a space, long time, in the locale; the time is left out at exactly midnight.
     static QString startTimeText(const QDateTime& start, const QLocale& locale);
     static QByteArray head(const QString& userName, const QString& startTime);
-    static QByteArray rows(std::span<const blogLink> sortedLinks);
+    static QByteArray rows(std::span<const IndexRow> sortedLinks);
     static QByteArray foot();
 
     // Keeps the document's head and checks early that the file can be appended to (or
-    // created: a missing file is created by Finish).
-    Outcome Open(const QString& path, const QString& userName, const QString& startTime);
+    // created: a missing file is created by append).
+    Outcome open(const QString& path, const QString& userName, const QString& startTime);
     // Sorts linkTable by id and appends head, rows and foot, holding an exclusive lock on the
     // file for the append; a failure cuts the file back to its length before.
-    Outcome Finish(std::vector<blogLink>& linkTable);
+    Outcome append(std::vector<IndexRow>& linkTable);
     // The same for `count` links in id order, made one at a time by `linkAt`.
-    Outcome Finish(size_t count, const std::function<blogLink(size_t i)>& linkAt);
+    Outcome append(size_t count, const std::function<IndexRow(size_t i)>& linkAt);
+
+    // A row as read back from the page.
+    struct ReadRow {
+        QString webURL;
+        QString href;   // the local link, attribute references decoded
+        QString title;  // the link's text, "&lt;" read as "<"
+    };
+    // The rows of every document the page holds, as rows() writes them.
+    static std::vector<ReadRow> readRows(const QString& text);
 
 private:
     QString path_;

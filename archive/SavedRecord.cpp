@@ -1,11 +1,11 @@
-#include "backup/SavedRecord.h"
+#include "archive/SavedRecord.h"
 
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <QFileInfo>
 
 #include "page/ServiceAddress.h"
 #include "util/AtomicFile.h"

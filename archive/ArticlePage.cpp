@@ -1,4 +1,4 @@
-#include "backup/ArticlePage.h"
+#include "archive/ArticlePage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -93,7 +93,8 @@ QString titleOfPage(const QByteArray& page) {
     return QString::fromUtf8(page.mid(start + 7, end - start - 7));
 }
 
-Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir) {
+Expected<SavedPage> writeArticlePage(const QString& content, const QString& title,
+                                     const QString& htmlDir) {
     const QString stem = fileNameStem(title);
     const QByteArray page = articlePageBytes(title, content);
     for (int k = 1; k <= kMaxNames; ++k) {

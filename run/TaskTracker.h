@@ -22,10 +22,10 @@ struct TaskCounts {
 // finish from any thread. The lock is private, so results and counts only ever move together.
 // A task may finish before its launch is counted: compare the counts only after the walk.
 template <typename Result>
-class TRunTracker {
+class TaskTracker {
 public:
     void reset() {
-        std::lock_guard lock(CS);
+        std::lock_guard lock(mutex_);
         launched_ = 0;
         finished_ = failed_ = kept_ = stopped_ = 0;
         results_.clear();
@@ -39,7 +39,7 @@ public:
                 bool kept = false) {
         bool all;
         {
-            std::lock_guard lock(CS);
+            std::lock_guard lock(mutex_);
             if (result) results_.push_back(std::move(*result));
             ++finished_;
             if (ok && kept) ++kept_;
@@ -54,7 +54,7 @@ public:
     void finishStopped() {
         bool all;
         {
-            std::lock_guard lock(CS);
+            std::lock_guard lock(mutex_);
             ++finished_;
             ++stopped_;
             all = finished_ >= launched_;
@@ -65,36 +65,36 @@ public:
     // Makes room for the results of every launched task at once, so the table that is
     // complete at the end of a large run is not twice the size it needs. Call after the walk.
     void reserveResults() {
-        std::lock_guard lock(CS);
+        std::lock_guard lock(mutex_);
         results_.reserve(size_t(launched_.load()));
     }
 
     // Blocks until every launched task has finished. Call after the last launch.
     void waitAll() {
-        std::unique_lock lock(CS);
+        std::unique_lock lock(mutex_);
         allFinished_.wait(lock, [this] { return finished_ >= launched_; });
     }
 
     TaskCounts counts() const {
-        std::lock_guard lock(CS);
+        std::lock_guard lock(mutex_);
         return {launched_.load(), finished_, failed_, kept_, stopped_};
     }
 
     // Hands over the results in the order their tasks finished; call after waitAll(). They
     // move rather than copy: a large run holds one row per article.
     std::vector<Result> takeResults() {
-        std::lock_guard lock(CS);
+        std::lock_guard lock(mutex_);
         return std::move(results_);
     }
 
     // Why the first failed task failed; empty when none did.
     QString firstFailure() const {
-        std::lock_guard lock(CS);
+        std::lock_guard lock(mutex_);
         return firstFailure_;
     }
 
 private:
-    mutable std::mutex CS;
+    mutable std::mutex mutex_;
     std::condition_variable allFinished_;
     std::atomic<int> launched_ = 0;
     int finished_ = 0;

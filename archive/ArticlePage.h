@@ -44,6 +44,7 @@ bool isCompleteArticlePage(const QString& path);
 // function of title and body, so equal bytes mean the same article saved again; any other
 // complete page stays untouched and the article takes the next name. An incomplete page (cut by
 // a crash) is written again. Never leaves a partial file behind.
-Expected<SavedPage> SaveHTML(const QString& content, const QString& title, const QString& htmlDir);
+Expected<SavedPage> writeArticlePage(const QString& content, const QString& title,
+                                     const QString& htmlDir);
 
 }  // namespace korvelin

@@ -3,8 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "config/Settings.h"
-#include "run/RunSink.h"
+#include "archive/BackupFolder.h"
 
 namespace korvelin {
 
@@ -14,6 +13,7 @@ struct Damage {
         NoBackup,            // no user folder, or a record that cannot be read
         PageMissing,         // a recorded article's page is gone
         PageIncomplete,      // a recorded article's page does not end with its foot
+        NameOutside,         // a recorded file name that would leave html/
         IndexLinkBroken,     // a local link of the index page names no file
         ContentsMissing,     // there is no contents page
         ContentsLinkBroken,  // a local link of the contents page names no file
@@ -40,25 +40,10 @@ struct VerifyReport {
     QString summary() const;
 };
 
-// Looks at {appDir}/{user} without any request: every article the record lists has its page,
+// Looks at the user's folder without any request: every article the record lists has its page,
 // whole; every local link of the index page and of the contents page opens a file; every kept
 // picture a recorded page shows is there; and, with `withPictures`, no recorded page still
 // shows a picture from the web.
-VerifyReport verifyBackup(const QString& appDir, const QString& userName, bool withPictures);
-
-struct RepairResult {
-    int fetched = 0;  // pages written again
-    int failed = 0;
-    bool contentsWritten = false;
-};
-
-// Fetches again exactly what `report` found missing or incomplete: each damaged article's page,
-// written over its file under the title it was saved with, and its pictures (kept when
-// ArticlePictures is on or the folder keeps pictures already); an article only the index page
-// still listed goes back into the record; then the contents page is written again from the
-// record. Requests go to settings' blog host, with its retries and pacing;
-// one line per page goes to `sink`.
-RepairResult repairBackup(const QString& appDir, const QString& userName, const Settings& settings,
-                          const VerifyReport& report, RunSink& sink);
+VerifyReport verifyBackup(const BackupFolder& folder, bool withPictures);
 
 }  // namespace korvelin

@@ -1,8 +1,8 @@
-#include "backup/PictureStore.h"
+#include "archive/PictureStore.h"
 
 #include <QFileInfo>
 
-#include "backup/ArticlePictures.h"
+#include "archive/ArticlePictures.h"
 #include "util/AtomicFile.h"
 #include "util/Folder.h"
 
@@ -35,7 +35,7 @@ Fetched<QString> PictureStore::download(PageAccess& pages, const QString& addres
     auto written = writeFileAtomically(
         path,
         [&](int fd) -> Outcome {
-            auto got = pages.DownloadTo(address, fd);
+            auto got = pages.downloadTo(address, fd);
             if (got) return Done{};
             fetchError = got.error();
             return Failure{got.error().reason()};

@@ -1,0 +1,112 @@
+#include "archive/BackupFolder.h"
+
+#include <QRegularExpression>
+
+namespace korvelin {
+
+namespace {
+
+bool hasParentSegment(QStringView path) {
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    for (const QStringView segment : path.split(separators))
+        if (segment == u"..") return true;
+    return false;
+}
+
+bool leavesFolder(QStringView relative) {
+    return relative.isEmpty() || relative.startsWith(u'/') || relative.startsWith(u'\\') ||
+           relative.contains(QChar(0)) || hasParentSegment(relative);
+}
+
+}  // namespace
+
+BackupFolder::BackupFolder(QString appDir, QString userName)
+    : appDir_(std::move(appDir)), userName_(std::move(userName)) {}
+
+QString BackupFolder::userDir() const {
+    return appDir_ + u'/' + userName_;
+}
+
+QString BackupFolder::htmlDir() const {
+    return userDir() + QStringLiteral("/html");
+}
+
+QString BackupFolder::picturesDir() const {
+    return htmlDir() + u'/' + picturesFolderName();
+}
+
+QString BackupFolder::albumDir() const {
+    return userDir() + QStringLiteral("/pic");
+}
+
+QString BackupFolder::indexPage() const {
+    return userDir() + u'/' + indexFileName();
+}
+
+QString BackupFolder::contentsPage() const {
+    return userDir() + u'/' + contentsFileName();
+}
+
+QString BackupFolder::savedRecord() const {
+    return userDir() + u'/' + savedRecordFileName();
+}
+
+QString BackupFolder::backupLock() const {
+    return userDir() + QStringLiteral("/.korvelin-backup.lock");
+}
+
+QString BackupFolder::albumLock() const {
+    return userDir() + QStringLiteral("/.korvelin-album.lock");
+}
+
+QString BackupFolder::resumeFile() const {
+    return appDir_ + QStringLiteral("/config.ini");
+}
+
+QString BackupFolder::indexFileName() const {
+    return userName_ + QStringLiteral(".html");
+}
+
+QString BackupFolder::contentsFileName() {
+    return QStringLiteral("contents.html");
+}
+
+QString BackupFolder::savedRecordFileName() {
+    return QStringLiteral("saved.tsv");
+}
+
+QString BackupFolder::picturesFolderName() {
+    return QStringLiteral("pictures");
+}
+
+bool BackupFolder::isPlainFileName(QStringView name) {
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+std::optional<QString> BackupFolder::articlePage(QStringView fileName) const {
+    if (!isPlainFileName(fileName)) return std::nullopt;
+    return htmlDir() + u'/' + fileName.toString();
+}
+
+std::optional<QString> BackupFolder::keptPicture(QStringView fileName) const {
+    if (!isPlainFileName(fileName)) return std::nullopt;
+    return picturesDir() + u'/' + fileName.toString();
+}
+
+std::optional<QString> BackupFolder::albumPicture(QStringView tail) const {
+    // The service's tails may begin with a slash of their own; the file keeps the name as given.
+    if (hasParentSegment(tail) || tail.contains(QChar(0))) return std::nullopt;
+    return albumDir() + u'/' + tail.toString();
+}
+
+std::optional<QString> BackupFolder::insideUserDir(QStringView relative) const {
+    if (leavesFolder(relative)) return std::nullopt;
+    return userDir() + u'/' + relative.toString();
+}
+
+QString BackupFolder::articleTarget(QStringView fileName) {
+    return QStringLiteral("html/") + fileName.toString();
+}
+
+}  // namespace korvelin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace korvelin {
+
+// Every path of one user's backup, and nothing else joins them: {appDir}/config.ini with the
+// resume points, and the user's folder {appDir}/{user} with its index page, contents page,
+// record, run locks, html/ (article pages), html/pictures/ (pictures inside articles) and pic/
+// (the album). A name read from a file (the record, a page, the service) becomes a path only
+// through the functions that check it stays inside its folder.
+class BackupFolder {
+public:
+    BackupFolder(QString appDir, QString userName);
+
+    const QString& appDir() const { return appDir_; }
+    const QString& userName() const { return userName_; }
+
+    QString userDir() const;
+    QString htmlDir() const;
+    QString picturesDir() const;
+    QString albumDir() const;
+    QString indexPage() const;     // {user}/{user}.html
+    QString contentsPage() const;  // {user}/contents.html
+    QString savedRecord() const;   // {user}/saved.tsv
+    QString backupLock() const;
+    QString albumLock() const;
+    QString resumeFile() const;  // {appDir}/config.ini
+
+    // The index page's and the contents page's names inside the user's folder.
+    QString indexFileName() const;
+    static QString contentsFileName();
+    static QString savedRecordFileName();
+    // The folder of kept pictures inside html/, as a page's src names it.
+    static QString picturesFolderName();
+
+    // A page in html/ by its file name; nothing when the name is not one plain name there.
+    std::optional<QString> articlePage(QStringView fileName) const;
+    // A kept picture in html/pictures by its file name, under the same rule.
+    std::optional<QString> keptPicture(QStringView fileName) const;
+    // A file of the album by the tail the service names it with; nothing when the tail has a
+    // ".." segment and would leave pic/.
+    std::optional<QString> albumPicture(QStringView tail) const;
+    // A file the user's folder holds by its path relative to the folder (a local link of the
+    // index or contents page); nothing when it has a ".." segment or is absolute.
+    std::optional<QString> insideUserDir(QStringView relative) const;
+
+    // How messages name a page of html/: "html/{file}".
+    static QString articleTarget(QStringView fileName);
+
+    // Whether a name is one plain file name: not empty, not "." or "..", no slash, backslash
+    // or NUL.
+    static bool isPlainFileName(QStringView name);
+
+private:
+    QString appDir_;
+    QString userName_;
+};
+
+}  // namespace korvelin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "archive/BackupFolder.h"
+#include "archive/SavedRecord.h"
+#include "util/Expected.h"
+
+namespace korvelin {
+
+// What a run hands over once its pages, pictures and index document are written.
+struct CommitSteps {
+    // The run's articles go into the record here; null when the record could not be read (it
+    // is then neither written nor used for the contents page).
+    SavedRecord* record = nullptr;
+    std::function<void(SavedRecord&)> addToRecord;
+    // Whether the run was stopped: its pages are recorded, nothing more is vouched for.
+    bool stopped = false;
+    // Whether the run itself succeeded so far; the resume point needs that and every step here.
+    bool runComplete = true;
+    // The point to store; nothing: the run does not move one.
+    std::optional<QString> resumePoint;
+};
+
+// Reports a step: the line for the log, and the failure when the step failed.
+using CommitReport =
+    std::function<void(const QString& line, const std::optional<Failure>& failure)>;
+
+// Which steps were done.
+struct CommitResult {
+    bool recorded = false;
+    bool resumePointMoved = false;
+    bool contentsWritten = false;
+};
+
+// Makes a run's work part of the backup, in the one order that keeps every vouch true: what
+// the run wrote reaches the disk; then the record lists it; then, for a run that was not
+// stopped, the resume point moves, only when the run and every step before succeeded; then the
+// contents page is written again from the record. A failed step is reported and the later ones
+// that would vouch for it are left out.
+CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
+                       const CommitReport& report);
+
+}  // namespace korvelin

@@ -1,0 +1,192 @@
+#include "archive/FolderCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "archive/ArticlePage.h"
+#include "archive/ArticlePictures.h"
+#include "archive/ContentsPage.h"
+#include "archive/IndexPage.h"
+#include "archive/SavedRecord.h"
+
+namespace korvelin {
+
+namespace {
+
+bool isFileThere(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
+Expected<QByteArray> readWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
+    return file.readAll();
+}
+
+class Checker {
+public:
+    Checker(const BackupFolder& folder, bool withPictures)
+        : folder_(folder),
+          userName_(folder.userName()),
+          userDir_(folder.userDir()),
+          withPictures_(withPictures) {}
+
+    VerifyReport run() {
+        if (!QFileInfo(userDir_).isDir()) {
+            add(Damage::Kind::NoBackup, QStringLiteral("没有 %1 的备份：%2 不存在")
+                                            .arg(userName_, QDir::toNativeSeparators(userDir_)));
+            return std::move(report_);
+        }
+        SavedRecord record(folder_.savedRecord());
+        if (auto loaded = record.load(); !loaded)
+            add(Damage::Kind::NoBackup,
+                QStringLiteral("无法读取已保存文章记录 %1").arg(loaded.error().reason()));
+        for (size_t i = 0; i < record.size(); ++i) checkPage(record.entry(i));
+        checkIndex();
+        checkContents(record);
+        return std::move(report_);
+    }
+
+private:
+    void add(Damage::Kind kind, const QString& line, const SavedRecord::Entry* article = nullptr,
+             const QString& title = {}) {
+        Damage damage{kind, line};
+        if (article) {
+            damage.address = article->address;
+            damage.fileName = article->fileName;
+            damage.title = article->title.isEmpty() ? title : article->title;
+        }
+        report_.damage.push_back(std::move(damage));
+    }
+
+    void checkPage(const SavedRecord::Entry& entry) {
+        const QString where = BackupFolder::articleTarget(entry.fileName);
+        recorded_.insert(where, entry);
+        const std::optional<QString> path = folder_.articlePage(entry.fileName);
+        if (!path) {
+            add(Damage::Kind::NameOutside, QStringLiteral("文件名指向 html 文件夹之外 %1 (%2)")
+                                               .arg(entry.fileName, entry.address));
+            return;
+        }
+        if (!QFileInfo(*path).isFile()) {
+            gone_.insert(where);
+            add(Damage::Kind::PageMissing,
+                QStringLiteral("缺少文章页 %1 (%2)").arg(where, entry.address), &entry);
+            return;
+        }
+        auto page = readWhole(*path);
+        if (!page || !isCompletePage(*page)) {
+            add(Damage::Kind::PageIncomplete,
+                QStringLiteral("文章页不完整 %1 (%2)").arg(where, entry.address), &entry,
+                page ? titleOfPage(*page) : QString());
+            return;
+        }
+        ++report_.pages;
+        const QString text = QString::fromUtf8(*page);
+        for (const QString& source : keptPictureFiles(text)) {
+            const auto picture = folder_.insideUserDir(QStringLiteral("html/") + source);
+            if (picture && isFileThere(*picture)) {
+                if (!pictures_.contains(source)) {
+                    pictures_.insert(source);
+                    ++report_.pictures;
+                }
+                continue;
+            }
+            add(Damage::Kind::PictureMissing,
+                QStringLiteral("缺少图片 html/%1 (%2)").arg(source, where), &entry,
+                titleOfPage(*page));
+        }
+        if (!withPictures_) return;
+        for (const WebPicture& picture : webPictures(text, entry.address))
+            add(Damage::Kind::PictureNotKept,
+                QStringLiteral("图片未保存到本地 %1 (%2)").arg(picture.address, where), &entry,
+                titleOfPage(*page));
+    }
+
+    // Whether a local link opens a file; a link to a page reported gone already is not
+    // reported again.
+    enum class Link { Opens, Broken, Known };
+    Link follow(const QString& target) {
+        if (const auto path = folder_.insideUserDir(target); path && QFileInfo(*path).isFile()) {
+            ++report_.links;
+            return Link::Opens;
+        }
+        return gone_.contains(target) ? Link::Known : Link::Broken;
+    }
+
+    void checkIndex() {
+        const QString name = folder_.indexFileName();
+        auto index = readWhole(folder_.indexPage());
+        if (!index) return;  // the contents page lists everything; an index is history only
+        for (const IndexPage::ReadRow& row : IndexPage::readRows(QString::fromUtf8(*index))) {
+            const auto target = localLinkTarget(row.href);
+            if (!target || follow(*target) != Link::Broken) continue;
+            Damage damage{Damage::Kind::IndexLinkBroken,
+                          QStringLiteral("索引页链接无效 %1 (%2)").arg(*target, name)};
+            const QString file =
+                target->startsWith(QStringLiteral("html/")) ? target->mid(5) : QString();
+            if (BackupFolder::isPlainFileName(file)) {
+                const SavedRecord::Entry* saved = recordedAt(*target);
+                damage.address = row.webURL;
+                damage.fileName = file;
+                damage.title = saved && !saved->title.isEmpty() ? saved->title : row.title;
+            }
+            report_.damage.push_back(std::move(damage));
+            gone_.insert(*target);
+        }
+    }
+
+    void checkContents(const SavedRecord& record) {
+        const QString name = BackupFolder::contentsFileName();
+        auto contents = readWhole(folder_.contentsPage());
+        if (!contents) {
+            if (!record.empty() || QFileInfo::exists(folder_.contentsPage()))
+                add(Damage::Kind::ContentsMissing, QStringLiteral("缺少目录页 %1").arg(name));
+            return;
+        }
+        for (const AttributeValue& href :
+             attributeValues(QString::fromUtf8(*contents), u"a", u"href")) {
+            const auto target = localLinkTarget(href.value);
+            if (!target || follow(*target) != Link::Broken) continue;
+            add(Damage::Kind::ContentsLinkBroken,
+                QStringLiteral("目录页链接无效 %1 (%2)").arg(*target, name), recordedAt(*target));
+        }
+    }
+
+    const BackupFolder& folder_;
+    const QString userName_;
+    const QString userDir_;
+    const bool withPictures_;
+    VerifyReport report_;
+    const SavedRecord::Entry* recordedAt(const QString& where) const {
+        const auto it = recorded_.constFind(where);
+        return it == recorded_.cend() ? nullptr : &*it;
+    }
+
+    QHash<QString, SavedRecord::Entry> recorded_;  // by "html/{file}"
+    QSet<QString> gone_;                           // targets reported missing
+    QSet<QString> pictures_;
+};
+
+}  // namespace
+
+QString VerifyReport::summary() const {
+    const QString counts = QStringLiteral("文章页 %1 篇，图片 %2 张，本地链接 %3 个")
+                               .arg(pages)
+                               .arg(pictures)
+                               .arg(links);
+    if (whole()) return QStringLiteral(">校验完好：%1。").arg(counts);
+    return QStringLiteral(">校验未通过：发现 %1 处问题；完好的%2。").arg(damage.size()).arg(counts);
+}
+
+VerifyReport verifyBackup(const BackupFolder& folder, bool withPictures) {
+    return Checker(folder, withPictures).run();
+}
+
+}  // namespace korvelin

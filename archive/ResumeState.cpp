@@ -1,0 +1,18 @@
+#include "archive/ResumeState.h"
+
+#include "config/IniFile.h"
+
+namespace korvelin {
+
+ResumeState::ResumeState(const BackupFolder& folder)
+    : path_(folder.resumeFile()), userName_(folder.userName()) {}
+
+Expected<QString> ResumeState::read() const {
+    return ini::readValue(path_, userName_, u"lastURL");
+}
+
+Outcome ResumeState::write(const QString& lastURL) const {
+    return ini::writeValue(path_, userName_, u"lastURL", lastURL);
+}
+
+}  // namespace korvelin

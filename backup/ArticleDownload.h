@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include "archive/ArticlePictures.h"
+#include "archive/BackupFolder.h"
+#include "archive/IndexRow.h"
+#include "archive/PictureStore.h"
+#include "page/PageAccess.h"
+#include "run/RunContext.h"
+
+namespace korvelin {
+
+// One article saved: its index row and the name of the file in html/ that holds its page.
+struct SavedArticle {
+    IndexRow link;
+    QString fileName;
+    bool refetched = false;  // saved by an earlier backup and fetched again into its own file
+};
+
+// Backs up one article: fetch it, save its page in html/, and say what happened; `launchIndex`
+// is its zero-based launch number and its id is launchIndex + 1. A failed fetch, a page without
+// an article body or a failed write saves nothing, records nothing and reports the number, a
+// failure word, the address and the reason.
+//
+// With a PictureStore, every picture the body shows is kept in it and the page points at the
+// local copy. A picture that cannot be kept keeps its absolute address in the page and is
+// reported on a line of its own naming the article; the page is still saved and recorded, but
+// the task counts as failed so that the run is incomplete.
+TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
+                                      const QString& address, int launchIndex,
+                                      PictureStore* pictures = nullptr);
+
+// Fetches an article saved earlier once more and writes its page over html/{fileName}: a
+// page that is gone or cut short, or one whose pictures are not all kept yet. The page keeps
+// the numbered title it was saved with; an empty one is made of the number that begins the
+// file name and the title fetched now. A file name that is not one plain name in html/ is a
+// failure, and nothing is fetched.
+TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& folder,
+                                         const QString& address, int launchIndex,
+                                         const QString& fileName, const QString& numberedTitle,
+                                         PictureStore* pictures);
+
+}  // namespace korvelin

@@ -1,0 +1,101 @@
+#include "backup/RepairRun.h"
+
+#include <QFileInfo>
+
+#include "archive/Commit.h"
+#include "page/ServiceAddress.h"
+
+namespace korvelin {
+
+RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
+                     const VerifyReport& report, RunSink& sink)
+    : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
+      folder_(appDir_, userName_),
+      record_(folder_.savedRecord()) {
+    keepPictures_ = settings_.articlePictures != 0 || QFileInfo(folder_.picturesDir()).isDir();
+    for (const Damage& damage : report.damage) {
+        rewriteContents_ = rewriteContents_ || damage.kind == Damage::Kind::ContentsMissing ||
+                           damage.kind == Damage::Kind::ContentsLinkBroken;
+        keepPictures_ = keepPictures_ || damage.kind == Damage::Kind::PictureMissing ||
+                        damage.kind == Damage::Kind::PictureNotKept;
+        if (damage.address.isEmpty() || !BackupFolder::isPlainFileName(damage.fileName)) continue;
+        auto [at, added] =
+            pages_.try_emplace(damage.fileName, DamagedPage{damage.address, damage.title});
+        if (!added && at->second.title.isEmpty()) at->second.title = damage.title;
+    }
+}
+
+Outcome RepairRun::prepare() {
+    if (pages_.empty() && !rewriteContents_) return Done{};
+    if (auto ready = prepareFolders({folder_.userDir(), folder_.htmlDir()}, folder_.backupLock());
+        !ready)
+        return ready;
+    if (auto loaded = record_.load(); !loaded) {
+        prepared_.update(loaded.error());
+        sink_.log(QStringLiteral(">无法读取已保存文章记录 %1，记录与目录页不会更新。")
+                      .arg(loaded.error().reason()));
+    } else {
+        recordRead_ = true;
+    }
+    return Done{};
+}
+
+std::optional<QStringList> RepairRun::fixedLinks() const {
+    QStringList files;
+    for (const auto& [file, page] : pages_) files.append(file);
+    return files;
+}
+
+RepairRun::ListPages RepairRun::listPages() const {
+    return {{},
+            nullptr,
+            QString(),
+            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次修复停止。")};
+}
+
+TaskOutcome<SavedArticle> RepairRun::runTask(RunContext<SavedArticle>& ctx, const QString& fileName,
+                                             int launchIndex) {
+    const DamagedPage& page = pages_.at(fileName);
+    // The service as the settings name it: the host the record was written with may be spelled
+    // differently or have moved.
+    const QString path = service::pagePath(page.address);
+    const QString url = path.isEmpty() ? page.address : settings_.blogHost + path;
+    return refetchArticle(ctx.pages, folder_, url, launchIndex, fileName, page.title,
+                          pictures_.get());
+}
+
+void RepairRun::begin(RunOutcome&) {
+    startedAt_ = QDateTime::currentDateTime();
+    if (keepPictures_ && !pages_.empty())
+        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir());
+}
+
+void RepairRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
+    if (pages_.empty() && !rewriteContents_) return;
+    CommitSteps steps;
+    steps.record = recordRead_ ? &record_ : nullptr;
+    // A page only the index page still knew of is listed again.
+    steps.addToRecord = [&](SavedRecord& record) {
+        for (const SavedArticle& article : results)
+            if (!record.contains(article.link.webURL))
+                record.add({startedAt_, article.link.webURL, article.fileName, article.link.title});
+    };
+    steps.stopped = stopped();
+    const CommitResult done =
+        commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {
+            if (failure) outcome.update(*failure);
+            sink_.log(line);
+        });
+    contentsWritten_ = done.contentsWritten;
+}
+
+QString RepairRun::runName() const {
+    return QStringLiteral("修复");
+}
+
+RepairRun::SummaryText RepairRun::summaryText() const {
+    return {QStringLiteral(">修复%1：重新保存 %2 篇，失败 %3 篇%4"),
+            contentsWritten_ ? QStringLiteral("，目录页已重写") : QString(), QStringLiteral("。")};
+}
+
+}  // namespace korvelin

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "archive/BackupFolder.h"
+#include "archive/FolderCheck.h"
+#include "archive/PictureStore.h"
+#include "archive/SavedRecord.h"
+#include "backup/ArticleDownload.h"
+#include "config/Settings.h"
+#include "run/PageRun.h"
+
+namespace korvelin {
+
+// verify --repair: fetches again exactly what a check found missing or incomplete — each damaged
+// article's page, written over its file under the title it was saved with, and its pictures
+// (kept when ArticlePictures is on or the folder keeps pictures already); an article only the
+// index page still listed goes back into the record; then the contents page is written again
+// from the record. It runs like a backup: under the user's backup lock, with the settings'
+// blog host (whatever host the record names), pacing and retries, stopped by cancel().
+class RepairRun : public PageRun<SavedArticle> {
+public:
+    RepairRun(QString appDir, QString userName, Settings settings, const VerifyReport& report,
+              RunSink& sink);
+
+    // Takes the user's backup lock and reads the record; with nothing to repair it takes
+    // nothing and the run does nothing.
+    [[nodiscard]] Outcome prepare() override;
+    // Whether the run wrote the contents page again.
+    bool contentsWritten() const { return contentsWritten_; }
+
+private:
+    std::optional<QStringList> fixedLinks() const override;
+    ListPages listPages() const override;
+    TaskOutcome<SavedArticle> runTask(RunContext<SavedArticle>& ctx, const QString& fileName,
+                                      int launchIndex) override;
+    void begin(RunOutcome& outcome) override;
+    void finish(std::vector<SavedArticle> results, RunOutcome& outcome) override;
+    QString runName() const override;
+    SummaryText summaryText() const override;
+
+    struct DamagedPage {
+        QString address;
+        QString title;
+    };
+    const BackupFolder folder_;
+    std::map<QString, DamagedPage> pages_;  // by file name in html/, each page once
+    bool rewriteContents_ = false;
+    bool keepPictures_ = false;
+    std::unique_ptr<PictureStore> pictures_;
+    SavedRecord record_;
+    bool recordRead_ = false;
+    QDateTime startedAt_;
+    bool contentsWritten_ = false;
+};
+
+}  // namespace korvelin

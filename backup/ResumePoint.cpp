@@ -1,0 +1,88 @@
+#include "backup/ResumePoint.h"
+
+#include <algorithm>
+
+#include "page/ServiceAddress.h"
+
+namespace korvelin {
+
+ResumePoint::ResumePoint(QString stored, const SavedRecord* record,
+                         std::function<void(const QString&)> log)
+    : stored_(std::move(stored)),
+      storedPath_(stored_.isEmpty() ? QString() : service::pagePath(stored_)),
+      record_(record),
+      log_(std::move(log)) {}
+
+bool ResumePoint::saved(const QString& link) const {
+    return record_ && record_->contains(link);
+}
+
+PageTake ResumePoint::onPage(const ListedPage& page,
+                             const std::function<bool(const QString&)>& wanted) {
+    for (const QString& link : page.repeated) shownAgain_.insert(link);
+    PageTake take{{}, true};
+    if (pending_) {
+        // A pinned article stands on every list page: one that is not shown again stands where
+        // its date puts it, and what follows it is older.
+        PendingCheck check = std::move(*pending_);
+        pending_.reset();
+        if (!page.repeated.contains(check.point)) {
+            if (check.page == 0) metOnFirstPage_ = check.point;
+            return {{}, false};
+        }
+        log_(QStringLiteral(">断点文章 %1 是置顶文章，继续读取列表。").arg(check.point));
+        if (check.page == 0)
+            for (const QString& link : check.behind)
+                firstPage_.push_back({link, savedNoLaterThanStored(link)});
+        take.launch = std::move(check.launch);
+    }
+    for (qsizetype i = 0; i < page.fresh.size(); ++i) {
+        const QString& link = page.fresh[i];
+        if (!storedPath_.isEmpty() && service::pagePath(link) == storedPath_) {
+            if (!unsavedBehind(page.fresh, i)) {
+                if (page.number == 0) metOnFirstPage_ = link;
+                take.goOn = false;
+                break;
+            }
+            // Articles no backup saved stand behind the point: it is pinned and they are new,
+            // or the record lacks them. They wait for the next page to tell.
+            PendingCheck check{page.number, link, {}, {}};
+            for (qsizetype j = i + 1; j < page.fresh.size(); ++j) {
+                check.behind.append(page.fresh[j]);
+                if (wanted(page.fresh[j])) check.launch.append(page.fresh[j]);
+            }
+            pending_ = std::move(check);
+            take.ahead = false;  // one page decides
+            break;
+        }
+        if (page.number == 0) firstPage_.push_back({link, savedNoLaterThanStored(link)});
+        if (wanted(link)) take.launch.append(link);
+    }
+    return take;
+}
+
+bool ResumePoint::unsavedBehind(const QStringList& links, qsizetype at) const {
+    return std::any_of(links.begin() + at + 1, links.end(),
+                       [this](const QString& link) { return !saved(link); });
+}
+
+bool ResumePoint::savedNoLaterThanStored(const QString& link) const {
+    if (!record_ || storedPath_.isEmpty()) return false;
+    const std::optional<SavedRecord::Entry> point = record_->find(storedPath_);
+    const std::optional<SavedRecord::Entry> entry = point ? record_->find(link) : std::nullopt;
+    return point && entry && entry->at <= point->at;
+}
+
+QString ResumePoint::newest() const {
+    // A pinned article shows on later list pages too, and the record dates it no later than
+    // the stored point (an article posted after that point was saved after it), so the first
+    // link of page 0 with neither mark is the newest.
+    for (const FirstPageLink& first : firstPage_)
+        if (!first.older && !shownAgain_.contains(first.link)) return first.link;
+    if (!metOnFirstPage_.isEmpty()) return metOnFirstPage_;
+    for (const FirstPageLink& first : firstPage_)
+        if (!shownAgain_.contains(first.link)) return first.link;
+    return firstPage_.empty() ? QString() : firstPage_.front().link;
+}
+
+}  // namespace korvelin
