@@ -7,11 +7,13 @@ namespace korvelin {
 
 AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink, bool refresh)
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
-      folder_(appDir_, userName_),
+      folder_(BackupFolder::find(appDir_, userName_)),
       refresh_(refresh) {}
 
 Outcome AlbumRun::prepare() {
-    return prepareFolders({folder_.userDir(), folder_.albumDir()}, folder_.albumLock());
+    // A backup of the same user may be writing in the user's folder: only pic/ is the album's.
+    return prepareFolders({folder_.userDir(), folder_.albumDir()}, folder_.albumLock(),
+                          {folder_.albumDir()});
 }
 
 AlbumRun::ListPages AlbumRun::listPages() const {

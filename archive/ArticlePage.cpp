@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
+#include "page/ServiceAddress.h"
 #include "util/AtomicFile.h"
 
 namespace korvelin {
@@ -25,6 +27,15 @@ QString cutToBytes(QString text, qsizetype room) {
     }
     text.truncate(keep);
     return text;
+}
+
+// Whether the file at `path` holds a beginning of `bytes` (empty included) that is no whole page:
+// what a cut write of these very bytes leaves. Replacing it loses nothing.
+bool holdsCutCopy(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() >= bytes.size()) return false;
+    const QByteArray held = file.readAll();
+    return !isCompletePage(held) && bytes.startsWith(held);
 }
 
 // Whether the file at `path` holds exactly `bytes`; false when it cannot be read.
@@ -74,15 +85,19 @@ QByteArray articlePageBytes(QStringView title, QStringView body) {
 }
 
 bool isCompleteArticlePage(const QString& path) {
-    static constexpr char kEnd[] = "\r\n</body>\r\n</html>";
-    constexpr qsizetype kEndSize = sizeof(kEnd) - 1;
+    constexpr qsizetype kTail = 4096;  // the foot and whatever an editor added after it
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < kEndSize) return false;
-    return file.seek(file.size() - kEndSize) && file.read(kEndSize) == kEnd;
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return file.seek(std::max<qint64>(0, file.size() - kTail)) && isCompletePage(file.read(kTail));
 }
 
 bool isCompletePage(const QByteArray& page) {
-    return page.endsWith("\r\n</body>\r\n</html>");
+    // An editor may add a final line end or spaces: the page is still whole.
+    qsizetype end = page.size();
+    while (end > 0 && (page[end - 1] == '\n' || page[end - 1] == '\r' || page[end - 1] == ' ' ||
+                       page[end - 1] == '\t'))
+        --end;
+    return QByteArrayView(page).first(end).endsWith("\r\n</body>\r\n</html>");
 }
 
 QString titleOfPage(const QByteArray& page) {
@@ -94,18 +109,29 @@ QString titleOfPage(const QByteArray& page) {
 }
 
 Expected<SavedPage> writeArticlePage(const QString& content, const QString& title,
-                                     const QString& htmlDir) {
+                                     const QString& htmlDir, const QString& address,
+                                     const NameOwner& ownerOf) {
     const QString stem = fileNameStem(title);
     const QByteArray page = articlePageBytes(title, content);
+    const QString path0 = service::pagePath(address);
     for (int k = 1; k <= kMaxNames; ++k) {
         const QString name = numberedStem(stem, k);
-        const QString path = htmlDir + u'/' + name + QStringLiteral(".html");
+        const QString fileName = name + QStringLiteral(".html");
+        // A name the record gives to another article stays that article's, whatever its file
+        // holds now.
+        if (const std::optional<QString> owner = ownerOf ? ownerOf(fileName) : std::nullopt;
+            owner && service::pagePath(*owner) != path0)
+            continue;
+        const QString path = htmlDir + u'/' + fileName;
         if (holds(path, page)) return SavedPage{name, true};
-        if (QFileInfo::exists(path) && isCompleteArticlePage(path)) continue;
-        // An incomplete page (cut by a crash) is written again. Another writer may take the name
-        // between the look and the rename: the rename never replaces a complete page, and the
-        // name is looked at again.
-        auto written = writeFileAtomically(path, page, IfExists::Keep, isCompleteArticlePage);
+        // Any other file there stays: a page saved before, one the user edited, or something
+        // else. Only a cut copy of this very page (a crash while it was written) is replaced.
+        if (QFileInfo::exists(path) && !holdsCutCopy(path, page)) continue;
+        // Another writer may take the name between the look and the rename: the rename never
+        // replaces what it finds then, unless that is a cut copy of this page too.
+        auto written = writeFileAtomically(path, page, IfExists::Keep, [&page](const QString& at) {
+            return !holdsCutCopy(at, page);
+        });
         if (!written) return written.error();
         if (!written->existed) return SavedPage{name, false};
         if (holds(path, page)) return SavedPage{name, true};

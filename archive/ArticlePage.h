@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <functional>
+#include <optional>
 
 #include "util/Expected.h"
 
@@ -20,7 +22,8 @@ QString fileNameStem(QStringView numberedTitle);
 // extracted, CR LF line ends, nothing after "</html>".
 QByteArray articlePageBytes(QStringView title, QStringView body);
 
-// Whether a saved page is whole: it ends with its foot, "\r\n</body>\r\n</html>".
+// Whether a saved page is whole: it ends with its foot, "\r\n</body>\r\n</html>", perhaps
+// followed by line ends and spaces an editor added.
 bool isCompletePage(const QByteArray& page);
 
 // The title a saved page holds between "<title>" and "</title>"; empty when there is none.
@@ -39,12 +42,17 @@ struct SavedPage {
 // crash before it reached the disk) is not.
 bool isCompleteArticlePage(const QString& path);
 
-// Writes the article's page into htmlDir under the first of its stem's names (see numberedStem)
-// that is free, holds an incomplete page, or already holds exactly these bytes. A page is a pure
-// function of title and body, so equal bytes mean the same article saved again; any other
-// complete page stays untouched and the article takes the next name. An incomplete page (cut by
-// a crash) is written again. Never leaves a partial file behind.
+// The address of the article the record gives a page file's name to; nothing when none.
+using NameOwner = std::function<std::optional<QString>(const QString& fileName)>;
+
+// Writes the article at `address` into htmlDir under the first of its stem's names (see
+// numberedStem) that no other article owns (`ownerOf`) and whose file is free, already holds
+// exactly these bytes, or holds a cut copy of them (a crash while they were written). A page is a
+// pure function of title and body, so equal bytes mean the same article saved again. Any other
+// file (a page saved before, a page the user edited, anything else) is never touched: the
+// article takes the next name. Never leaves a partial file behind.
 Expected<SavedPage> writeArticlePage(const QString& content, const QString& title,
-                                     const QString& htmlDir);
+                                     const QString& htmlDir, const QString& address = {},
+                                     const NameOwner& ownerOf = {});
 
 }  // namespace korvelin

@@ -1,5 +1,6 @@
 #include "archive/BackupFolder.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace korvelin {
@@ -22,6 +23,16 @@ bool leavesFolder(QStringView relative) {
 
 BackupFolder::BackupFolder(QString appDir, QString userName)
     : appDir_(std::move(appDir)), userName_(std::move(userName)) {}
+
+BackupFolder BackupFolder::find(const QString& appDir, const QString& userName) {
+    const QDir dir(appDir);
+    if (!dir.exists(userName)) {
+        const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString& name : folders)
+            if (name.compare(userName, Qt::CaseInsensitive) == 0) return {appDir, name};
+    }
+    return {appDir, userName};
+}
 
 QString BackupFolder::userDir() const {
     return appDir_ + u'/' + userName_;

@@ -14,6 +14,9 @@ namespace korvelin {
 class BackupFolder {
 public:
     BackupFolder(QString appDir, QString userName);
+    // The folder of `userName` in appDir: names that differ only in case are one blog (as
+    // config.ini's sections are), so an existing folder spelled otherwise is used as it is.
+    static BackupFolder find(const QString& appDir, const QString& userName);
 
     const QString& appDir() const { return appDir_; }
     const QString& userName() const { return userName_; }

@@ -48,7 +48,7 @@ public:
             add(Damage::Kind::NoBackup,
                 QStringLiteral("无法读取已保存文章记录 %1").arg(loaded.error().reason()));
         for (size_t i = 0; i < record.size(); ++i) checkPage(record.entry(i));
-        checkIndex();
+        checkIndex(record);
         checkContents(record);
         return std::move(report_);
     }
@@ -120,13 +120,26 @@ private:
         return gone_.contains(target) ? Link::Known : Link::Broken;
     }
 
-    void checkIndex() {
+    void checkIndex(const SavedRecord& record) {
         const QString name = folder_.indexFileName();
         auto index = readWhole(folder_.indexPage());
         if (!index) return;  // the contents page lists everything; an index is history only
         for (const IndexPage::ReadRow& row : IndexPage::readRows(QString::fromUtf8(*index))) {
             const auto target = localLinkTarget(row.href);
-            if (!target || follow(*target) != Link::Broken) continue;
+            if (!target) continue;
+            if (const Link link = follow(*target); link != Link::Broken) {
+                // A page the index lists that the record has lost: repair lists it again.
+                const QString file =
+                    target->startsWith(QStringLiteral("html/")) ? target->mid(5) : QString();
+                if (link == Link::Opens && BackupFolder::isPlainFileName(file) &&
+                    !row.webURL.isEmpty() && !record.contains(row.webURL) &&
+                    !record.addressOfFile(file) && !unrecorded_.contains(file)) {
+                    unrecorded_.insert(file);
+                    add(Damage::Kind::RecordMissing,
+                        QStringLiteral("记录中缺少文章 %1 (%2)").arg(*target, row.webURL));
+                }
+                continue;
+            }
             Damage damage{Damage::Kind::IndexLinkBroken,
                           QStringLiteral("索引页链接无效 %1 (%2)").arg(*target, name)};
             const QString file =
@@ -170,7 +183,9 @@ private:
     }
 
     QHash<QString, SavedRecord::Entry> recorded_;  // by "html/{file}"
-    QSet<QString> gone_;                           // targets reported missing
+    QSet<QString> gone_;
+    QSet<QString> unrecorded_;  // pages reported as missing from the record // targets reported
+                                // missing
     QSet<QString> pictures_;
 };
 

@@ -14,6 +14,7 @@ struct Damage {
         PageMissing,         // a recorded article's page is gone
         PageIncomplete,      // a recorded article's page does not end with its foot
         NameOutside,         // a recorded file name that would leave html/
+        RecordMissing,       // the index page lists a page on disk that the record lacks
         IndexLinkBroken,     // a local link of the index page names no file
         ContentsMissing,     // there is no contents page
         ContentsLinkBroken,  // a local link of the contents page names no file

@@ -15,6 +15,9 @@ public:
     const QString& path() const { return path_; }
     // Empty when the file, the section or the key is missing.
     Expected<QString> read() const;
+    // Whether the file holds the user's section: a backup of the user has started since the
+    // file was made. Without it the next backup is a full one.
+    Expected<bool> hasSection() const;
     Outcome write(const QString& lastURL) const;
 
 private:

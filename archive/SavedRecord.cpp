@@ -213,9 +213,25 @@ void SavedRecord::adopt(QByteArray text) {
     }
     known_ = std::move(first);
     pages_.clear();
-    for (const Known& k : known_)
-        if (hasPage(lineAt(text_, k.line))) pages_.push_back(k.line);
+    files_.clear();
+    for (const Known& k : known_) {
+        const QByteArrayView line = lineAt(text_, k.line);
+        if (!hasPage(line)) continue;
+        pages_.push_back(k.line);
+        files_.push_back({qHash(korvelin::text(fieldsOf(line).fileName)), k.line});
+    }
     std::sort(pages_.begin(), pages_.end());
+    std::stable_sort(files_.begin(), files_.end());
+}
+
+std::optional<QString> SavedRecord::addressOfFile(QStringView fileName) const {
+    const QString name = fileName.toString();
+    auto [first, last] = std::equal_range(files_.begin(), files_.end(), Known{qHash(name), 0});
+    for (auto it = first; it != last; ++it) {
+        const Fields f = fieldsOf(lineAt(text_, it->line));
+        if (f.count >= 3 && text(f.fileName) == name) return text(f.address);
+    }
+    return std::nullopt;
 }
 
 void SavedRecord::add(const Entry& entry) {

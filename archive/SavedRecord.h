@@ -45,6 +45,9 @@ public:
     bool empty() const { return pages_.empty(); }
     Entry entry(size_t i) const;
     QDateTime savedAt(size_t i) const;
+    // The address of the article whose line names `fileName` as its page; nothing when no line
+    // does.
+    std::optional<QString> addressOfFile(QStringView fileName) const;
     // Adds an entry to write with the next save(), unless the record holds its article already.
     void add(const Entry& entry);
     // Rewrites the file atomically: what it holds now (lines another run added since load()
@@ -78,6 +81,7 @@ private:
     FileStamp stamp_;             // the file as it was read or written
     std::vector<quint32> pages_;  // starts of the lines with a page file, in file order
     std::vector<Known> known_;    // every article with a line, sorted by hash
+    std::vector<Known> files_;    // every line with a page file, sorted by its name's hash
     std::vector<Known> added_;    // articles of added lines, in the order added
 };
 

@@ -1,5 +1,7 @@
 #include "backup/ArticleDownload.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <variant>
 
@@ -18,6 +20,15 @@ struct PageBody {
     bool cancelled = false;
 };
 
+QString pictureFailure(int id, const QString& address, const FetchError& error,
+                       const QString& articleUrl) {
+    const bool local = error.kind == FetchError::Kind::FileWrite;
+    return QStringLiteral("%1 %2 %3 (%4) 文章 %5")
+        .arg(id)
+        .arg(local ? QStringLiteral("图片保存失败") : QStringLiteral("图片下载失败"), address,
+             error.reason(), articleUrl);
+}
+
 PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& body,
                       const QString& articleUrl, int id) {
     if (!store) return {body, {}};
@@ -34,12 +45,7 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
             page.cancelled = true;
             return page;
         } else {
-            const bool local = got.error().kind == FetchError::Kind::FileWrite;
-            page.failures.append(
-                QStringLiteral("%1 %2 %3 (%4) 文章 %5")
-                    .arg(id)
-                    .arg(local ? QStringLiteral("图片保存失败") : QStringLiteral("图片下载失败"),
-                         picture.address, got.error().reason(), articleUrl));
+            page.failures.append(pictureFailure(id, picture.address, got.error(), articleUrl));
         }
     }
     page.body = withKeptPictures(body, pictures, kept);
@@ -80,7 +86,8 @@ std::variant<extract::Article, TaskOutcome<SavedArticle>> fetchArticle(PageAcces
 }  // namespace
 
 TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
-                                      const QString& url, int launchIndex, PictureStore* pictures) {
+                                      const QString& url, int launchIndex, const NameOwner& ownerOf,
+                                      PictureStore* pictures) {
     const int id = launchIndex + 1;
     auto fetched = fetchArticle(pages, url, id);
     if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) return std::move(*ended);
@@ -89,7 +96,7 @@ TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& fol
     const QString title = QString::number(id) + u' ' + article.title;
     PageBody page = keepPictures(pages, pictures, article.body, url, id);
     if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
-    auto saved = writeArticlePage(page.body, title, folder.htmlDir());
+    auto saved = writeArticlePage(page.body, title, folder.htmlDir(), url, ownerOf);
     if (!saved) return failedOutcome(id, QStringLiteral("保存失败"), url, saved.error().reason());
     const QString file = saved->stem + QStringLiteral(".html");
     return savedOutcome(title, SavedArticle{IndexRow{id, title, localURLFor(file), url}, file},
@@ -117,14 +124,85 @@ TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& 
     }
     PageBody page = keepPictures(pages, pictures, article.body, url, id);
     if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
-    auto written =
-        writeFileAtomically(*path, articlePageBytes(title, page.body), IfExists::Replace);
+    // Only a page that is gone or cut is written from the service's text: a whole page found
+    // there now (another run restored it, the user put it back) stays as it is.
+    auto written = writeFileAtomically(*path, articlePageBytes(title, page.body), IfExists::Keep,
+                                       isCompleteArticlePage);
     if (!written)
         return failedOutcome(id, QStringLiteral("保存失败"), url, written.error().reason());
+    if (written->existed)
+        return {true, QStringLiteral("%1 已存在 %2").arg(id).arg(fileName),
+                SavedArticle{IndexRow{id, title, localURLFor(fileName), url}, fileName, true},
+                false, true};
     return savedOutcome(
         QStringLiteral("%1 重新保存 %2").arg(id).arg(fileName),
         SavedArticle{IndexRow{id, title, localURLFor(fileName), url}, fileName, true},
         std::move(page.failures));
+}
+
+TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder& folder,
+                                           const QString& url, int launchIndex,
+                                           const QString& fileName, PictureStore& pictures) {
+    const int id = launchIndex + 1;
+    const std::optional<QString> path = folder.articlePage(fileName);
+    if (!path)
+        return failedOutcome(id, QStringLiteral("保存失败"), url,
+                             QStringLiteral("文件名 %1 指向 html 文件夹之外").arg(fileName));
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failedOutcome(id, QStringLiteral("保存失败"), url,
+                             QStringLiteral("%1: %2").arg(*path, file.errorString()));
+    const QByteArray saved = file.readAll();
+    file.close();
+    // Only the body holds pictures: the head and the foot stay byte for byte.
+    const qsizetype bodyStart = saved.indexOf("<body>\r\n");
+    const qsizetype bodyEnd = saved.lastIndexOf("\r\n</body>");
+    if (!isCompletePage(saved) || bodyStart < 0 || bodyEnd < bodyStart + 8)
+        return failedOutcome(id, QStringLiteral("保存失败"), url, QStringLiteral("文章页不完整"));
+    const QString body = QString::fromUtf8(saved.mid(bodyStart + 8, bodyEnd - bodyStart - 8));
+
+    QStringList failures;
+    // Pictures the page still shows from the web: kept, and their src pointed at the copy.
+    PageBody page = keepPictures(pages, &pictures, body, url, id);
+    if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
+    failures += page.failures;
+    // Kept pictures whose copy is gone: only the article knows their addresses. It is read for
+    // them and nothing else; the saved page is not written from it.
+    QSet<QString> missing;
+    for (const QString& source : keptPictureFiles(page.body)) {
+        const QString name = source.section(u'/', -1);
+        const auto kept = folder.keptPicture(name);
+        if (kept && !QFileInfo(*kept).isFile()) missing.insert(name);
+    }
+    if (!missing.isEmpty()) {
+        auto fetched = fetchArticle(pages, url, id);
+        if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) {
+            if (ended->cancelled) return std::move(*ended);
+            failures.append(ended->line);
+        } else {
+            const extract::Article& article = std::get<extract::Article>(fetched);
+            for (const WebPicture& picture : webPictures(article.body, url)) {
+                if (!missing.remove(pictureFileName(picture.address))) continue;
+                auto got = pictures.keep(pages, picture.address);
+                if (got) continue;
+                if (got.error().kind == FetchError::Kind::Cancelled)
+                    return TaskOutcome<SavedArticle>::stopped();
+                failures.append(pictureFailure(id, picture.address, got.error(), url));
+            }
+        }
+    }
+    if (page.body != body) {
+        const QByteArray bytes =
+            saved.first(bodyStart + 8) + page.body.toUtf8() + saved.sliced(bodyEnd);
+        auto written = writeFileAtomically(*path, bytes, IfExists::Replace);
+        if (!written)
+            return failedOutcome(id, QStringLiteral("保存失败"), url, written.error().reason());
+    }
+    const QString title = titleOfPage(saved);
+    return savedOutcome(
+        QStringLiteral("%1 补存图片 %2").arg(id).arg(fileName),
+        SavedArticle{IndexRow{id, title, localURLFor(fileName), url}, fileName, true},
+        std::move(failures));
 }
 
 }  // namespace korvelin

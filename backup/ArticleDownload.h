@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "archive/ArticlePage.h"
 #include "archive/ArticlePictures.h"
 #include "archive/BackupFolder.h"
 #include "archive/IndexRow.h"
@@ -27,12 +28,13 @@ struct SavedArticle {
 // local copy. A picture that cannot be kept keeps its absolute address in the page and is
 // reported on a line of its own naming the article; the page is still saved and recorded, but
 // the task counts as failed so that the run is incomplete.
+// `ownerOf` names the article the record gives a file name to: no other article takes it.
 TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
                                       const QString& address, int launchIndex,
-                                      PictureStore* pictures = nullptr);
+                                      const NameOwner& ownerOf, PictureStore* pictures = nullptr);
 
-// Fetches an article saved earlier once more and writes its page over html/{fileName}: a
-// page that is gone or cut short, or one whose pictures are not all kept yet. The page keeps
+// Fetches an article saved earlier once more into html/{fileName}, the file the record gives it:
+// only when that page is gone or cut short (a whole page found there is kept). The page keeps
 // the numbered title it was saved with; an empty one is made of the number that begins the
 // file name and the title fetched now. A file name that is not one plain name in html/ is a
 // failure, and nothing is fetched.
@@ -40,5 +42,13 @@ TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& 
                                          const QString& address, int launchIndex,
                                          const QString& fileName, const QString& numberedTitle,
                                          PictureStore* pictures);
+
+// Keeps the pictures of a saved page without writing its text again: the pictures it still shows
+// from the web are kept and only their src is pointed at the copy; kept pictures whose copy is
+// gone are fetched again, their addresses read from the article on the service (whose text is
+// used for nothing else). A picture that cannot be kept is a failure line, as for saveArticle.
+TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder& folder,
+                                           const QString& address, int launchIndex,
+                                           const QString& fileName, PictureStore& pictures);
 
 }  // namespace korvelin

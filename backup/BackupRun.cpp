@@ -1,11 +1,14 @@
 #include "backup/BackupRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "archive/ArticlePage.h"
 #include "archive/Commit.h"
+#include "archive/RecordFromIndex.h"
 #include "archive/ResumeState.h"
 #include "backup/ArticleDownload.h"
 #include "page/ServiceAddress.h"
@@ -15,30 +18,67 @@ namespace korvelin {
 BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
                      StartClock clock)
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
-      folder_(appDir_, userName_),
+      folder_(BackupFolder::find(appDir_, userName_)),
       clock_(std::move(clock)),
       record_(folder_.savedRecord()) {}
 
+namespace {
+
+// Whether the folder holds a backup a resume point may belong to: the record or a page.
+bool holdsBackup(const BackupFolder& folder) {
+    if (QFileInfo::exists(folder.savedRecord())) return true;
+    QDirIterator pages(folder.htmlDir(), {QStringLiteral("*.html")}, QDir::Files);
+    return pages.hasNext();
+}
+
+}  // namespace
+
 Outcome BackupRun::prepare() {
-    if (auto ready = prepareFolders({folder_.userDir(), folder_.htmlDir()}, folder_.backupLock());
+    const bool heldBackup = holdsBackup(folder_);
+    if (auto ready = prepareFolders({folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
+                                    {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
         !ready)
         return ready;
-    auto stored = ResumeState(folder_).read();
-    if (stored) {
+    const ResumeState resume(folder_);
+    auto stored = resume.read();
+    auto section = stored ? resume.hasSection() : Expected<bool>(stored.error());
+    if (stored && section) {
         resumePoint_ = stored.value();
+        // Without the user's section (config.ini deleted, or a first backup) every article is
+        // fetched again: identical pages are kept, changed ones take a new name.
+        everyArticle_ = !section.value();
+        if (!resumePoint_.isEmpty() && !heldBackup) {
+            // A point stored for a backup that is gone (the folder deleted, or never filled)
+            // would skip every article it no longer has.
+            sink_.log(QStringLiteral(">%1 中没有断点 %2 所属的备份，本次完整备份。")
+                          .arg(QDir::toNativeSeparators(folder_.userDir()), resumePoint_));
+            resumePoint_.clear();
+        }
     } else {
+        const Failure why = stored ? section.error() : stored.error();
         // A full backup still works (existing pages are kept); only the resume point stays.
-        prepared_.update(stored.error());
+        prepared_.update(why);
         sink_.log(QStringLiteral(">无法读取断点文件 %1，本次将完整备份，断点不会更新。")
-                      .arg(stored.error().reason()));
+                      .arg(why.reason()));
     }
+    const bool recordThere = QFileInfo::exists(folder_.savedRecord());
     if (auto loaded = record_.load(); !loaded) {
         // The resume point alone still finds the new articles, as before the record existed.
         recordUnread_ = loaded.error();
         sink_.log(
             QStringLiteral(">无法读取已保存文章记录 %1，本次不跳过已保存的文章，记录不会更新。")
                 .arg(loaded.error().reason()));
+    } else if (!recordThere && addFromIndexPage(folder_, record_) > 0) {
+        // A deleted record comes back from the index page, so that what it listed is neither
+        // fetched again nor lost from the contents page.
+        if (auto saved = record_.save(); saved)
+            sink_.log(QStringLiteral(">已保存文章记录 %1 已按索引页重建。")
+                          .arg(QDir::toNativeSeparators(folder_.savedRecord())));
     }
+    if (everyArticle_ && !recordUnread_ && !record_.empty())
+        sink_.log(QStringLiteral(">config.ini 中没有 %1 的断点，本次重新备份全部文章，"
+                                 "已保存的页面不会被覆盖。")
+                      .arg(userName_));
     return Done{};
 }
 
@@ -50,33 +90,42 @@ BackupRun::ListPages BackupRun::listPages() const {
 }
 
 PageTake BackupRun::onPage(const ListedPage& page) {
+    if (page.number == 0 && everyArticle_) {
+        // The blog is there: from now on the record decides what later backups skip, even when
+        // this one is interrupted or fails.
+        if (auto written = ResumeState(folder_).write(QString()); !written)
+            sink_.log(QStringLiteral(">无法写入断点文件 %1").arg(written.error().reason()));
+    }
     return resume_->onPage(page, [this](const QString& link) { return wanted(link); });
 }
 
 bool BackupRun::wanted(const QString& link) {
-    if (recordUnread_ || !record_.contains(link)) return true;
+    if (recordUnread_ || everyArticle_ || !record_.contains(link)) return true;
     // Already saved by an earlier run: nothing is fetched unless a picture of its page is still
     // missing.
     if (!pictures_) return false;
     const std::optional<SavedRecord::Entry> saved = record_.find(link);
-    QString title = saved ? saved->title : QString();
-    if (!saved || !lacksPictures(*saved, title)) return false;
+    if (!saved || !showsWebPictures(*saved)) return false;
     std::lock_guard lock(refetchLock_);
-    refetch_.insert(link, {saved->fileName, title});
+    pictureHeals_.insert(link, saved->fileName);
     return true;
 }
 
 TaskOutcome<PackedArticle> BackupRun::runTask(RunContext<PackedArticle>& ctx, const QString& link,
                                               int launchIndex) {
-    std::optional<Refetch> again;
+    std::optional<QString> healFile;
     {
         std::lock_guard lock(refetchLock_);
-        if (auto it = refetch_.constFind(link); it != refetch_.cend()) again = *it;
+        if (auto it = pictureHeals_.constFind(link); it != pictureHeals_.cend()) healFile = *it;
     }
+    const NameOwner ownerOf = [this](const QString& fileName) -> std::optional<QString> {
+        if (recordUnread_) return std::nullopt;
+        return record_.addressOfFile(fileName);
+    };
     TaskOutcome<SavedArticle> done =
-        again ? refetchArticle(ctx.pages, folder_, link, launchIndex, again->fileName, again->title,
-                               pictures_.get())
-              : saveArticle(ctx.pages, folder_, link, launchIndex, pictures_.get());
+        healFile && pictures_
+            ? keepPagePictures(ctx.pages, folder_, link, launchIndex, *healFile, *pictures_)
+            : saveArticle(ctx.pages, folder_, link, launchIndex, ownerOf, pictures_.get());
     TaskOutcome<PackedArticle> packed{done.ok,      std::move(done.line),
                                       std::nullopt, done.cancelled,
                                       done.kept,    std::move(done.moreLines)};
@@ -91,15 +140,13 @@ std::vector<IndexRow> BackupRun::links() const {
     return links;
 }
 
-bool BackupRun::lacksPictures(const SavedRecord::Entry& saved, QString& title) const {
+bool BackupRun::showsWebPictures(const SavedRecord::Entry& saved) const {
     const std::optional<QString> path = folder_.articlePage(saved.fileName);
     if (!path) return false;
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) return false;  // gone: for verify --repair
     const QByteArray page = file.readAll();
-    if (webPictures(QString::fromUtf8(page), saved.address).isEmpty()) return false;
-    if (title.isEmpty()) title = titleOfPage(page);
-    return true;
+    return !webPictures(QString::fromUtf8(page), saved.address).isEmpty();
 }
 
 void BackupRun::begin(RunOutcome& outcome) {
@@ -107,7 +154,7 @@ void BackupRun::begin(RunOutcome& outcome) {
     articles_.clear();
     resume_.emplace(resumePoint_, recordUnread_ ? nullptr : &record_,
                     [this](const QString& line) { sink_.log(line); });
-    refetch_.clear();
+    pictureHeals_.clear();
     pictures_.reset();
     if (settings_.articlePictures)
         pictures_ = std::make_unique<PictureStore>(folder_.picturesDir());

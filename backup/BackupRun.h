@@ -65,9 +65,8 @@ private:
     void begin(RunOutcome& outcome) override;
     void finish(std::vector<PackedArticle> results, RunOutcome& outcome) override;
     QString runName() const override;
-    // Whether a saved article's page still shows a picture from the web; its title as the
-    // page holds it goes to `title` when the record has none.
-    bool lacksPictures(const SavedRecord::Entry& saved, QString& title) const;
+    // Whether a saved article's page still shows a picture from the web.
+    bool showsWebPictures(const SavedRecord::Entry& saved) const;
     SummaryText summaryText() const override;
 
     const BackupFolder folder_;
@@ -83,12 +82,10 @@ private:
     ArticleStore articles_;                    // the texts of the articles saved by the run
     std::vector<PackedArticle> savedThisRun_;  // the articles saved by the run, by id
     std::unique_ptr<PictureStore> pictures_;   // with ArticlePictures only
-    struct Refetch {
-        QString fileName;
-        QString title;
-    };
-    std::mutex refetchLock_;           // the walk adds, tasks read
-    QHash<QString, Refetch> refetch_;  // saved articles to fetch again, by address
+    bool everyArticle_ = false;  // no section in config.ini: every article is fetched again
+    std::mutex refetchLock_;     // the walk adds, tasks read
+    // Saved articles whose pages still show pictures from the web: their file, by address.
+    QHash<QString, QString> pictureHeals_;
 };
 
 }  // namespace korvelin

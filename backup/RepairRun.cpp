@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "archive/Commit.h"
+#include "archive/RecordFromIndex.h"
 #include "page/ServiceAddress.h"
 
 namespace korvelin {
@@ -10,7 +11,7 @@ namespace korvelin {
 RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
                      const VerifyReport& report, RunSink& sink)
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
-      folder_(appDir_, userName_),
+      folder_(BackupFolder::find(appDir_, userName_)),
       record_(folder_.savedRecord()) {
     keepPictures_ = settings_.articlePictures != 0 || QFileInfo(folder_.picturesDir()).isDir();
     for (const Damage& damage : report.damage) {
@@ -18,16 +19,24 @@ RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
                            damage.kind == Damage::Kind::ContentsLinkBroken;
         keepPictures_ = keepPictures_ || damage.kind == Damage::Kind::PictureMissing ||
                         damage.kind == Damage::Kind::PictureNotKept;
+        if (damage.kind == Damage::Kind::RecordMissing) {
+            recordFromIndex_ = rewriteContents_ = true;
+            continue;
+        }
         if (damage.address.isEmpty() || !BackupFolder::isPlainFileName(damage.fileName)) continue;
+        const bool refetch = damage.kind != Damage::Kind::PictureMissing &&
+                             damage.kind != Damage::Kind::PictureNotKept;
         auto [at, added] =
-            pages_.try_emplace(damage.fileName, DamagedPage{damage.address, damage.title});
+            pages_.try_emplace(damage.fileName, DamagedPage{damage.address, damage.title, refetch});
         if (!added && at->second.title.isEmpty()) at->second.title = damage.title;
+        at->second.refetch = at->second.refetch || refetch;
     }
 }
 
 Outcome RepairRun::prepare() {
     if (pages_.empty() && !rewriteContents_) return Done{};
-    if (auto ready = prepareFolders({folder_.userDir(), folder_.htmlDir()}, folder_.backupLock());
+    if (auto ready = prepareFolders({folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
+                                    {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
         !ready)
         return ready;
     if (auto loaded = record_.load(); !loaded) {
@@ -36,6 +45,12 @@ Outcome RepairRun::prepare() {
                       .arg(loaded.error().reason()));
     } else {
         recordRead_ = true;
+        // A file the record gives to another article is that article's: never written for this
+        // one.
+        std::erase_if(pages_, [this](const auto& page) {
+            const std::optional<QString> owner = record_.addressOfFile(page.first);
+            return owner && service::pagePath(*owner) != service::pagePath(page.second.address);
+        });
     }
     return Done{};
 }
@@ -60,6 +75,8 @@ TaskOutcome<SavedArticle> RepairRun::runTask(RunContext<SavedArticle>& ctx, cons
     // differently or have moved.
     const QString path = service::pagePath(page.address);
     const QString url = path.isEmpty() ? page.address : settings_.blogHost + path;
+    if (!page.refetch && pictures_)
+        return keepPagePictures(ctx.pages, folder_, url, launchIndex, fileName, *pictures_);
     return refetchArticle(ctx.pages, folder_, url, launchIndex, fileName, page.title,
                           pictures_.get());
 }
@@ -76,6 +93,7 @@ void RepairRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
     steps.record = recordRead_ ? &record_ : nullptr;
     // A page only the index page still knew of is listed again.
     steps.addToRecord = [&](SavedRecord& record) {
+        if (recordFromIndex_) addFromIndexPage(folder_, record);
         for (const SavedArticle& article : results)
             if (!record.contains(article.link.webURL))
                 record.add({startedAt_, article.link.webURL, article.fileName, article.link.title});

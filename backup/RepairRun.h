@@ -46,10 +46,12 @@ private:
     struct DamagedPage {
         QString address;
         QString title;
+        bool refetch = false;  // gone or cut: written from the service; else pictures only
     };
     const BackupFolder folder_;
     std::map<QString, DamagedPage> pages_;  // by file name in html/, each page once
     bool rewriteContents_ = false;
+    bool recordFromIndex_ = false;  // the index page lists pages the record lacks
     bool keepPictures_ = false;
     std::unique_ptr<PictureStore> pictures_;
     SavedRecord record_;

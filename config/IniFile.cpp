@@ -122,6 +122,11 @@ QString withValue(QStringView text, QStringView section, QStringView key, QStrin
     return EncodedText::toText(withValueIn(EncodedText::fromText(text), section, key, value));
 }
 
+bool hasSection(QStringView text, QStringView section) {
+    const EncodedText file = EncodedText::fromText(text);
+    return findSection(file.lines(), section).has_value();
+}
+
 QList<Entry> entriesIn(QStringView text, QStringView section) {
     const EncodedText file = EncodedText::fromText(text);
     const QList<RawLine>& lines = file.lines();

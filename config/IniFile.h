@@ -23,6 +23,9 @@ QString valueIn(QStringView text, QStringView section, QStringView key);
 // The text with key in section set to value; the section or key is appended when missing.
 QString withValue(QStringView text, QStringView section, QStringView key, QStringView value);
 
+// Whether the text has the section, matched as above.
+bool hasSection(QStringView text, QStringView section);
+
 // The key lines of a section in file order, lines starting with ";" or "#" left out.
 struct Entry {
     QString key;

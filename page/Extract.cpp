@@ -87,4 +87,8 @@ QStringList pictureHostsBesides(QStringView page, QStringView photoHost) {
     return hosts;
 }
 
+bool hasAlbumFrame(QStringView page) {
+    return page.contains(u"imgs=[");
+}
+
 }  // namespace korvelin::extract

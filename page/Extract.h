@@ -38,4 +38,8 @@ QStringList pictureLinks(QStringView page, QStringView photoHost);
 // once, in page order: what a page shows when the photo host setting is not the service's.
 QStringList pictureHostsBesides(QStringView page, QStringView photoHost);
 
+// Whether a page has the album's frame (its picture table, "imgs=["), empty or not: a page
+// without it is a maintenance or block page, not an empty album.
+bool hasAlbumFrame(QStringView page);
+
 }  // namespace korvelin::extract

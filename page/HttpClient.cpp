@@ -38,7 +38,8 @@ QString FetchError::reason() const {
         case Kind::FileWrite:
             return QStringLiteral("cannot write the file: %1").arg(detail);
         case Kind::NotAListPage:
-            return QStringLiteral("not a list page: no \"<div class=tit>\"");
+            return detail.isEmpty() ? QStringLiteral("not a list page: no \"<div class=tit>\"")
+                                    : detail;
         case Kind::Refused:
             return QStringLiteral("the service keeps refusing");
         case Kind::Other:

@@ -148,6 +148,9 @@ Fetched<QStringList> PageAccess::pictureLinks(const QString& url, std::stop_toke
     return fetchPage<QStringList>(
         url, Pacer::Lane::List, abandon, [this](const QString& page) -> Fetched<QStringList> {
             QStringList links = extract::pictureLinks(page, settings_.photoHost);
+            if (links.isEmpty() && !extract::hasAlbumFrame(page))
+                return FetchError{FetchError::Kind::NotAListPage, 0,
+                                  QStringLiteral("not an album page: no \"imgs=[\"")};
             if (links.isEmpty()) {
                 // Pictures on another host would be missed silently: say where they are.
                 const QStringList elsewhere =

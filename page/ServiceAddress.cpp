@@ -36,7 +36,7 @@ QString pagePath(QStringView address) {
         const qsizetype slash = address.indexOf(u'/', scheme + 3);
         path = slash < 0 ? QStringView() : address.mid(slash);
     }
-    if (const qsizetype end = path.indexOf(u'?'); end >= 0) path = path.left(end);
+    // The query tells articles apart (item.html?id=N); only the fragment stays in the browser.
     if (const qsizetype end = path.indexOf(u'#'); end >= 0) path = path.left(end);
     return path.toString();
 }

@@ -30,8 +30,8 @@ QString pictureTail(QStringView link);
 QString pictureAddress(QStringView photoHost, QStringView user, QStringView tail);
 
 // What names a page on the service whatever the host is called: the address without its scheme
-// and host (and without a query or fragment), exactly as written, e.g. "/alice/blog/item/1.html".
-// An address without "://" is taken as a path already.
+// and host (and without a fragment; the query stays, since it may tell articles apart), exactly
+// as written, e.g. "/alice/blog/item/1.html". An address without "://" is taken as a path already.
 QString pagePath(QStringView address);
 
 }  // namespace korvelin::service

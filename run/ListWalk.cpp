@@ -1,6 +1,5 @@
 #include "run/ListWalk.h"
 
-
 namespace korvelin {
 
 ListWalk::ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink)
@@ -22,6 +21,7 @@ Outcome ListWalk::run() {
     // Links of the pages read so far, launched or not: held as compactly as the launch list holds
     // its own, and only while the walk goes on.
     LaunchList seen;
+    bool lastBroughtNothing = false;
 
     for (int i = 0; !stop_.stop_requested(); ++i) {
         if (i >= hooks_.maxPages) {
@@ -50,8 +50,9 @@ Outcome ListWalk::run() {
             return Failure(line);
         }
         const QStringList& links = list.value();
-        // The run decides which of the links it has not met yet to launch; a page without any
-        // (also one without links) is the end, after the run has seen what it repeats.
+        // The run decides which of the links it has not met yet to launch. A page without any
+        // (also one without links) is the end only when the next one brings none either: a page
+        // may stand empty in the middle of a list.
         ListedPage listed{i, {}, {}};
         QSet<QString> onThisPage;
         for (const QString& link : links) {
@@ -68,9 +69,15 @@ Outcome ListWalk::run() {
         qsizetype added = 0;
         for (const QString& link : take.launch) added += launches_.add(link);
         hooks_.launched(added);
-        if (listed.fresh.isEmpty() || !take.goOn) break;
+        if (!take.goOn) break;
+        if (listed.fresh.isEmpty()) {
+            if (lastBroughtNothing) break;
+            lastBroughtNothing = true;
+        } else {
+            lastBroughtNothing = false;
+        }
         // Politeness: nothing is fetched ahead before page 0 has shown that more is wanted.
-        if (!ahead_ && hooks_.lookahead > 1 && take.ahead)
+        if (!ahead_ && hooks_.lookahead > 1 && take.ahead && !listed.fresh.isEmpty())
             ahead_.emplace(hooks_.lookahead, i + 1, hooks_.maxPages,
                            [this](int page, std::stop_token abandon) {
                                return hooks_.links(hooks_.address(page), std::move(abandon));

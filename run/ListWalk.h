@@ -35,8 +35,7 @@ struct WalkHooks {
     std::function<QString(int page)> address;
     // A stop requested on `abandon` means the page is no longer wanted.
     std::function<Fetched<QStringList>(const QString& address, std::stop_token abandon)> links;
-    // Called, in page order, with every page read; after a page without a fresh link the walk
-    // ends whatever the run says.
+    // Called, in page order, with every page read.
     std::function<PageTake(const ListedPage& page)> onPage;
     // Called after each page with the number of its links added to the launch list.
     std::function<void(qsizetype count)> launched;
@@ -49,8 +48,9 @@ struct WalkHooks {
 };
 
 // Walks pages 0, 1, 2 … and adds each link taken to the launch list, once per run. The walk
-// ends at a page without links, at a page with no link not launched before (which is what a
-// page repeating the previous one holds), when onPage() says stop, when a stop is requested or
+// ends after two pages in a row without a link not seen before (a page without links, or one
+// repeating the previous one, is what the service shows past the end; one alone may be an empty
+// page in mid-list), when onPage() says stop, when a stop is requested or
 // when the service is found refusing (the run reports that). A page that cannot be fetched
 // ends the walk too: it is logged ("{notice} {address} ({reason})") and returned as the
 // failure, since the pages after it were never seen; so is a list longer than maxPages.

@@ -159,8 +159,10 @@ protected:
     // The command's preparation of its folders, before any request: creates each folder in
     // turn and checks that files can be created there, then takes the run's lock in the first
     // (the user's folder), so that one run of this kind works on it at a time, and removes the
-    // temporary files that a killed run left behind. A failure names the folder and the reason.
-    Outcome prepareFolders(const QStringList& folders, const QString& lockPath) {
+    // temporary files that a killed run left behind in `ownFolders`, the folders no run of
+    // another kind writes into. A failure names the folder and the reason.
+    Outcome prepareFolders(const QStringList& folders, const QString& lockPath,
+                           const QStringList& ownFolders) {
         createdFolders_.clear();
         for (const QString& folder : folders) {
             if (!QFileInfo(folder).isDir()) createdFolders_.append(folder);
@@ -183,7 +185,7 @@ protected:
                                         : QStringLiteral("（进程号 %1）").arg(why.reason())));
         }
         lock_.emplace(std::move(taken).value());
-        for (const QString& folder : folders) removeLeftovers(folder);
+        for (const QString& folder : ownFolders) removeLeftovers(folder);
         return Done{};
     }
 

@@ -35,7 +35,8 @@ TEST(PictureTail, LastTwentyNineCharactersOrTheWholeLink) {
     const BackupFolder folder(QStringLiteral("/d"), QStringLiteral("alice"));
     EXPECT_FALSE(folder.albumPicture(QStringLiteral("/a/../b")));
     EXPECT_FALSE(folder.albumPicture(QStringLiteral("..\\b")));
-    EXPECT_EQ(folder.albumPicture(QStringLiteral("/a..b/..c")), QStringLiteral("/d/alice/pic//a..b/..c"));
+    EXPECT_EQ(folder.albumPicture(QStringLiteral("/a..b/..c")),
+              QStringLiteral("/d/alice/pic//a..b/..c"));
 }
 
 class AlbumRunTest : public test::ServiceTest {
@@ -76,9 +77,9 @@ TEST_F(AlbumRunTest, DownloadsEveryPictureOfEveryPageBytesUnchanged) {
     int albumPages = 0;
     for (const auto& r : service.requests())
         albumPages += r.path.find("/album/") != std::string::npos;
-    // Pages 0-3, and perhaps pages fetched ahead of page 3, discarded.
-    EXPECT_GE(albumPages, 4);
-    EXPECT_LE(albumPages, 4 + settings.listLookahead - 1);
+    // Pages 0-4 (pages 3 and 4 bring nothing new), and perhaps pages fetched ahead, discarded.
+    EXPECT_GE(albumPages, 5);
+    EXPECT_LE(albumPages, 5 + settings.listLookahead - 1);
 }
 
 TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {
@@ -177,7 +178,7 @@ TEST_F(AlbumRunTest, AnEmptyAlbumLaunchesNothing) {
     download(&summary);
     EXPECT_TRUE(summary.complete);
     EXPECT_EQ(summary.saved, 0);
-    EXPECT_EQ(service.requestCount(), 1u);
+    EXPECT_EQ(service.requestCount(), 2u);  // an empty page ends the album when the next is too
 }
 
 }  // namespace

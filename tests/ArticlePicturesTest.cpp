@@ -185,9 +185,12 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     ASSERT_TRUE(record.load().ok());
     EXPECT_EQ(record.size(), 3u);
 
-    // Next time the walk meets the article again: it alone is fetched, with the missing
-    // picture only, into its own file under the title it was saved with.
+    // Next time the walk meets the article again: only the missing picture is fetched, and only
+    // its src changes in the saved page, even though the article changed on the service since.
     service.clearFaults();
+    QList<SampleArticle> changed = articles;
+    changed[1].content = QStringLiteral("<p>该文章内容已被修改</p>");
+    service.setUser(kUser, {changed, {}});
     service.clearRequests();
     const test::BackupResult second = test::runBackup(dir(), kUser, settings);
     EXPECT_TRUE(second.summary.complete) << second.log.join(u'\n').toStdString();
@@ -195,8 +198,7 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     // Besides list pages (some read ahead): the article and the picture.
     std::erase_if(counts,
                   [](const auto& c) { return c.first.find("/blog/index/") != std::string::npos; });
-    EXPECT_EQ(counts.size(), 2u);
-    EXPECT_EQ(counts[SampleService::articlePath(kUser, QStringLiteral("b"))], 1);
+    EXPECT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[photoPath("broken.png")], 1);
     QByteArray healed = withFailure;
     healed.replace(photo("broken.png").toUtf8(), kept("broken.png").toUtf8());

@@ -73,10 +73,10 @@ TEST_P(WalkEndTest, FirstBackupSavesEveryArticleAndStoresTheNewest) {
 
     EXPECT_TRUE(summary.complete);
     EXPECT_EQ(summary.saved, 7);
-    // Pages 0-2, then page 3 is empty or repeats page 2; pages fetched ahead of page 3 are
-    // discarded.
-    EXPECT_GE(listRequests(), 4);
-    EXPECT_LE(listRequests(), 4 + settings.listLookahead - 1);
+    // Pages 0-2, then pages 3 and 4 are empty or repeat page 2 (one such page alone may be an
+    // empty page in mid-list); pages fetched ahead of page 4 are discarded.
+    EXPECT_GE(listRequests(), 5);
+    EXPECT_LE(listRequests(), 5 + settings.listLookahead - 1);
     ASSERT_EQ(links.size(), 7u);
     for (int i = 0; i < 7; ++i) {
         const auto& link = links[size_t(i)];

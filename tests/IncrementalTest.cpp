@@ -68,9 +68,8 @@ protected:
         ids.sort();
         return ids;
     }
-    void removeSection() {
-        ASSERT_TRUE(ini::writeValue(configPath(), kUser, u"lastURL", QString()).ok());
-    }
+    // As the window's notes say: without config.ini the next backup fetches everything again.
+    void removeConfig() { ASSERT_TRUE(QFile::remove(configPath())); }
 };
 
 // --- A new article never loses its page to an older page of the same name -----------------
@@ -105,12 +104,13 @@ TEST_P(NameClashTest, TheNewArticleTakesTheNextFreeNameAndTheOldPageStays) {
     EXPECT_EQ(readAll(htmlDir() + u'/' + first), pageOf(older, 1));
     EXPECT_EQ(filesIn(htmlDir()).size(), 3);
 
-    // Without the record and the resume point every article is fetched again: each page found
-    // under its own numbered name with the same bytes is kept, and no copy is made.
+    // Without the record and config.ini every article is fetched again: each page found under
+    // its own numbered name with the same bytes is kept, no copy is made, and no page another
+    // article owns is touched.
     ASSERT_TRUE(QFile::remove(recordPath()));
-    removeSection();
+    removeConfig();
     const Backup again = backup();
-    EXPECT_EQ(again.summary.saved, 3);
+    EXPECT_EQ(again.summary.saved, 3) << again.log.join(u'\n').toStdString();
     EXPECT_EQ(filesIn(htmlDir()).size(), 3 + 2);  // the two older ones now have numbers 2 and 3
     EXPECT_EQ(again.links[0].localURL, localURLFor(stem + QStringLiteral(" (3).html")));
 }
@@ -146,14 +146,17 @@ TEST_F(IncrementalTest, ANoOpBackupIsOneRequestWhateverTheHostSpelling) {
     }
 }
 
-TEST(PagePath, IsTheAddressWithoutSchemeHostQueryAndFragment) {
+TEST(PagePath, IsTheAddressWithoutSchemeHostAndFragment) {
     struct Case {
         QString address, path;
     } cases[] = {
         {QStringLiteral("http://127.0.0.1:8080/alice/blog/item/1.html"),
          QStringLiteral("/alice/blog/item/1.html")},
-        {QStringLiteral("HTTP://LOCALHOST/alice/blog/item/1.html?from=list#c"),
+        {QStringLiteral("HTTP://LOCALHOST/alice/blog/item/1.html#c"),
          QStringLiteral("/alice/blog/item/1.html")},
+        // The query may be what tells articles apart.
+        {QStringLiteral("http://h/alice/blog/item.html?id=7#c"),
+         QStringLiteral("/alice/blog/item.html?id=7")},
         {QStringLiteral("http://host"), QString()},
         {QStringLiteral("/alice/blog/item/1.html"), QStringLiteral("/alice/blog/item/1.html")},
         {QStringLiteral("http://h/Alice/blog/item/A.html"),

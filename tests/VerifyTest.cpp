@@ -3,8 +3,8 @@
 
 #include "archive/ArticlePage.h"
 #include "archive/ArticlePictures.h"
-#include "archive/SavedRecord.h"
 #include "archive/FolderCheck.h"
+#include "archive/SavedRecord.h"
 #include "backup/RepairRun.h"
 #include "support/Backups.h"
 #include "support/CliRunner.h"
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {QStringLiteral("图片未保存到本地 http://127.0.0.1:{port}/alice/photo/own.png "
                             "(html/2 乙 Sharp1.html)")},
-            {QStringLiteral("b")},
+            {},  // the saved text stays: only the pictures are kept
             0}),
     [](const auto& info) { return std::string(info.param.name); });
 

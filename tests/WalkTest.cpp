@@ -121,7 +121,9 @@ struct PinnedBlog {
     SampleService::PastTheEnd end;
 };
 
-void PrintTo(const PinnedBlog& blog, std::ostream* os) { *os << blog.name; }
+void PrintTo(const PinnedBlog& blog, std::ostream* os) {
+    *os << blog.name;
+}
 
 class PinnedResumeTest : public WalkTest, public ::testing::WithParamInterface<PinnedBlog> {
 protected:
@@ -181,6 +183,8 @@ TEST_F(WalkTest, WithoutTheRecordAPinnedResumePointIsToldByTheNextPage) {
     sample::SampleUser blog{articles(7), {}};
     blog.pinnedId = QStringLiteral("a1");
     service.setUser(kUser, blog);
+    ASSERT_TRUE(backup().summary.complete);
+    ASSERT_TRUE(QFile::remove(dir() + QStringLiteral("/alice/saved.tsv")));
     storeResumePoint(articleUrl(QStringLiteral("a1")));  // as an older version stored it
 
     service.addNewArticles(kUser, {article(QStringLiteral("n1"))});
@@ -206,7 +210,9 @@ TEST_F(WalkTest, WithoutTheRecordAPinnedResumePointIsToldByTheNextPage) {
     EXPECT_TRUE(webUrls(again.links).contains(articleUrl(QStringLiteral("n2"))));
 }
 
-TEST_F(WalkTest, AResumePointTheRecordHasAGapBehindCostsOneMoreListPageAndNothingElse) {
+// A deleted record comes back from the index page: nothing is fetched twice, and the next
+// backup with nothing new is one request again.
+TEST_F(WalkTest, ADeletedRecordIsRebuiltFromTheIndexPage) {
     service.setUser(kUser, {articles(8), {}});
     ASSERT_TRUE(backup().summary.complete);
     ASSERT_TRUE(QFile::remove(dir() + QStringLiteral("/alice/saved.tsv")));
@@ -219,19 +225,18 @@ TEST_F(WalkTest, AResumePointTheRecordHasAGapBehindCostsOneMoreListPageAndNothin
     const Result none = backup();
     EXPECT_TRUE(none.summary.complete);
     EXPECT_EQ(none.summary.saved, 0);
-    EXPECT_EQ(requestsUnder("/blog/index/"), 2);  // page 1 shows n1 is not pinned
+    EXPECT_EQ(requestsUnder("/blog/index/"), 1);
     EXPECT_EQ(requestsUnder("/blog/item/"), 0);
     EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n1")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Blogs, PinnedResumeTest,
-    ::testing::Values(PinnedBlog{"OnePageEmptyPastTheEnd", 2, SampleService::PastTheEnd::Empty},
-                      PinnedBlog{"OnePageRepeatedPastTheEnd", 2,
-                                 SampleService::PastTheEnd::RepeatLast},
-                      PinnedBlog{"ManyPagesEmptyPastTheEnd", 8, SampleService::PastTheEnd::Empty},
-                      PinnedBlog{"ManyPagesRepeatedPastTheEnd", 8,
-                                 SampleService::PastTheEnd::RepeatLast}),
+    ::testing::Values(
+        PinnedBlog{"OnePageEmptyPastTheEnd", 2, SampleService::PastTheEnd::Empty},
+        PinnedBlog{"OnePageRepeatedPastTheEnd", 2, SampleService::PastTheEnd::RepeatLast},
+        PinnedBlog{"ManyPagesEmptyPastTheEnd", 8, SampleService::PastTheEnd::Empty},
+        PinnedBlog{"ManyPagesRepeatedPastTheEnd", 8, SampleService::PastTheEnd::RepeatLast}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WalkTest, AnAddressSeenTwiceOrTwoThousandTimesIsOneTaskAndOneFile) {
@@ -269,8 +274,8 @@ TEST_F(WalkTest, AListThatComesBackToOlderPagesEndsAtTheFirstPageWithNothingNew)
     const Result r = backup();
     EXPECT_TRUE(r.summary.complete);
     EXPECT_EQ(r.links.size(), 9u);
-    EXPECT_GE(requestsUnder("/blog/index/"), 4);
-    EXPECT_LE(requestsUnder("/blog/index/"), 4 + settings.listLookahead - 1);
+    EXPECT_GE(requestsUnder("/blog/index/"), 5);
+    EXPECT_LE(requestsUnder("/blog/index/"), 5 + settings.listLookahead - 1);
 }
 
 TEST_F(WalkTest, AListLongerThanTheBoundFailsAndKeepsTheResumePoint) {
@@ -458,9 +463,14 @@ TEST_F(WalkTest, LookingAheadChangesNothingButTheTime) {
     // not a pinned article.
     const QString resume = articleUrl(QStringLiteral("a18"));
     QTemporaryDir one, four;
-    for (const QString& d : {one.path(), four.path()})
+    for (const QString& d : {one.path(), four.path()}) {
         ASSERT_TRUE(
             ini::writeValue(d + QStringLiteral("/config.ini"), kUser, u"lastURL", resume).ok());
+        // A folder that holds the backup the point belongs to, with an empty record.
+        ASSERT_TRUE(QDir(d).mkpath(kUser));
+        QFile record(d + u'/' + kUser + QStringLiteral("/saved.tsv"));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    }
 
     Settings serial = settings;
     serial.listLookahead = 1;

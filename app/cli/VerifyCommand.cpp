@@ -16,7 +16,7 @@ void printLine(std::FILE* to, const QString& line) {
 VerifyReport check(const Request& request, const Settings& settings, std::FILE* out,
                    std::FILE* err) {
     VerifyReport report =
-        verifyBackup(BackupFolder(request.dir, request.user), settings.articlePictures != 0);
+        verifyBackup(BackupFolder::find(request.dir, request.user), settings.articlePictures != 0);
     for (const Damage& damage : report.damage) printLine(out, damage.line);
     printLine(err, report.summary());
     return report;
