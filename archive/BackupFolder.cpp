@@ -79,7 +79,12 @@ QString BackupFolder::indexFileName() const {
 }
 
 QString BackupFolder::contentsFileName() {
-    return QStringLiteral("contents.html");
+    // No index page can have this name: a user name never holds a space.
+    return QStringLiteral("contents page.html");
+}
+
+QString BackupFolder::legacyContentsPage() const {
+    return userDir() + QStringLiteral("/contents.html");
 }
 
 QString BackupFolder::savedRecordFileName() {

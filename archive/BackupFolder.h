@@ -26,8 +26,10 @@ public:
     QString picturesDir() const;
     QString albumDir() const;
     QString indexPage() const;     // {user}/{user}.html
-    QString contentsPage() const;  // {user}/contents.html
-    QString savedRecord() const;   // {user}/saved.tsv
+    QString contentsPage() const;  // {user}/contents page.html
+    // Where versions before 1.5 wrote the contents page, which a user named "contents" needs.
+    QString legacyContentsPage() const;
+    QString savedRecord() const;  // {user}/saved.tsv
     QString backupLock() const;
     QString albumLock() const;
     QString resumeFile() const;  // {appDir}/config.ini

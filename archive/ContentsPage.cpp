@@ -148,6 +148,20 @@ std::vector<size_t> newestFirst(const SavedRecord& record) {
     return order;
 }
 
+// The contents page older versions kept as contents.html, where a user named "contents" keeps
+// its index page: only a file that begins as a contents page goes.
+void removeLegacyPage(const BackupFolder& folder) {
+    const QString legacy = folder.legacyContentsPage();
+    if (legacy == folder.indexPage()) return;
+    QFile file(legacy);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray start = file.read(1024);
+    file.close();
+    const QByteArray head(kHead);
+    const qsizetype stable = head.indexOf("<title>");
+    if (start.startsWith(head.first(stable))) QFile::remove(legacy);
+}
+
 ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const BackupFolder& folder) {
     QString title = entry.title;
     if (const auto path = folder.articlePage(entry.fileName); title.isEmpty() && path) {
@@ -201,6 +215,7 @@ Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record)
         },
         IfExists::Replace);
     if (!written) return written.error();
+    removeLegacyPage(folder);
     return Done{};
 }
 

@@ -19,7 +19,7 @@ struct ContentsEntry {
     QString webURL;     // the article's address on the service
 };
 
-// {user}/contents.html: every article ever backed up, newest first, with a search box that
+// {user}/contents page.html: every article ever backed up, newest first, with a search box that
 // filters as you type. Standalone: no request leaves the page (its own policy forbids any),
 // and a title can show its character references but never add markup.
 QByteArray contentsPageBytes(const QString& userName,
@@ -30,7 +30,8 @@ QByteArray contentsPageBytes(const QString& userName,
 // title its saved page holds, or else the file name without ".html".
 std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const BackupFolder& folder);
 
-// Writes the user's contents page from the record, atomically.
+// Writes the user's contents page from the record, atomically. A contents page an older version
+// wrote as contents.html goes, unless that is the user's own index page.
 Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record);
 
 // Title source made inert: "<", ">" and quotes escaped; "&" kept where it starts a character

@@ -28,6 +28,6 @@ echo "== default album (40 pictures)"
 echo
 echo "Articles:    $out/demo/html/ ($(ls "$out/demo/html" | wc -l) pages)"
 echo "Index page:  $out/demo/demo.html"
-echo "Contents:    $out/demo/contents.html"
+echo "Contents:    $out/demo/contents page.html"
 echo "Pictures:    $out/demo/pic/"
 echo "Resume file: $out/config.ini"

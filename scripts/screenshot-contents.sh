@@ -19,5 +19,5 @@ build/app/cli/korvelin-cli backup alice --dir "$work" --blog-host "http://127.0.
     --with-pictures -q
 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run \
     --user-data-dir="$work/profile" --window-size=720,900 \
-    --screenshot="$PWD/docs/contents.png" "file://$work/alice/contents.html" 2>/dev/null
+    --screenshot="$PWD/docs/contents.png" "file://$work/alice/contents%20page.html" 2>/dev/null
 echo "docs/contents.png"

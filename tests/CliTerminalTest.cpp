@@ -132,7 +132,7 @@ TEST_F(CliTerminalTest, NoStatusLineAndNoEscapeCodesForADumbTerminalOrQuiet) {
     EXPECT_EQ(quiet.trimmed(),
               QStringLiteral(
                   ">备份完成：保存 40 篇，失败 0 篇。索引页：%1/alice/alice.html，目录页：%1/alice/"
-                  "contents.html")
+                  "contents page.html")
                   .arg(dir()));
 }
 

@@ -140,7 +140,7 @@ TEST_F(CliTest, SavedLinesGoToStdoutAndEverythingElseToStderr) {
     const QString summary =
         QStringLiteral(
             ">备份未完成：保存 1 篇，失败 1 篇。索引页：%1/alice/alice.html，目录页：%1/alice/"
-            "contents.html")
+            "contents page.html")
             .arg(dir());
     struct Case {
         const char* flag;
@@ -194,7 +194,7 @@ TEST_F(CliTest, BackupExitsZeroOnlyWhenComplete) {
     EXPECT_EQ(
         first.errors,
         QStringLiteral(">备份完成：保存 2 篇，失败 0 篇。索引页：%1/alice/alice.html，目录页：%1/"
-                       "alice/contents.html\n")
+                       "alice/contents page.html\n")
             .arg(dir()));
 
     service.addNewArticles(QStringLiteral("alice"),

@@ -92,7 +92,7 @@ const QString kUser = QStringLiteral("alice");
 class ContentsBackupTest : public test::ServiceTest {
 protected:
     QString userDir() const { return dir() + u'/' + kUser; }
-    QString contentsPath() const { return userDir() + QStringLiteral("/contents.html"); }
+    QString contentsPath() const { return userDir() + QStringLiteral("/contents page.html"); }
     QString articleUrl(const QString& id) const {
         return url(SampleService::articlePath(kUser, id));
     }

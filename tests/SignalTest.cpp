@@ -82,7 +82,7 @@ TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last(),
               QStringLiteral(">备份已中断：保存 %1 篇，失败 0 篇。索引页：%2/alice/alice.html，"
-                             "目录页：%2/alice/contents.html")
+                             "目录页：%2/alice/contents page.html")
                   .arg(saved)
                   .arg(dir()));
     const QByteArray index = readAll(dir() + QStringLiteral("/alice/alice.html"));

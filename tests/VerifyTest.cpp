@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral("a")},
                  0},
         Damaging{"DeletedContentsPage",
-                 [](const QString& user) { QFile::remove(user + "/contents.html"); },
-                 {QStringLiteral("缺少目录页 contents.html")},
+                 [](const QString& user) { QFile::remove(user + "/contents page.html"); },
+                 {QStringLiteral("缺少目录页 contents page.html")},
                  {},
                  0},
         Damaging{

@@ -37,7 +37,7 @@ QString description() {
         "Backs up a blog of the blog service, or downloads its default photo album.\n\n"
         "  backup USER   save every new article into DIR/USER/html and add a dated\n"
         "                document to DIR/USER/USER.html; DIR/config.ini remembers where\n"
-        "                the next backup stops; DIR/USER/contents.html lists every\n"
+        "                the next backup stops; DIR/USER/\"contents page.html\" lists every\n"
         "                article saved (--with-pictures: keep the pictures inside\n"
         "                articles too)\n"
         "  album USER    download the default album's pictures into DIR/USER/pic;\n"

@@ -389,6 +389,10 @@ public:
             res.set_content(it->second.toStdString(), "image/jpeg");
             return;
         }
+        // User names are matched without regard to case; pages show the name as registered.
+        if (parts.size() > 1 && !users.count(parts[1]))
+            for (const auto& [name, site] : users)
+                if (name.compare(parts[1], Qt::CaseInsensitive) == 0) parts[1] = name;
         if (parts.size() == 5 && parts[2] == u"blog" && parts[3] == u"index")
             return listPage(parts[1], parts[4], res);
         if (parts.size() == 5 && parts[2] == u"blog" && parts[3] == u"item")
