@@ -2,14 +2,17 @@
 
 namespace korvelin::cli {
 
-namespace {
+namespace {}  // namespace
 
-void write(std::FILE* to, const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
+void ConsoleSink::write(std::FILE* to, const QByteArray& bytes) {
+    // A reader that went away (`| head`) ends the printing, never the run: SIGPIPE is ignored
+    // and the stream is left alone from its first failed write on.
+    bool& closed = to == out_ ? outClosed_ : errClosed_;
+    if (closed) return;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to) != size_t(bytes.size()) ||
+        std::fflush(to) != 0)
+        closed = true;
 }
-
-}  // namespace
 
 ConsoleSink::ConsoleSink(std::FILE* out, std::FILE* err, std::optional<LineControls> status,
                          QString noun, Detail detail)

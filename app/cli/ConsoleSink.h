@@ -34,6 +34,7 @@ private:
     void clearStatus();
     void drawStatus();
     void print(std::FILE* to, const QString& line);
+    void write(std::FILE* to, const QByteArray& bytes);
 
     std::mutex mutex_;
     std::FILE* out_;
@@ -44,6 +45,8 @@ private:
     QElapsedTimer clock_;
     bool statusShown_ = false;
     bool runEnded_ = false;
+    bool outClosed_ = false;  // a write failed: the reader is gone
+    bool errClosed_ = false;
 };
 
 }  // namespace korvelin::cli

@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
     StopSignals stopSignals;  // before any other thread starts
     // A file-size limit makes writes fail with "File too large" instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader of stdout that goes away (`| head`) must not kill the run before its bookkeeping.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvelin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVELIN_VERSION));
