@@ -31,6 +31,7 @@ struct Settings {
     double refusalTimeoutSeconds{};  // a run whose requests all fail this long gives up
     int listLookahead{};             // list pages in flight ahead of the walk; 1: none
     int maxListPages{};              // a list longer than this is no list: the run fails
+    int maxArticles{};               // more addresses than this in one run: the run fails
 
     static constexpr qint64 kMiB = 1024 * 1024;
 

@@ -64,6 +64,8 @@ constexpr SettingRow kRows[] = {
             "List pages fetched ahead of the walk (1: one at a time)"),
     integer("MaxListPages", "max-list-pages", &Settings::maxListPages, "10000", 1, 1000000,
             "Most list pages a backup reads; a longer list is a failure"),
+    integer("MaxArticles", "max-articles", &Settings::maxArticles, "1000000", 1, 100000000,
+            "Most article or picture addresses one run takes in; more is a failure"),
     mebibytes("MaxPageSize", "max-page-size", &Settings::maxPageBytes, "16", 1, 1024,
               "Largest list or article page, in MiB; a larger one is a failure"),
     mebibytes("MaxPictureSize", "max-picture-size", &Settings::maxPictureBytes, "256", 1, 65536,

@@ -50,6 +50,18 @@ Outcome ListWalk::run() {
             return Failure(line);
         }
         const QStringList& links = list.value();
+        if (seen.size() + links.size() > hooks_.maxLinks) {
+            // Counted before the page's links are taken in: a page of any size is refused whole.
+            QSet<QString> fresh;
+            for (const QString& link : links)
+                if (!seen.contains(link)) fresh.insert(link);
+            if (seen.size() + fresh.size() > hooks_.maxLinks) {
+                const QString line = QStringLiteral(">本次读取的地址超过 %1 个上限，停止读取。")
+                                         .arg(hooks_.maxLinks);
+                sink_.log(line);
+                return Failure(line);
+            }
+        }
         // The run decides which of the links it has not met yet to launch. A page without any
         // (also one without links) is the end only when the next one brings none either: a page
         // may stand empty in the middle of a list.

@@ -45,6 +45,9 @@ struct WalkHooks {
     QString missingNotice;
     int lookahead = 1;     // pages under way at once; 1: the next page only once one is read
     int maxPages = 10000;  // a list that still goes on after this many pages fails
+    // A walk that meets more different links than this fails: what one run takes in stays
+    // bounded whatever the service sends.
+    qsizetype maxLinks = 1000000;
 };
 
 // Walks pages 0, 1, 2 … and adds each link taken to the launch list, once per run. The walk

@@ -89,7 +89,8 @@ public:
                                 list.failureNotice,
                                 list.missingNotice,
                                 settings_.listLookahead,
-                                settings_.maxListPages};
+                                settings_.maxListPages,
+                            settings_.maxArticles};
                 // Lives until every task is done: pages fetched ahead and still under way end
                 // meanwhile.
                 ListWalk walk(std::move(hooks), launches, stop_.get_token(), sink_);

@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
          QStringLiteral("n"), QStringLiteral("80")},
         {QStringLiteral("article-pictures"),
          QStringLiteral("Generated articles show pictures of this host.")},
+        {QStringLiteral("endless"),
+         QStringLiteral("A user whose list never ends: every page shows new articles."),
+         QStringLiteral("name")},
         {QStringLiteral("photo-host"),
          QStringLiteral("Photo host written on album pages (default: this service)."),
          QStringLiteral("url")},
@@ -66,6 +69,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         service.generate(parts[0], parts[1].toInt(), parts.size() > 2 ? parts[2].toInt() : 0);
+    }
+
+    for (const QString& name : parser.values(QStringLiteral("endless"))) {
+        korvelin::sample::SampleUser endless;
+        endless.endlessList = true;
+        service.setUser(name, endless);
     }
 
     const std::string host = parser.value(QStringLiteral("host")).toStdString();
