@@ -1,9 +1,14 @@
 #include "archive/ArticlePage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 
 #include "util/AtomicFile.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
@@ -29,9 +34,9 @@ QString cutToBytes(QString text, qsizetype room) {
 
 // Whether the file at `path` holds exactly `bytes`; false when it cannot be read.
 bool holds(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (QFileInfo(path).size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
-    return file.readAll() == bytes;
+    if (QFileInfo(path).size() != bytes.size()) return false;
+    const auto read = readRegularFile(path, Links::Refuse, bytes.size() + 1);
+    return read && *read == bytes;
 }
 
 // Enough for a title that every article of a diary carries, run after run.
@@ -76,9 +81,13 @@ QByteArray articlePageBytes(QStringView title, QStringView body) {
 bool isCompleteArticlePage(const QString& path) {
     static constexpr char kEnd[] = "\r\n</body>\r\n</html>";
     constexpr qsizetype kEndSize = sizeof(kEnd) - 1;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < kEndSize) return false;
-    return file.seek(file.size() - kEndSize) && file.read(kEndSize) == kEnd;
+    // Never waits on a FIFO in a page's place: that is not a complete page, and is replaced.
+    const auto file = openRegularFile(path, O_RDONLY);
+    struct stat st {};
+    if (!file || ::fstat(file->get(), &st) != 0 || st.st_size < kEndSize) return false;
+    QByteArray end(kEndSize, '\0');
+    return ::pread(file->get(), end.data(), kEndSize, st.st_size - kEndSize) == kEndSize &&
+           end == kEnd;
 }
 
 bool isCompletePage(const QByteArray& page) {

@@ -6,6 +6,7 @@
 
 #include "archive/ArticlePage.h"
 #include "util/AtomicFile.h"
+#include "util/RegularFile.h"
 #include "util/SystemError.h"
 #include "util/WriteAll.h"
 
@@ -151,9 +152,9 @@ std::vector<size_t> newestFirst(const SavedRecord& record) {
 ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const BackupFolder& folder) {
     QString title = entry.title;
     if (const auto path = folder.articlePage(entry.fileName); title.isEmpty() && path) {
-        QFile page(*path);
         // The head comes first; a title longer than this is left to the file name.
-        if (page.open(QIODevice::ReadOnly)) title = titleOfPage(page.read(16 * 1024));
+        if (auto page = readRegularFile(*path, Links::Refuse, 16 * 1024))
+            title = titleOfPage(*page);
     }
     if (title.isEmpty()) {
         title = entry.fileName;

@@ -9,6 +9,7 @@
 #include "archive/ResumeState.h"
 #include "backup/ArticleDownload.h"
 #include "page/ServiceAddress.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
@@ -94,9 +95,9 @@ std::vector<IndexRow> BackupRun::links() const {
 bool BackupRun::lacksPictures(const SavedRecord::Entry& saved, QString& title) const {
     const std::optional<QString> path = folder_.articlePage(saved.fileName);
     if (!path) return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) return false;  // gone: for verify --repair
-    const QByteArray page = file.readAll();
+    auto read = readRegularFile(*path);
+    if (!read) return false;  // gone: for verify --repair
+    const QByteArray page = std::move(read).value();
     if (webPictures(QString::fromUtf8(page), saved.address).isEmpty()) return false;
     if (title.isEmpty()) title = titleOfPage(page);
     return true;

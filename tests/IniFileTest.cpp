@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <random>
 
-#include "config/FileLock.h"
 #include "config/IniFile.h"
 #include "page/Gbk.h"
 #include "support/Printers.h"
+#include "util/FileLock.h"
 
 using namespace korvelin;
 
