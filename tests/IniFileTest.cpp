@@ -193,6 +193,28 @@ TEST(IniFile, WritesAUtf16FileBackInUtf16) {
               utf16le(QStringLiteral("[张三]\r\nlastURL=old\r\n[bob]\r\nlastURL=http://b/1\r\n")));
 }
 
+// A user may keep config.ini elsewhere through a symbolic link: it is read there and written
+// there, and the link stays. Its lock file beside the link is never a link.
+TEST(IniFile, AFileKeptElsewhereThroughALinkIsReadAndWrittenThere) {
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    const QString target = elsewhere.filePath(QStringLiteral("kept.ini"));
+    writeBytes(target, "[alice]\r\nlastURL=old\r\n");
+    ASSERT_TRUE(QFile::link(target, path));
+    EXPECT_EQ(ini::readValue(path, u"alice", u"lastURL").value(), QStringLiteral("old"));
+    ASSERT_TRUE(ini::writeValue(path, u"alice", u"lastURL", u"new"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(fileBytes(target), QByteArray("[alice]\r\nlastURL=new\r\n"));
+
+    ASSERT_TRUE(QFile::link(target, path + QStringLiteral(".lock")));
+    const auto locked = ini::writeValue(path, u"alice", u"lastURL", u"newer");
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().reason(),
+              path + QStringLiteral(".lock: is a symbolic link, not followed"));
+    EXPECT_EQ(fileBytes(target), QByteArray("[alice]\r\nlastURL=new\r\n"));
+}
+
 TEST(IniFile, RefusesAFileOver16MiB) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.ini"));
