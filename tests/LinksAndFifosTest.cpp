@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <csignal>
 #include <future>
@@ -20,24 +19,12 @@
 
 using namespace korvelin;
 using namespace std::chrono_literals;
-using korvelin::test::readAll;
 using korvelin::test::RecordingSink;
+using korvelin::test::snapshot;
 
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-
-// Every file under a folder with its bytes.
-std::map<QString, QByteArray> snapshot(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[path] = readAll(path);
-    }
-    return files;
-}
 
 // What a run said: prepare()'s refusal, or the lines of a run to its end.
 struct RunReport {

@@ -8,6 +8,7 @@
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
+#include "support/Articles.h"
 #include "support/Backups.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
@@ -17,6 +18,8 @@ using namespace korvelin;
 using korvelin::sample::Fault;
 using korvelin::sample::SampleArticle;
 using korvelin::sample::SampleService;
+using korvelin::test::article;
+using korvelin::test::articles;
 using korvelin::test::filesIn;
 using korvelin::test::readAll;
 using korvelin::test::RecordingSink;
@@ -25,17 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-
-SampleArticle article(const QString& id) {
-    return {id, QStringLiteral("标题") + id, QString()};
-}
-
-// Articles a{count} … a1, newest first.
-QList<SampleArticle> articles(int count) {
-    QList<SampleArticle> list;
-    for (int i = count; i >= 1; --i) list.append(article(QStringLiteral("a%1").arg(i)));
-    return list;
-}
 
 // Three articles per list page; pages past the end as the test's parameter says.
 class WalkTest : public test::ServiceTest {
