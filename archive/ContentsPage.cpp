@@ -192,12 +192,12 @@ Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record)
                 slice += rowBytes(contentsEntry(record.entry(i), folder));
                 if (slice.size() < kSlice) continue;
                 if (const int error = writeAll(fd, slice); error != 0)
-                    return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+                    return systemFailure(path, error);
                 slice.clear();
             }
             slice += kFoot;
             if (const int error = writeAll(fd, slice); error != 0)
-                return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+                return systemFailure(path, error);
             return Done{};
         },
         IfExists::Replace);
