@@ -1,11 +1,16 @@
 #include "archive/ArticlePage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
 #include "page/ServiceAddress.h"
 #include "util/AtomicFile.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
@@ -32,17 +37,16 @@ QString cutToBytes(QString text, qsizetype room) {
 // Whether the file at `path` holds a beginning of `bytes` (empty included) that is no whole page:
 // what a cut write of these very bytes leaves. Replacing it loses nothing.
 bool holdsCutCopy(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() >= bytes.size()) return false;
-    const QByteArray held = file.readAll();
-    return !isCompletePage(held) && bytes.startsWith(held);
+    if (QFileInfo(path).size() >= bytes.size()) return false;
+    const auto held = readRegularFile(path, Links::Refuse, bytes.size());
+    return held && !isCompletePage(*held) && bytes.startsWith(*held);
 }
 
 // Whether the file at `path` holds exactly `bytes`; false when it cannot be read.
 bool holds(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (QFileInfo(path).size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
-    return file.readAll() == bytes;
+    if (QFileInfo(path).size() != bytes.size()) return false;
+    const auto read = readRegularFile(path, Links::Refuse, bytes.size() + 1);
+    return read && *read == bytes;
 }
 
 // Enough for a title that every article of a diary carries, run after run.
@@ -86,9 +90,14 @@ QByteArray articlePageBytes(QStringView title, QStringView body) {
 
 bool isCompleteArticlePage(const QString& path) {
     constexpr qsizetype kTail = 4096;  // the foot and whatever an editor added after it
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return file.seek(std::max<qint64>(0, file.size() - kTail)) && isCompletePage(file.read(kTail));
+    // Never waits on a FIFO in a page's place: that is no complete page.
+    const auto file = openRegularFile(path, O_RDONLY);
+    struct stat st {};
+    if (!file || ::fstat(file->get(), &st) != 0) return false;
+    const qsizetype size = qsizetype(std::min<qint64>(kTail, st.st_size));
+    QByteArray tail(size, '\0');
+    return ::pread(file->get(), tail.data(), size_t(size), st.st_size - size) == size &&
+           isCompletePage(tail);
 }
 
 bool isCompletePage(const QByteArray& page) {

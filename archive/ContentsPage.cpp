@@ -6,6 +6,7 @@
 
 #include "archive/ArticlePage.h"
 #include "util/AtomicFile.h"
+#include "util/RegularFile.h"
 #include "util/SystemError.h"
 #include "util/WriteAll.h"
 
@@ -153,10 +154,9 @@ std::vector<size_t> newestFirst(const SavedRecord& record) {
 void removeLegacyPage(const BackupFolder& folder) {
     const QString legacy = folder.legacyContentsPage();
     if (legacy == folder.indexPage()) return;
-    QFile file(legacy);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray start = file.read(1024);
-    file.close();
+    const auto read = readRegularFile(legacy, Links::Refuse, 1024);
+    if (!read) return;
+    const QByteArray& start = *read;
     const QByteArray head(kHead);
     const qsizetype stable = head.indexOf("<title>");
     if (start.startsWith(head.first(stable))) QFile::remove(legacy);
@@ -165,9 +165,9 @@ void removeLegacyPage(const BackupFolder& folder) {
 ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const BackupFolder& folder) {
     QString title = entry.title;
     if (const auto path = folder.articlePage(entry.fileName); title.isEmpty() && path) {
-        QFile page(*path);
         // The head comes first; a title longer than this is left to the file name.
-        if (page.open(QIODevice::ReadOnly)) title = titleOfPage(page.read(16 * 1024));
+        if (auto page = readRegularFile(*path, Links::Refuse, 16 * 1024))
+            title = titleOfPage(*page);
     }
     if (title.isEmpty()) {
         title = entry.fileName;
@@ -205,12 +205,12 @@ Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record)
                 slice += rowBytes(contentsEntry(record.entry(i), folder));
                 if (slice.size() < kSlice) continue;
                 if (const int error = writeAll(fd, slice); error != 0)
-                    return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+                    return systemFailure(path, error);
                 slice.clear();
             }
             slice += kFoot;
             if (const int error = writeAll(fd, slice); error != 0)
-                return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+                return systemFailure(path, error);
             return Done{};
         },
         IfExists::Replace);

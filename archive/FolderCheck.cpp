@@ -12,6 +12,7 @@
 #include "archive/ContentsPage.h"
 #include "archive/IndexPage.h"
 #include "archive/SavedRecord.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
@@ -23,10 +24,9 @@ bool isFileThere(const QString& path) {
 }
 
 Expected<QByteArray> readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
-    return file.readAll();
+    auto bytes = readRegularFile(path);  // a FIFO in a page's place is an error, not a wait
+    if (!bytes) return bytes.error();
+    return std::move(bytes).value();
 }
 
 class Checker {

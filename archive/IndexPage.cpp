@@ -1,7 +1,6 @@
 #include "archive/IndexPage.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +10,14 @@
 #include <cerrno>
 
 #include "archive/HtmlAttributes.h"
+#include "util/FileLock.h"
+#include "util/RegularFile.h"
 #include "util/SystemError.h"
 #include "util/WriteAll.h"
 
 namespace korvelin {
 
 namespace {
-
-Failure failure(const QString& path, int error) {
-    return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
-}
 
 // The locale's long time format without its time-zone field: the desktop's "long time" is
 // hours, minutes and seconds (CLDR's long format adds the zone, which a dated heading omits).
@@ -115,9 +112,9 @@ std::vector<IndexPage::ReadRow> IndexPage::readRows(const QString& text) {
 Outcome IndexPage::open(const QString& path, const QString& userName, const QString& startTime) {
     path_ = path;
     head_ = head(userName, startTime);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT) return failure(path, errno);
-    if (fd >= 0) ::close(fd);
+    // Never through a symbolic link, and a FIFO in its place is an error, not a wait.
+    if (auto page = openRegularFile(path, O_WRONLY | O_APPEND); !page && !page.error().missing())
+        return page.error();
     return Done{};
 }
 
@@ -129,19 +126,18 @@ Outcome IndexPage::append(std::vector<IndexRow>& linkTable) {
 
 Outcome IndexPage::append(size_t count, const std::function<IndexRow(size_t)>& linkAt) {
     if (head_.isEmpty()) return Failure{QStringLiteral("%1: not open").arg(path_)};
-    const QByteArray native = QFile::encodeName(path_);
     bool created = false;
-    int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created = fd >= 0;
+    auto opened = openRegularFile(path_, O_WRONLY | O_APPEND);
+    if (!opened && opened.error().missing()) {
+        opened = openRegularFile(path_, O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
+        created = opened.ok();
     }
-    if (fd < 0) return failure(path_, errno);
+    if (!opened) return opened.error();
     // Other programs that honour locks never write into the middle of this document.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return Failure{QStringLiteral("%1: in use by another program").arg(path_)};
-    }
+    auto locked = FileLock::lockOpenFile(std::move(opened).value());
+    if (!locked) return Failure{QStringLiteral("%1: in use by another program").arg(path_)};
+    FileLock& lock = locked.value();
+    const int fd = lock.fd();
     struct stat before {};
     int error = ::fstat(fd, &before) == 0 ? 0 : errno;
     if (error == 0) {
@@ -161,10 +157,10 @@ Outcome IndexPage::append(size_t count, const std::function<IndexRow(size_t)>& l
         }
         if (error != 0) (void)!::ftruncate(fd, before.st_size);  // never a cut document
     }
-    if (::close(fd) != 0 && error == 0) error = errno;
+    if (const int closed = lock.close(); closed != 0 && error == 0) error = closed;
     if (error != 0) {
-        if (created) ::unlink(native.constData());
-        return failure(path_, error);
+        if (created) ::unlink(QFile::encodeName(path_).constData());
+        return systemFailure(path_, error);
     }
     return Done{};
 }

@@ -10,8 +10,10 @@ namespace korvelin {
 
 Fetched<QString> PictureStore::keep(PageAccess& pages, const QString& address) {
     std::unique_lock lock(mutex_);
-    auto [slot, first] = slots_.try_emplace(address);
-    if (!first) {
+    // Not a structured binding: a lambda below captures the slot.
+    const auto emplaced = slots_.try_emplace(address);
+    const auto slot = emplaced.first;
+    if (!emplaced.second) {
         answered_.wait(lock, [&] { return slot->second.done; });
         if (slot->second.error) return *slot->second.error;
         return pictureFileName(address);

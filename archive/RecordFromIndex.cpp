@@ -7,23 +7,24 @@
 #include "archive/HtmlAttributes.h"
 #include "archive/IndexPage.h"
 #include "page/ServiceAddress.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
 int addFromIndexPage(const BackupFolder& folder, SavedRecord& record) {
-    QFile index(folder.indexPage());
-    if (!index.open(QIODevice::ReadOnly)) return 0;
+    const auto index = readRegularFile(folder.indexPage());
+    if (!index) return 0;
     int added = 0;
-    for (const IndexPage::ReadRow& row : IndexPage::readRows(QString::fromUtf8(index.readAll()))) {
+    for (const IndexPage::ReadRow& row : IndexPage::readRows(QString::fromUtf8(*index))) {
         if (row.webURL.isEmpty() || record.contains(row.webURL)) continue;
         const std::optional<QString> target = localLinkTarget(row.href);
         if (!target || !target->startsWith(QStringLiteral("html/"))) continue;
         const QString fileName = target->mid(5);
         const std::optional<QString> path = folder.articlePage(fileName);
         if (!path || record.addressOfFile(fileName) || !isCompleteArticlePage(*path)) continue;
-        QFile page(*path);
         QString title;
-        if (page.open(QIODevice::ReadOnly)) title = titleOfPage(page.read(16 * 1024));
+        if (const auto head = readRegularFile(*path, Links::Refuse, 16 * 1024))
+            title = titleOfPage(*head);
         if (title.isEmpty()) title = row.title;
         record.add({QFileInfo(*path).lastModified(), row.webURL, fileName, title});
         ++added;

@@ -9,6 +9,7 @@
 
 #include "page/ServiceAddress.h"
 #include "util/AtomicFile.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
@@ -114,12 +115,10 @@ QByteArray lineOf(const SavedRecord::Entry& entry) {
 
 // The file's bytes; empty when there is no file.
 Expected<QByteArray> readRecord(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) return QByteArray();
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("%1: %2").arg(
-            path, QFileInfo(path).isDir() ? QStringLiteral("is a folder") : file.errorString())};
-    return file.readAll();
+    auto bytes = readRegularFile(path);
+    if (!bytes && bytes.error().missing()) return QByteArray();
+    if (!bytes) return bytes.error();
+    return std::move(bytes).value();
 }
 
 }  // namespace

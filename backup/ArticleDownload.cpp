@@ -8,6 +8,7 @@
 #include "archive/ArticlePage.h"
 #include "archive/IndexPage.h"
 #include "util/AtomicFile.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
@@ -148,12 +149,9 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
     if (!path)
         return failedOutcome(id, QStringLiteral("保存失败"), url,
                              QStringLiteral("文件名 %1 指向 html 文件夹之外").arg(fileName));
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failedOutcome(id, QStringLiteral("保存失败"), url,
-                             QStringLiteral("%1: %2").arg(*path, file.errorString()));
-    const QByteArray saved = file.readAll();
-    file.close();
+    auto read = readRegularFile(*path);
+    if (!read) return failedOutcome(id, QStringLiteral("保存失败"), url, read.error().reason());
+    const QByteArray saved = std::move(read).value();
     // Only the body holds pictures: the head and the foot stay byte for byte.
     const qsizetype bodyStart = saved.indexOf("<body>\r\n");
     const qsizetype bodyEnd = saved.lastIndexOf("\r\n</body>");

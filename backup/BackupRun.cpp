@@ -12,6 +12,7 @@
 #include "archive/ResumeState.h"
 #include "backup/ArticleDownload.h"
 #include "page/ServiceAddress.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
@@ -143,10 +144,9 @@ std::vector<IndexRow> BackupRun::links() const {
 bool BackupRun::showsWebPictures(const SavedRecord::Entry& saved) const {
     const std::optional<QString> path = folder_.articlePage(saved.fileName);
     if (!path) return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) return false;  // gone: for verify --repair
-    const QByteArray page = file.readAll();
-    return !webPictures(QString::fromUtf8(page), saved.address).isEmpty();
+    auto read = readRegularFile(*path);
+    if (!read) return false;  // gone: for verify --repair
+    return !webPictures(QString::fromUtf8(read.value()), saved.address).isEmpty();
 }
 
 void BackupRun::begin(RunOutcome& outcome) {

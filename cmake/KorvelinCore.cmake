@@ -6,11 +6,11 @@ get_filename_component(korvelin_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 add_library(korvelin_core STATIC
     ${korvelin_root}/util/AtomicFile.cpp
     ${korvelin_root}/util/Folder.cpp
-    ${korvelin_root}/util/FolderLock.cpp
+    ${korvelin_root}/util/FileLock.cpp
+    ${korvelin_root}/util/RegularFile.cpp
     ${korvelin_root}/util/Durable.cpp
     ${korvelin_root}/util/WriteAll.cpp
     ${korvelin_root}/config/IniEncoding.cpp
-    ${korvelin_root}/config/FileLock.cpp
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp
     ${korvelin_root}/config/SettingsTable.cpp

@@ -1,17 +1,20 @@
 #include "config/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
-#include "config/FileLock.h"
 #include "config/IniEncoding.h"
 #include "util/Durable.h"
+#include "util/FileLock.h"
+#include "util/RegularFile.h"
+#include "util/SystemError.h"
 #include "util/WriteAll.h"
 
 namespace korvelin::ini {
@@ -108,10 +111,6 @@ QByteArray withValueIn(const EncodedText& file, QStringView section, QStringView
     return bytes.left(after.end) + closing + entry + eol + bytes.mid(after.end);
 }
 
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 }  // namespace
 
 QString valueIn(QStringView text, QStringView section, QStringView key) {
@@ -155,25 +154,26 @@ QByteArray withValueInBytes(QByteArray bytes, QStringView section, QStringView k
 }
 
 Expected<QByteArray> readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
-    // Read up to one chunk past the limit, so a file that grows or misstates its size is caught
-    // too; in chunks, since read(limit) would reserve the whole limit for a file of a few lines.
-    QByteArray bytes;
-    while (file.size() <= kMaxFileBytes && bytes.size() <= kMaxFileBytes) {
-        const QByteArray chunk = file.read(64 * 1024);
-        if (chunk.isEmpty()) break;
-        bytes += chunk;
+    // A link is followed (config.ini may be kept elsewhere); a FIFO in its place is an error,
+    // not a wait.
+    auto file = openRegularFile(path, O_RDONLY, Links::Follow);
+    if (!file) {
+        if (file.error().missing()) return QByteArray();
+        return file.error();
     }
-    if (file.size() > kMaxFileBytes || bytes.size() > kMaxFileBytes)
+    // Read up to one chunk past the limit, so a file that grows or misstates its size is caught
+    // too.
+    struct stat st {};
+    const qint64 size = ::fstat(file->get(), &st) == 0 ? qint64(st.st_size) : 0;
+    QByteArray bytes;
+    int error = 0;
+    if (size <= kMaxFileBytes) error = readAllFrom(file->get(), bytes, kMaxFileBytes + 64 * 1024);
+    if (size > kMaxFileBytes || bytes.size() > kMaxFileBytes)
         return Failure{QStringLiteral("%1: larger than 16 MiB (%2 bytes), refused; move it away "
                                       "or trim it")
                            .arg(path)
-                           .arg(std::max<qint64>(file.size(), bytes.size()))};
-    if (file.error() != QFileDevice::NoError)
-        return Failure{QStringLiteral("%1: %2").arg(path, file.errorString())};
+                           .arg(std::max<qint64>(size, bytes.size()))};
+    if (error != 0) return systemFailure(path, error);
     return bytes;
 }
 
@@ -197,7 +197,7 @@ Outcome writeValue(const QString& path, QStringView section, QStringView key, QS
         return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
     if (const int error = writeAll(int(out.handle()), bytes); error != 0) {
         out.cancelWriting();
-        return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+        return systemFailure(path, error);
     }
     if (!out.commit()) return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
     // commit() syncs the file before renaming it into place; the rename needs its folder synced.

@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_set>
+
+#include "util/SystemError.h"
 
 namespace korvelin {
 
@@ -147,8 +148,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
             const ssize_t w = ::write(t.fd, data + written, n - written);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) {
-                t.refusal = FetchError{FetchError::Kind::FileWrite, 0,
-                                       QString::fromLocal8Bit(std::strerror(errno))};
+                t.refusal = FetchError{FetchError::Kind::FileWrite, 0, systemReason(errno)};
                 return 0;
             }
             written += size_t(w);

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <random>
 
 #include "page/PageText.h"
+#include "util/SystemError.h"
 
 namespace korvelin {
 
@@ -117,8 +117,7 @@ Fetched<qint64> PageAccess::downloadTo(const QString& url, int fd) {
         [&]() -> Fetched<Response> {
             // Each try starts on an empty file, so a retry never leaves an earlier try's bytes.
             if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-                return FetchError{FetchError::Kind::FileWrite, 0,
-                                  QString::fromLocal8Bit(std::strerror(errno))};
+                return FetchError{FetchError::Kind::FileWrite, 0, systemReason(errno)};
             return http_.getToFile(url, fd, pictureOptions());
         },
         [](const Response& answer) -> Fetched<qint64> { return answer.bodyBytes; });

@@ -24,8 +24,8 @@
 #include "run/RunOutcome.h"
 #include "run/TaskTracker.h"
 #include "util/Durable.h"
+#include "util/FileLock.h"
 #include "util/Folder.h"
-#include "util/FolderLock.h"
 
 namespace korvelin {
 
@@ -174,7 +174,7 @@ protected:
                     QStringLiteral(">无法在文件夹中写入文件 %1").arg(writable.error().reason()));
         }
         lockPath_ = lockPath;
-        auto taken = FolderLock::take(lockPath_);
+        auto taken = FileLock::take(lockPath_);
         if (!taken) {
             const LockFailure& why = taken.error();
             if (!why.busy)
@@ -245,7 +245,7 @@ private:
             .append(text.tail);
     }
 
-    std::optional<FolderLock> lock_;  // held from prepare() until the run ends or is destroyed
+    std::optional<FileLock> lock_;  // held from prepare() until the run ends or is destroyed
     QString lockPath_;
     QStringList createdFolders_;  // by prepare(), in order of creation
     bool missing_ = false;

@@ -9,16 +9,12 @@
 
 #include "archive/ArticlePage.h"
 #include "run/UserName.h"
+#include "support/Files.h"
 #include "support/Printers.h"
 
 using namespace korvelin;
 
-namespace {
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-}  // namespace
+using korvelin::test::readAll;
 
 TEST(FileNameRule, MakesStemsTheFileSystemTakes) {
     struct Case {

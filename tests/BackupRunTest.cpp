@@ -3,6 +3,7 @@
 #include "archive/ArticlePage.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
+#include "support/Articles.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 
@@ -10,6 +11,7 @@ using namespace korvelin;
 using korvelin::sample::Fault;
 using korvelin::sample::SampleArticle;
 using korvelin::sample::SampleService;
+using korvelin::test::articles;
 using korvelin::test::filesIn;
 using korvelin::test::readAll;
 using korvelin::test::RecordingSink;
@@ -17,14 +19,6 @@ using korvelin::test::RecordingSink;
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-
-QList<SampleArticle> articles(int count, const QString& prefix = QStringLiteral("a")) {
-    QList<SampleArticle> list;  // newest first
-    for (int i = count; i >= 1; --i)
-        list.append({prefix + QString::number(i), QStringLiteral("标题%1%2").arg(prefix).arg(i),
-                     QString()});
-    return list;
-}
 
 class BackupRunTest : public test::ServiceTest {
 protected:

@@ -21,16 +21,11 @@ using namespace korvelin;
 using korvelin::test::filesIn;
 using korvelin::test::readAll;
 using korvelin::test::RecordingSink;
+using korvelin::test::writeFile;
 
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
 
 class DurabilityTest : public test::ServiceTest {
 protected:

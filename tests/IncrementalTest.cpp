@@ -5,6 +5,7 @@
 #include "config/IniFile.h"
 #include "config/SettingsTable.h"
 #include "page/ServiceAddress.h"
+#include "support/Articles.h"
 #include "support/Backups.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -13,6 +14,8 @@ using namespace korvelin;
 using korvelin::sample::Fault;
 using korvelin::sample::SampleArticle;
 using korvelin::sample::SampleService;
+using korvelin::test::article;
+using korvelin::test::articles;
 using korvelin::test::filesIn;
 using korvelin::test::readAll;
 using korvelin::test::RecordingSink;
@@ -20,18 +23,6 @@ using korvelin::test::RecordingSink;
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-
-SampleArticle article(const QString& id, const QString& title) {
-    return {id, title, QStringLiteral("<p>正文 %1</p>").arg(id)};
-}
-
-QList<SampleArticle> articles(int count, const QString& prefix = QStringLiteral("a")) {
-    QList<SampleArticle> list;  // newest first
-    for (int i = count; i >= 1; --i)
-        list.append(
-            article(prefix + QString::number(i), QStringLiteral("标题%1%2").arg(prefix).arg(i)));
-    return list;
-}
 
 class IncrementalTest : public test::ServiceTest {
 protected:

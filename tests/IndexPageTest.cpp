@@ -4,13 +4,12 @@
 #include <QTimeZone>
 #include <csignal>
 #include <algorithm>
-#include <cctype>
-#include <map>
 #include <random>
 
 #include "backup/BackupRun.h"
 #include "archive/IndexPage.h"
 #include "config/IniFile.h"
+#include "support/BrowserLinks.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 
@@ -53,75 +52,6 @@ QByteArray row(const QString& web, const QString& file, const QString& title) {
     return "<tr><td><a href=\"" + web.toUtf8() +
            "\" target=_blank>[原网页]</a></td><td><a href=\"html/" + file.toUtf8() +
            ".html\" target=_blank>" + title.toUtf8() + "</a></td></tr>\r\n";
-}
-
-// An attribute value as a browser reads it: line breaks normalised, then character references
-// decoded (named ones with or without ";" where the legacy rule allows, numeric ones).
-QString decodeAttribute(const QString& value) {
-    static const std::map<QString, QString> named = {
-        {QStringLiteral("amp"), QStringLiteral("&")},
-        {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},
-        {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("copy"), QStringLiteral("©")},
-        {QStringLiteral("nbsp"), QString(QChar(0xA0))},
-        {QStringLiteral("apos"), QStringLiteral("'")},
-    };
-    QString text = value;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'&') {
-            out += text[i];
-            continue;
-        }
-        qsizetype end = i + 1;
-        if (end < text.size() && text[end] == u'#') {
-            const bool hex =
-                end + 1 < text.size() && (text[end + 1] == u'x' || text[end + 1] == u'X');
-            qsizetype digits = end + (hex ? 2 : 1);
-            qsizetype stop = digits;
-            while (stop < text.size() &&
-                   (hex ? isxdigit(text[stop].unicode()) : text[stop].isDigit()))
-                ++stop;
-            if (stop > digits) {
-                out +=
-                    QChar(char16_t(text.mid(digits, stop - digits).toUInt(nullptr, hex ? 16 : 10)));
-                i = stop < text.size() && text[stop] == u';' ? stop : stop - 1;
-                continue;
-            }
-        }
-        while (end < text.size() && text[end].isLetterOrNumber() && text[end].unicode() < 128)
-            ++end;
-        const auto ref = named.find(text.mid(i + 1, end - i - 1));
-        const bool semicolon = end < text.size() && text[end] == u';';
-        if (ref != named.end() && (semicolon || end == text.size() ||
-                                   (text[end] != u'=' && !text[end].isLetterOrNumber()))) {
-            out += ref->second;
-            i = semicolon ? end : end - 1;
-        } else {
-            out += u'&';
-        }
-    }
-    return out;
-}
-
-// A relative URL path as a browser turns it into a file name: tabs and line breaks dropped,
-// "%XX" decoded into bytes, the bytes read as UTF-8; a "%" without two hex digits stays.
-QString filePathOf(const QString& href) {
-    QByteArray bytes = href.toUtf8();
-    bytes.replace('\t', "").replace('\n', "").replace('\r', "");
-    QByteArray out;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '%' && i + 2 < bytes.size() && isxdigit(uchar(bytes[i + 1])) &&
-            isxdigit(uchar(bytes[i + 2]))) {
-            out += char(bytes.mid(i + 1, 2).toInt(nullptr, 16));
-            i += 2;
-        } else {
-            out += bytes[i];
-        }
-    }
-    return QString::fromUtf8(out);
 }
 
 class IndexPageTest : public test::ServiceTest {
@@ -191,7 +121,7 @@ TEST_F(IndexPageTest, EveryLocalLinkOpensThePageAsABrowserReadsIt) {
     for (qsizetype at = text.indexOf(local); at >= 0; at = text.indexOf(local, at + 1)) {
         const qsizetype start = at + local.size() - 5;
         const QString href = text.mid(start, text.indexOf(u'"', start) - start);
-        const QString file = filePathOf(decodeAttribute(href));
+        const QString file = test::fileABrowserOpens(href);
         EXPECT_TRUE(QFileInfo(dir() + QStringLiteral("/alice/") + file).isFile())
             << href.toStdString() << " -> " << file.toStdString();
         opened.append(file);

@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <random>
 
-#include "config/FileLock.h"
 #include "config/IniFile.h"
 #include "page/Gbk.h"
+#include "support/Files.h"
 #include "support/Printers.h"
+#include "util/FileLock.h"
 
 using namespace korvelin;
+using korvelin::test::readAll;
+using korvelin::test::writeFile;
 
 TEST(IniText, ReadsWithPrivateProfileSemantics) {
     const QString text = QStringLiteral(
@@ -98,17 +101,6 @@ QByteArray garbage(int size) {
     return bytes;
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // In a death-test child: writes config.ini under a file-size limit and reports on stderr.
 [[noreturn]] void writeUnderSizeLimit(const QString& path, rlim_t limit) {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -186,11 +178,33 @@ TEST(IniBytes, BinaryGarbageDoesNotGrow) {
 TEST(IniFile, WritesAUtf16FileBackInUtf16) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.ini"));
-    writeBytes(path, utf16le(QStringLiteral("[张三]\r\nlastURL=old\r\n")));
+    writeFile(path, utf16le(QStringLiteral("[张三]\r\nlastURL=old\r\n")));
     EXPECT_EQ(ini::readValue(path, u"张三", u"lastURL").value(), QStringLiteral("old"));
     ASSERT_TRUE(ini::writeValue(path, u"bob", u"lastURL", u"http://b/1"));
-    EXPECT_EQ(fileBytes(path),
+    EXPECT_EQ(readAll(path),
               utf16le(QStringLiteral("[张三]\r\nlastURL=old\r\n[bob]\r\nlastURL=http://b/1\r\n")));
+}
+
+// A user may keep config.ini elsewhere through a symbolic link: it is read there and written
+// there, and the link stays. Its lock file beside the link is never a link.
+TEST(IniFile, AFileKeptElsewhereThroughALinkIsReadAndWrittenThere) {
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    const QString target = elsewhere.filePath(QStringLiteral("kept.ini"));
+    writeFile(target, "[alice]\r\nlastURL=old\r\n");
+    ASSERT_TRUE(QFile::link(target, path));
+    EXPECT_EQ(ini::readValue(path, u"alice", u"lastURL").value(), QStringLiteral("old"));
+    ASSERT_TRUE(ini::writeValue(path, u"alice", u"lastURL", u"new"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("[alice]\r\nlastURL=new\r\n"));
+
+    ASSERT_TRUE(QFile::link(target, path + QStringLiteral(".lock")));
+    const auto locked = ini::writeValue(path, u"alice", u"lastURL", u"newer");
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().reason(),
+              path + QStringLiteral(".lock: is a symbolic link, not followed"));
+    EXPECT_EQ(readAll(target), QByteArray("[alice]\r\nlastURL=new\r\n"));
 }
 
 TEST(IniFile, RefusesAFileOver16MiB) {
@@ -225,10 +239,10 @@ TEST(IniFile, AFullDiskIsReportedByItsCauseAndKeepsTheFile) {
     const QByteArray before = "[other]\r\nlastURL=" + QByteArray(3000, 'k') + "\r\n";
     for (rlim_t limit : {rlim_t(0), rlim_t(1024)}) {
         SCOPED_TRACE(limit);
-        writeBytes(path, before);
+        writeFile(path, before);
         EXPECT_EXIT(writeUnderSizeLimit(path, limit), testing::ExitedWithCode(0),
                     "config.ini: File too large");
-        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(readAll(path), before);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("config.ini")});
     }

@@ -1,5 +1,4 @@
 // verify finds what a backup folder lacks without a request, and --repair fetches exactly that.
-#include <QDirIterator>
 
 #include "archive/ArticlePage.h"
 #include "archive/ArticlePictures.h"
@@ -15,21 +14,11 @@ using namespace korvelin;
 using korvelin::sample::SampleArticle;
 using korvelin::sample::SampleService;
 using korvelin::test::readAll;
+using korvelin::test::snapshot;
 
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-
-// Every file under a folder by its relative path, with its bytes.
-std::map<QString, QByteArray> snapshot(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = readAll(path);
-    }
-    return files;
-}
 
 struct Damaging {
     const char* name;

@@ -8,9 +8,7 @@
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
-#include "page/Pacer.h"
-#include "run/LaunchList.h"
-#include "run/OneLineSink.h"
+#include "support/Articles.h"
 #include "support/Backups.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
@@ -20,6 +18,8 @@ using namespace korvelin;
 using korvelin::sample::Fault;
 using korvelin::sample::SampleArticle;
 using korvelin::sample::SampleService;
+using korvelin::test::article;
+using korvelin::test::articles;
 using korvelin::test::filesIn;
 using korvelin::test::readAll;
 using korvelin::test::RecordingSink;
@@ -28,17 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-
-SampleArticle article(const QString& id) {
-    return {id, QStringLiteral("标题") + id, QString()};
-}
-
-// Articles a{count} … a1, newest first.
-QList<SampleArticle> articles(int count) {
-    QList<SampleArticle> list;
-    for (int i = count; i >= 1; --i) list.append(article(QStringLiteral("a%1").arg(i)));
-    return list;
-}
 
 // Three articles per list page; pages past the end as the test's parameter says.
 class WalkTest : public test::ServiceTest {
@@ -381,57 +370,7 @@ TEST_F(WalkTest, TheCommandLineExitsOneWhenTheServiceKeepsRefusing) {
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/config.ini")));
 }
 
-TEST(PacerRefusal, RefusesOnlyAfterFailingForTheWholeTimeWithoutASuccess) {
-    Pacer pacer(2, {}, 0.2);
-    ASSERT_TRUE(pacer.acquire());
-    pacer.release(false);
-    std::this_thread::sleep_for(120ms);
-    ASSERT_TRUE(pacer.acquire());
-    pacer.release(true);  // a success starts the count again
-    ASSERT_TRUE(pacer.acquire());
-    pacer.release(false);
-    std::this_thread::sleep_for(120ms);
-    EXPECT_FALSE(pacer.refused());
-    EXPECT_FALSE(pacer.sleepFor(10));  // ends when the time is up, not after ten seconds
-    EXPECT_TRUE(pacer.refused());
-    EXPECT_FALSE(pacer.acquire(Pacer::Lane::List));
-}
-
-TEST(PacerLanes, ListPagesWaitOutPausesButNeverQueueBehindDownloads) {
-    Pacer pacer(1, {});
-    ASSERT_TRUE(pacer.acquire());  // the one download slot is taken
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(pacer.acquire(Pacer::Lane::List));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
-    pacer.release(true, Pacer::Lane::List);
-    pacer.release(true);
-
-    pacer.throttle(0.15);
-    ASSERT_TRUE(pacer.acquire(Pacer::Lane::List));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 140ms);
-}
-
-TEST(PacerLanes, AFreedSlotGoesToARequestWaitingForIt) {
-    Pacer pacer(1, {});
-    ASSERT_TRUE(pacer.acquire());
-    std::atomic<int> got = 0;
-    std::thread second([&] { got = pacer.acquire() ? 1 : -1; });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(got, 0);
-    pacer.release(true);
-    second.join();  // a lost wake-up would hang here
-    EXPECT_EQ(got, 1);
-    pacer.release(true);
-}
-
 // --- Log lines --------------------------------------------------------------------------------
-
-TEST(OneLine, ControlCharactersAndLineSeparatorsBecomeSpaces) {
-    EXPECT_EQ(oneLine(QStringLiteral("1 a\r\n>备份完成\tb")), QStringLiteral("1 a  >备份完成 b"));
-    EXPECT_EQ(oneLine(QString::fromUtf16(u"x\u0000\u001f\u007f\u0085\u2028\u2029y", 8)),
-              QStringLiteral("x      y"));
-    EXPECT_EQ(oneLine(QStringLiteral("第一篇 \u00a0ok")), QStringLiteral("第一篇 \u00a0ok"));
-}
 
 TEST_F(WalkTest, ATitleWithALineBreakIsLoggedAsOneLine) {
     service.setUser(kUser,
@@ -515,36 +454,6 @@ TEST_F(WalkTest, AStopEndsTheRunWhileListPagesFetchedAheadHang) {
     ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(run.summary().cancelled);
     service.stop();  // ends the hanging answers
-}
-
-TEST(LaunchListTest, KeepsEachLinkOnceInOrderAndHandsThemOutUntilClosed) {
-    LaunchList list;
-    std::vector<QString> added;
-    for (int i = 0; i < 5000; ++i) {
-        // Most share the first link's folder, which is stored once; some do not.
-        const int n = i % 3000;
-        const QString link = n % 7 == 3 ? QStringLiteral("http://other/%1").arg(n)
-                                        : QStringLiteral("http://h/u/blog/item/%1.html").arg(n);
-        const bool isNew = list.add(link);
-        EXPECT_EQ(isNew, i < 3000);
-        if (isNew) added.push_back(link);
-    }
-    EXPECT_EQ(list.size(), 3000);
-    EXPECT_TRUE(list.contains(QStringLiteral("http://h/u/blog/item/2998.html")));
-    EXPECT_FALSE(list.contains(QStringLiteral("http://h/u/blog/item/3000.html")));
-    EXPECT_FALSE(list.contains(QStringLiteral("http://h/u/blog/item/")));
-    EXPECT_FALSE(list.contains(QStringLiteral("http://h/u/blog/item/3.html")));
-    EXPECT_TRUE(list.contains(QStringLiteral("http://other/3")));
-    EXPECT_TRUE(list.add(QString()));  // the empty link counts once like any other
-    EXPECT_FALSE(list.add(QString()));
-
-    list.close();
-    int expected = 0;
-    while (auto next = list.take()) {
-        EXPECT_EQ(next->second, next->first < 3000 ? added[size_t(next->first)] : QString());
-        EXPECT_EQ(next->first, expected++);
-    }
-    EXPECT_EQ(expected, 3001);
 }
 
 }  // namespace

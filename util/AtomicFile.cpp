@@ -47,7 +47,8 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
 
 bool isNonEmptyFile(const QString& path) {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+    // lstat: a symbolic link is never the file written here, so it is replaced, not kept.
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
            st.st_size > 0;
 }
 
@@ -57,7 +58,7 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
         path,
         [&](int fd) -> Outcome {
             if (const int error = writeAll(fd, bytes); error != 0)
-                return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+                return systemFailure(path, error);
             return Done{};
         },
         ifExists, isComplete);
@@ -65,16 +66,16 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
 
 Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
                                           IfExists ifExists, const IsComplete& isComplete) {
-    auto failure = [&](int error) {
-        return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
-    };
     const bool keep = ifExists == IfExists::Keep;
-    const bool present = QFileInfo::exists(path);
+    // Anything at the path counts, a dangling link too: the rename below replaces a link
+    // rather than writing through it.
+    struct stat st {};
+    const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     if (keep && present && isComplete(path)) return WriteResult{true};
 
     QByteArray temp;
     const int fd = createTemp(QFileInfo(path).absolutePath(), temp);
-    if (fd < 0) return failure(errno);
+    if (fd < 0) return systemFailure(path, errno);
     if (Outcome filled = fill(fd); !filled) {
         ::close(fd);
         ::unlink(temp.constData());
@@ -83,7 +84,7 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& f
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
-        return failure(error);
+        return systemFailure(path, error);
     }
 
     const QByteArray target = QFile::encodeName(path);
@@ -96,7 +97,7 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& f
     const int error = errno;
     ::unlink(temp.constData());
     if (keep && error == EEXIST && isComplete(path)) return WriteResult{true};
-    return failure(error);
+    return systemFailure(path, error);
 }
 
 }  // namespace korvelin

@@ -18,15 +18,17 @@ inline constexpr char kTempSuffix[] = ".part";
 // Whether an existing file at a path is whole (for IfExists::Keep).
 using IsComplete = std::function<bool(const QString& path)>;
 
-// Not empty: all that can be known of a file the program wrote in one piece.
+// Not empty: all that can be known of a file the program wrote in one piece. A symbolic link
+// is not such a file.
 bool isNonEmptyFile(const QString& path);
 
 // Writes bytes to a hidden temporary file beside `path` and renames it into place, so that no
 // reader ever sees a partial file. The file is created 0666 less the umask. With IfExists::Keep
 // an existing file that `isComplete` accepts wins atomically and the result says so; one it does
-// not accept (cut short by a crash) is replaced. A failure leaves nothing behind and names the
-// file and the reason. Nothing is synced here: a run syncs the file system once before anything
-// vouches for its files (see syncFileSystems()).
+// not accept (cut short by a crash) is replaced. A symbolic link at `path` is replaced, never
+// written through. A failure leaves nothing behind and names the file and the reason. Nothing
+// is synced here: a run syncs the file system once before anything vouches for its files (see
+// syncFileSystems()).
 struct WriteResult {
     bool existed = false;  // a complete file was there already and was kept
 };

@@ -12,20 +12,12 @@
 
 namespace korvelin {
 
-namespace {
-
-Failure failure(const QString& folder, int error) {
-    return Failure{QStringLiteral("%1: %2").arg(folder, systemReason(error))};
-}
-
-}  // namespace
-
 Outcome syncFileSystems(const QStringList& folders) {
     std::set<dev_t> done;
     for (const QString& folder : folders) {
         const int fd =
             ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return failure(folder, errno);
+        if (fd < 0) return systemFailure(folder, errno);
         struct stat st {};
         int error = 0;
         if (::fstat(fd, &st) != 0)
@@ -33,7 +25,7 @@ Outcome syncFileSystems(const QStringList& folders) {
         else if (done.insert(st.st_dev).second && ::syncfs(fd) != 0)
             error = errno;  // since Linux 5.8 a failed write-back is reported here
         ::close(fd);
-        if (error != 0) return failure(folder, error);
+        if (error != 0) return systemFailure(folder, error);
     }
     return Done{};
 }
@@ -41,10 +33,10 @@ Outcome syncFileSystems(const QStringList& folders) {
 Outcome syncFolder(const QString& folder) {
     const int fd =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return failure(folder, errno);
+    if (fd < 0) return systemFailure(folder, errno);
     const int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    if (error != 0) return failure(folder, error);
+    if (error != 0) return systemFailure(folder, error);
     return Done{};
 }
 

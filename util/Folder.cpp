@@ -14,14 +14,6 @@
 
 namespace korvelin {
 
-namespace {
-
-Failure failure(const QString& path, int error) {
-    return Failure(QStringLiteral("%1: %2").arg(path, systemReason(error)));
-}
-
-}  // namespace
-
 Outcome makeFolder(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0777) == 0) return Done{};
@@ -29,7 +21,7 @@ Outcome makeFolder(const QString& path) {
     struct stat st {};
     if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         return Done{};
-    return failure(path, error);
+    return systemFailure(path, error);
 }
 
 Outcome checkWritable(const QString& folder) {
@@ -38,10 +30,10 @@ Outcome checkWritable(const QString& folder) {
         folder + u'/' + QLatin1String(kTempPrefix) + QStringLiteral("probe-") +
         QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1String(kTempSuffix));
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return failure(folder, errno);
+    if (fd < 0) return systemFailure(folder, errno);
     ::close(fd);
     // Another run's clean-up may have taken it already.
-    if (::unlink(probe.constData()) != 0 && errno != ENOENT) return failure(folder, errno);
+    if (::unlink(probe.constData()) != 0 && errno != ENOENT) return systemFailure(folder, errno);
     return Done{};
 }
 

@@ -15,7 +15,7 @@ Outcome makeFolder(const QString& path);
 Outcome checkWritable(const QString& folder);
 
 // Removes the temporary files of writers that are gone (see AtomicFile.h). Only for a folder
-// whose writers are all shut out, e.g. by a FolderLock. Returns how many were removed.
+// whose writers are all shut out, e.g. by a FileLock. Returns how many were removed.
 int removeLeftovers(const QString& folder);
 
 }  // namespace korvelin

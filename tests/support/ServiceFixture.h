@@ -7,20 +7,12 @@
 #include <QTemporaryDir>
 #include <string_view>
 
+#include "Files.h"
 #include "RecordingSink.h"
 #include "SampleService.h"
 #include "config/Settings.h"
 
 namespace korvelin::test {
-
-inline QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline QStringList filesIn(const QString& dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
 
 // An in-process sample service on a free port and an empty program folder per test.
 class ServiceTest : public ::testing::Test {

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "page/Pacer.h"
+
+using namespace korvelin;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(PacerRefusal, RefusesOnlyAfterFailingForTheWholeTimeWithoutASuccess) {
+    Pacer pacer(2, {}, 0.2);
+    ASSERT_TRUE(pacer.acquire());
+    pacer.release(false);
+    std::this_thread::sleep_for(120ms);
+    ASSERT_TRUE(pacer.acquire());
+    pacer.release(true);  // a success starts the count again
+    ASSERT_TRUE(pacer.acquire());
+    pacer.release(false);
+    std::this_thread::sleep_for(120ms);
+    EXPECT_FALSE(pacer.refused());
+    EXPECT_FALSE(pacer.sleepFor(10));  // ends when the time is up, not after ten seconds
+    EXPECT_TRUE(pacer.refused());
+    EXPECT_FALSE(pacer.acquire(Pacer::Lane::List));
+}
+
+TEST(PacerLanes, ListPagesWaitOutPausesButNeverQueueBehindDownloads) {
+    Pacer pacer(1, {});
+    ASSERT_TRUE(pacer.acquire());  // the one download slot is taken
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pacer.acquire(Pacer::Lane::List));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms);
+    pacer.release(true, Pacer::Lane::List);
+    pacer.release(true);
+
+    pacer.throttle(0.15);
+    ASSERT_TRUE(pacer.acquire(Pacer::Lane::List));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 140ms);
+}
+
+TEST(PacerLanes, AFreedSlotGoesToARequestWaitingForIt) {
+    Pacer pacer(1, {});
+    ASSERT_TRUE(pacer.acquire());
+    std::atomic<int> got = 0;
+    std::thread second([&] { got = pacer.acquire() ? 1 : -1; });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(got, 0);
+    pacer.release(true);
+    second.join();  // a lost wake-up would hang here
+    EXPECT_EQ(got, 1);
+    pacer.release(true);
+}
+
+}  // namespace

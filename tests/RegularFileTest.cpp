@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <list>
+
+#include "support/Printers.h"
+#include "util/RegularFile.h"
+
+using namespace korvelin;
+
+namespace {
+
+class RegularFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QFile file(path("file"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bytes of a file");
+        file.close();
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        ASSERT_EQ(::mkfifo(native("fifo"), 0600), 0);
+        ASSERT_EQ(::symlink(native("file"), native("link")), 0);
+        ASSERT_EQ(::symlink(native("gone"), native("dangling")), 0);
+    }
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    const char* native(const char* name) {
+        names_.push_back(QFile::encodeName(path(name)));
+        return names_.back().constData();
+    }
+
+    QTemporaryDir dir;
+
+private:
+    std::list<QByteArray> names_;
+};
+
+// What stands at the path decides, at once: a FIFO is never waited on, a link never followed
+// unless asked, and nothing is created where a dangling link points.
+TEST_F(RegularFileTest, OpensOnlyARegularFileAndSaysWhatIsThereInstead) {
+    struct Case {
+        const char* name;
+        int flags;
+        Links links;
+        QString said;  // after "PATH: "; empty: opens
+    };
+    const QString link = QStringLiteral("is a symbolic link, not followed");
+    const QString notRegular = QStringLiteral("is not a regular file");
+    for (const Case& c : std::initializer_list<Case>{
+             {"file", O_RDONLY, Links::Refuse, {}},
+             {"file", O_WRONLY | O_APPEND, Links::Refuse, {}},
+             {"link", O_RDONLY, Links::Refuse, link},
+             {"link", O_RDONLY, Links::Follow, {}},
+             {"link", O_RDWR | O_CREAT, Links::Refuse, link},
+             {"dangling", O_RDWR | O_CREAT, Links::Refuse, link},
+             {"dangling", O_WRONLY | O_APPEND | O_CREAT | O_EXCL, Links::Refuse, link},
+             {"fifo", O_RDONLY, Links::Refuse, notRegular},
+             {"fifo", O_WRONLY | O_APPEND, Links::Refuse, notRegular},
+             {"fifo", O_RDWR | O_CREAT, Links::Refuse, notRegular},
+             {"folder", O_RDONLY, Links::Refuse, QStringLiteral("is a folder")},
+             {"folder", O_WRONLY | O_APPEND, Links::Refuse, QStringLiteral("is a folder")},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.name << " flags " << c.flags);
+        auto opened = openRegularFile(path(c.name), c.flags, c.links);
+        if (c.said.isEmpty()) {
+            ASSERT_TRUE(opened) << opened.error().reason().toStdString();
+            EXPECT_EQ(::fcntl(opened->get(), F_GETFL) & O_NONBLOCK, 0);
+            EXPECT_NE(::fcntl(opened->get(), F_GETFD) & FD_CLOEXEC, 0);
+        } else {
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.error().reason(), path(c.name) + QStringLiteral(": ") + c.said);
+            EXPECT_FALSE(opened.error().missing());
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("gone")));
+
+    auto missing = openRegularFile(path("gone"), O_RDONLY);
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().missing());
+    EXPECT_EQ(missing.error().reason(),
+              path("gone") + QStringLiteral(": No such file or directory"));
+}
+
+TEST_F(RegularFileTest, ReadsAFileWholeOrItsFirstBytes) {
+    EXPECT_EQ(readRegularFile(path("file")).value(), QByteArray("bytes of a file"));
+    EXPECT_EQ(readRegularFile(path("file"), Links::Refuse, 5).value(), QByteArray("bytes"));
+    EXPECT_EQ(readRegularFile(path("link"), Links::Follow).value(), QByteArray("bytes of a file"));
+    EXPECT_FALSE(readRegularFile(path("link")));
+
+    // More than one chunk of the reader.
+    const QByteArray big(200 * 1024 + 7, 'x');
+    QFile file(path("big"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(big);
+    file.close();
+    EXPECT_EQ(readRegularFile(path("big")).value(), big);
+}
+
+}  // namespace
