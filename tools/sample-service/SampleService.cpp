@@ -235,6 +235,10 @@ public:
             case Fault::Kind::SetCookie:
                 res.set_header("Set-Cookie", "SID=0123456789ABCDEF; path=/");
                 break;
+            case Fault::Kind::LongHeader:
+                res.set_header("X-Filler",
+                               std::string(size_t(std::max<qint64>(0, fault.size)), 'a'));
+                break;
             case Fault::Kind::Drip: {
                 auto full = std::make_shared<std::string>(std::move(res.body));
                 res.body.clear();
@@ -379,6 +383,7 @@ public:
             }
             case Fault::Kind::InvalidGbk:
             case Fault::Kind::SetCookie:
+            case Fault::Kind::LongHeader:
             case Fault::Kind::Drip:
             case Fault::Kind::Encoded:
             case Fault::Kind::Utf8Page:
@@ -479,10 +484,13 @@ public:
                            "<div class=tit>文章列表</div>\r\n")
                            .arg(user, kSiteName);
         for (const auto& a : shown)
-            html += QStringLiteral(
-                        "<div class=tit><a href=\"/%1/blog/item/%2.html\" target=_blank>%3</a>"
-                        "</div>\r\n<div class=date>2026-12-01</div>\r\n")
-                        .arg(user, a.id, a.title);
+            html +=
+                QStringLiteral(
+                    "<div class=tit><a href=\"%1\" target=_blank>%2</a>"
+                    "</div>\r\n<div class=date>2026-12-01</div>\r\n")
+                    .arg(a.link.isEmpty() ? QStringLiteral("/%1/blog/item/%2.html").arg(user, a.id)
+                                          : a.link,
+                         a.title);
         html += QStringLiteral("</body></html>");
         res.set_content(gbk(html), "text/html");
     }
