@@ -17,6 +17,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/page/Gbk.cpp
     ${korvelin_root}/page/PageText.cpp
     ${korvelin_root}/page/ServiceAddress.cpp
+    ${korvelin_root}/page/HtmlStart.cpp
     ${korvelin_root}/page/HttpClient.cpp
     ${korvelin_root}/page/Extract.cpp
     ${korvelin_root}/page/PageAccess.cpp

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "page/ServiceAddress.h"
+
 namespace korvelin::extract {
 
 namespace {
@@ -19,18 +21,60 @@ void takeLink(QStringView& text, const QString& prefix, QStringList& out) {
     if (quote >= 0) text = text.mid(quote);
 }
 
+// Where the service's suffix "_{user}…" begins in a title element: the last "_" followed by
+// `user` and then "_" or the element's end; -1 when there is none.
+qsizetype suffixStart(QStringView element, QStringView user) {
+    if (user.isEmpty()) return -1;
+    const QString marker = u'_' + user.toString();
+    for (qsizetype at = element.lastIndexOf(marker, -1, Qt::CaseInsensitive); at >= 0;
+         at = at > 0 ? element.lastIndexOf(marker, at - 1, Qt::CaseInsensitive) : -1) {
+        const qsizetype after = at + marker.size();
+        if (after == element.size() || element[after] == u'_') return at;
+    }
+    return -1;
+}
+
+bool breaksLine(char16_t c) {
+    return c < 0x20 || c == 0x7f || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The title from the text after "<title>": see article().
+QString titleOf(QStringView text, QStringView user) {
+    const qsizetype close = text.indexOf(kTitleEnd, 0, Qt::CaseInsensitive);
+    QStringView title = close >= 0 ? text.left(close) : text;
+    if (const qsizetype suffix = suffixStart(title, user); suffix >= 0) title = title.left(suffix);
+    if (title.size() > kMaxTitleLength)
+        title = title.left(title.at(kMaxTitleLength - 1).isHighSurrogate() ? kMaxTitleLength - 1
+                                                                           : kMaxTitleLength);
+    QString out = title.toString();
+    for (QChar& c : out)
+        if (breaksLine(c.unicode())) c = u' ';
+    return out;
+}
+
 }  // namespace
 
-QStringList articleLinks(QStringView page, QStringView blogHost) {
+QStringList listLinks(QStringView page) {
     constexpr qsizetype kHrefLength = 9;  // `<a href="` after the marker
-    const QString host = blogHost.toString();
     QStringList links;
     QStringView text = page;
     qsizetype at = text.indexOf(kListMarker);
     if (at >= 0) text = from(text, at + kListMarker.size());
     while ((at = text.indexOf(kListMarker)) >= 0) {
         text = from(text, at + kListMarker.size() + kHrefLength);
-        takeLink(text, host, links);
+        takeLink(text, QString(), links);
+    }
+    return links;
+}
+
+ArticleLinks articleLinks(QStringView page, QStringView blogHost, QStringView listPage) {
+    ArticleLinks links;
+    for (const QString& link : listLinks(page)) {
+        if (link.isEmpty()) continue;
+        if (auto address = service::articleAddress(link, blogHost, listPage))
+            links.addresses.append(std::move(*address));
+        else
+            links.elsewhere.append(link);
     }
     return links;
 }
@@ -39,14 +83,13 @@ bool hasListFrame(QStringView page) {
     return page.contains(kListMarker);
 }
 
-Article article(QStringView page) {
+Article article(QStringView page, QStringView user) {
     const qsizetype titleAt = page.indexOf(kTitleMarker);
     // Without "<title>" the page loses its first six characters, as 1-based position 0 + 7 does.
     const QStringView t = from(page, titleAt >= 0 ? titleAt + kTitleMarker.size() : 6);
 
     Article article;
-    const qsizetype underscore = t.indexOf(u'_');
-    if (underscore > 0) article.title = t.left(underscore).toString();
+    if (titleAt >= 0) article.title = titleOf(t, user);
 
     // 1-based positions, 0 when missing; the body is the text from a, b - a long.
     const qsizetype a = t.indexOf(kBodyStart) + 1;

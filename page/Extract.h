@@ -10,12 +10,22 @@ namespace korvelin::extract {
 
 inline constexpr QStringView kListMarker = u"<div class=tit>";
 inline constexpr QStringView kTitleMarker = u"<title>";
+inline constexpr QStringView kTitleEnd = u"</title>";
 inline constexpr QStringView kBodyStart = u"<div id=m_blog class=modbox";  // M1, part of the body
 inline constexpr QStringView kBodyEnd = u"<div class=opt id=blogOpt>";     // M2, not part of it
 
-// Article addresses of a list page: blogHost + each link, in page order, duplicates kept.
-// The first list marker carries no link.
-QStringList articleLinks(QStringView page, QStringView blogHost);
+// The links of a list page as written (each href up to its double quote), in page order,
+// duplicates kept. The first list marker carries no link.
+QStringList listLinks(QStringView page);
+
+struct ArticleLinks {
+    QStringList addresses;  // on the blog host, in page order, duplicates kept
+    QStringList elsewhere;  // links to anywhere else, as written
+};
+
+// The article addresses of a list page at `listPage`: each link resolved by
+// service::articleAddress. Empty links name no article and are left out.
+ArticleLinks articleLinks(QStringView page, QStringView blogHost, QStringView listPage = {});
 
 // Whether the page carries the list's frame at all. A page without it (a maintenance or block
 // page answered with 200) is no list page, whereas a framed page without links ends the list.
@@ -27,9 +37,16 @@ struct Article {
     bool hasBody = false;  // both body markers present and in order
 };
 
-// Title (text after the first "<title>" up to the first "_" anywhere later) and body
-// (from M1 up to M2) of an article page.
-Article article(QStringView page);
+// The longest title taken, in UTF-16 units.
+inline constexpr qsizetype kMaxTitleLength = 1024;
+
+// Title and body (from M1 up to M2) of an article page. The service appends "_{user}_{its
+// name}" to every title, so the title is the text after the first "<title>" up to the last "_"
+// that is followed by `user` (case-insensitive) and then "_" or "</title>"; without such a
+// suffix, up to "</title>" (or the end of the page). Control characters and line separators in
+// it become spaces, so the title is one line wherever it is used; it is cut to kMaxTitleLength,
+// never inside a surrogate pair. A page without "<title>" has an empty title.
+Article article(QStringView page, QStringView user = {});
 
 // Picture links of an album page: photoHost + the text after each `psrc:"{photoHost}`.
 QStringList pictureLinks(QStringView page, QStringView photoHost);

@@ -21,6 +21,7 @@ struct FetchError {
         FileWrite,     // the body could not be written to the caller's file
         NotAListPage,  // a 200 answer without the list's frame: a maintenance or block page
         Refused,       // no request of the run has succeeded for the refusal time-out
+        NotAPicture,   // a picture answered with an HTML page (its Content-Type or its start)
         Other,
     };
 

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "util/SystemError.h"
+#include "page/HtmlStart.h"
 
 namespace korvelin {
 
@@ -43,6 +44,8 @@ QString FetchError::reason() const {
                                     : detail;
         case Kind::Refused:
             return QStringLiteral("the service keeps refusing");
+        case Kind::NotAPicture:
+            return QStringLiteral("an HTML page, not a picture: %1").arg(detail);
         case Kind::Other:
             break;
     }
@@ -67,6 +70,7 @@ struct Transfer {
     int fd = -1;  // the body goes to this file instead of `body`
     qint64 maxBytes = 0;
     bool followRedirects = true;
+    bool refuseHtml = false;
     Clock::time_point started;
     char errorText[CURL_ERROR_SIZE] = {};
     std::promise<Fetched<Response>> done;
@@ -75,6 +79,9 @@ struct Transfer {
     int status = 0;
     qint64 declaredLength = -1;
     QByteArray contentEncoding;
+    QByteArray contentType;
+    bool headerDone = false;            // its header block has ended
+    HtmlStart htmlStart;                // of the kept body, when HTML is refused
     bool keepBody = false;              // its body is the result (otherwise read and dropped)
     qint64 received = 0;                // bytes of the kept body, after decoding
     qint64 dropped = 0;                 // bytes of a body not kept
@@ -103,6 +110,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         t.status = line.split(' ').value(1).toInt();
         t.declaredLength = -1;
         t.contentEncoding.clear();
+        t.contentType.clear();
+        t.headerDone = false;
         t.keepBody = false;
         t.dropped = 0;
         return n;
@@ -117,14 +126,23 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
             if (ok) t.declaredLength = length;
         } else if (name == "content-encoding") {
             t.contentEncoding = value;
+        } else if (name == "content-type") {
+            t.contentType = value;
         }
         return n;
     }
     if (line.isEmpty()) {  // end of the header block
+        t.headerDone = true;
         t.keepBody = isSuccess(t.status, t.followRedirects);
         // Refused before a byte of the body is read.
         if (t.keepBody && t.declaredLength > t.maxBytes) {
             t.refusal = tooLarge(t.maxBytes, t.declaredLength);
+            return 0;
+        }
+        if (t.keepBody && t.refuseHtml && HtmlStart::isHtmlType(t.contentType)) {
+            t.refusal = FetchError{
+                FetchError::Kind::NotAPicture, t.status,
+                QStringLiteral("Content-Type %1").arg(QString::fromLatin1(t.contentType))};
             return 0;
         }
     }
@@ -142,6 +160,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     if (t.received + qint64(n) > t.maxBytes) {
         t.refusal = tooLarge(t.maxBytes);
         return 0;
+    }
+    if (t.refuseHtml) {
+        t.htmlStart.feed(QByteArrayView(data, qsizetype(n)));
+        if (t.htmlStart.isHtml()) {
+            t.refusal = FetchError{FetchError::Kind::NotAPicture, t.status,
+                                   QStringLiteral("the body starts like an HTML document")};
+            return 0;
+        }
     }
     if (t.fd >= 0) {
         for (size_t written = 0; written < n;) {
@@ -211,6 +237,7 @@ public:
                                           int fd) {
         auto t = std::make_unique<Transfer>();
         t->followRedirects = options.followRedirects;
+        t->refuseHtml = options.refuseHtml;
         t->maxBytes = std::max<qint64>(0, options.maxBodyBytes);
         t->fd = fd;
         auto future = t->done.get_future();
@@ -345,6 +372,10 @@ private:
             if (kind == FetchError::Kind::Encoding)
                 detail = QStringLiteral("Content-Encoding \"%1\": %2")
                              .arg(QString::fromLatin1(t.contentEncoding), detail);
+            // libcurl refuses a header line over its limit as if memory had run out.
+            if (code == CURLE_OUT_OF_MEMORY && !t.headerDone)
+                detail = QStringLiteral("response header too large (a line over %1)")
+                             .arg(formatByteCount(CURL_MAX_HTTP_HEADER));
             return FetchError{kind, int(status), detail};
         }
         if (!success) {

@@ -21,6 +21,9 @@ struct RequestOptions {
     // Longest body taken, counted after content decoding. A larger declared Content-Length is
     // refused before the body is read; a body that grows past it is cut off.
     qint64 maxBodyBytes = 16 * 1024 * 1024;
+    // A picture: a 2xx answer that is an HTML page (Content-Type text/html, or a body that
+    // starts like an HTML document) fails as NotAPicture as soon as that shows.
+    bool refuseHtml = false;
 };
 
 struct Response {

@@ -9,6 +9,7 @@
 
 #include "page/PageText.h"
 #include "util/SystemError.h"
+#include "page/ServiceAddress.h"
 
 namespace korvelin {
 
@@ -55,6 +56,8 @@ RequestOptions PageAccess::pageOptions() const {
 RequestOptions PageAccess::pictureOptions() const {
     RequestOptions options;
     options.maxBodyBytes = settings_.maxPictureBytes;
+    // An error page served with 200 in a picture's place is no picture to keep.
+    options.refuseHtml = true;
     return options;
 }
 
@@ -131,16 +134,27 @@ Fetched<QString> PageAccess::pageText(const QString& url) {
 Fetched<extract::Article> PageAccess::article(const QString& url) {
     auto page = pageText(url);
     if (!page) return page.error();
-    return extract::article(page.value());
+    return extract::article(page.value(), service::userOfArticle(url));
 }
 
 Fetched<QStringList> PageAccess::articleLinks(const QString& url, std::stop_token abandon) {
-    return fetchPage<QStringList>(url, Pacer::Lane::List, abandon,
-                                  [this](const QString& page) -> Fetched<QStringList> {
-                                      if (!extract::hasListFrame(page))
-                                          return FetchError{FetchError::Kind::NotAListPage};
-                                      return extract::articleLinks(page, settings_.blogHost);
-                                  });
+    return fetchPage<QStringList>(
+        url, Pacer::Lane::List, abandon, [this, &url](const QString& page) -> Fetched<QStringList> {
+            if (!extract::hasListFrame(page)) return FetchError{FetchError::Kind::NotAListPage};
+            extract::ArticleLinks links = extract::articleLinks(page, settings_.blogHost, url);
+            for (const QString& link : links.elsewhere) tellSkipped(link);
+            return std::move(links.addresses);
+        });
+}
+
+void PageAccess::tellSkipped(const QString& link) {
+    {
+        std::lock_guard lock(skippedMutex_);
+        if (skipped_.contains(link)) return;
+        skipped_.insert(link);
+    }
+    // Articles come from the blog host only: a link elsewhere is never requested.
+    if (notice_) notice_(QStringLiteral(">跳过其他主机上的链接 %1").arg(link));
 }
 
 Fetched<QStringList> PageAccess::pictureLinks(const QString& url, std::stop_token abandon) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSet>
 #include <QStringList>
 #include <functional>
+#include <mutex>
 #include <stop_token>
 
 #include "config/Settings.h"
@@ -32,6 +34,7 @@ public:
     // Page text (see decodePage: GBK unless declared and valid UTF-8); pages over maxPageBytes
     // are a TooLarge failure.
     Fetched<QString> pageText(const QString& url);
+    // The article at `url`; its title is cut at the suffix naming the user the address names.
     Fetched<extract::Article> article(const QString& url);
     // Raw bytes in memory, up to maxPictureBytes. Pictures are better streamed with downloadTo.
     Fetched<QByteArray> pageBytes(const QString& url);
@@ -44,6 +47,7 @@ public:
     // behind them. A stop requested on `abandon` ends the call (as Cancelled) once its answer is
     // no longer wanted. A list page without the list's frame fails as NotAListPage; an album
     // page whose pictures all stand on another host than the photo host is a failure naming it.
+    // Article links that lead off the blog host are left out and told to the notice, each once.
     Fetched<QStringList> articleLinks(const QString& url, std::stop_token abandon = {});
     Fetched<QStringList> pictureLinks(const QString& url, std::stop_token abandon = {});
 
@@ -52,6 +56,9 @@ public:
 
     // Called with a line for each request and each retry; set before the first request.
     void setTrace(std::function<void(const QString&)> trace) { trace_ = std::move(trace); }
+    // Called with a line for the run's log, such as a list link skipped; set before the first
+    // request.
+    void setNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
 
     static bool isTransient(const FetchError& error);
 
@@ -66,6 +73,7 @@ private:
     template <typename T, typename Read>
     Fetched<T> fetchPage(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
                          Read read);
+    void tellSkipped(const QString& link);
     RequestOptions pageOptions() const;
     RequestOptions pictureOptions() const;
 
@@ -73,6 +81,9 @@ private:
     const Settings settings_;
     Pacer pacer_;
     std::function<void(const QString&)> trace_;
+    std::function<void(const QString&)> notice_;
+    std::mutex skippedMutex_;
+    QSet<QString> skipped_;  // links off the blog host told already
     std::stop_callback<std::function<void()>> onStop_;
 };
 

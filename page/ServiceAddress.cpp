@@ -1,8 +1,33 @@
 #include "page/ServiceAddress.h"
 
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include "page/Gbk.h"
+
 namespace korvelin::service {
 
 namespace {
+QString joined(QStringView head, QStringView tail) {
+    QString out;
+    out.reserve(head.size() + tail.size());
+    return out.append(head).append(tail);
+}
+
+// Whether the link begins with a scheme ("javascript:", "http:"…), before any path.
+bool hasScheme(QStringView link) {
+    const qsizetype colon = link.indexOf(u':');
+    if (colon <= 0 || !link.front().isLetter() || link.front().unicode() > 0x7f) return false;
+    for (QChar c : link.left(colon)) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                        (u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 QString userBase(QStringView host, QStringView user) {
     return host.toString() + u'/' + user.toString();
 }
@@ -39,6 +64,39 @@ QString pagePath(QStringView address) {
     // The query tells articles apart (item.html?id=N); only the fragment stays in the browser.
     if (const qsizetype end = path.indexOf(u'#'); end >= 0) path = path.left(end);
     return path.toString();
+}
+
+std::optional<QString> articleAddress(QStringView link, QStringView blogHost,
+                                      QStringView listPage) {
+    if (link.startsWith(u'/') && !link.startsWith(u"//")) return joined(blogHost, link);
+    QString absolute;
+    if (link.startsWith(u"//")) {
+        absolute = joined(blogHost.left(blogHost.indexOf(u"://") + 1), link);
+    } else if (hasScheme(link)) {
+        absolute = link.toString();
+    } else {
+        const QUrl base(listPage.isEmpty() ? blogHost.toString() + u'/' : listPage.toString());
+        absolute = base.resolved(QUrl(link.toString())).toString();
+    }
+    if (!absolute.startsWith(blogHost, Qt::CaseInsensitive)) return std::nullopt;
+    const QStringView rest = QStringView(absolute).mid(blogHost.size());
+    if (!rest.isEmpty() && !rest.startsWith(u'/') && !rest.startsWith(u'?') &&
+        !rest.startsWith(u'#'))
+        return std::nullopt;
+    return joined(blogHost, rest);
+}
+
+QString userOfArticle(QStringView address) {
+    const QString path = pagePath(address);
+    const qsizetype item = path.indexOf(u"/blog/item/");
+    if (item <= 0) return {};
+    const qsizetype start = path.lastIndexOf(u'/', item - 1) + 1;
+    const QString segment = path.mid(start, item - start);
+    if (!segment.contains(u'%')) return segment;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(segment.toUtf8());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = utf8(bytes);
+    return utf8.hasError() ? decodeGbk(bytes) : name;
 }
 
 }  // namespace korvelin::service

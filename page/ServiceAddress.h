@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 // The one place that knows how the service lays out its addresses. The runs build requests from
 // these; the sample service and the tests build the pages they serve and expect from them.
@@ -33,5 +34,17 @@ QString pictureAddress(QStringView photoHost, QStringView user, QStringView tail
 // and host (and without a fragment; the query stays, since it may tell articles apart), exactly
 // as written, e.g. "/alice/blog/item/1.html". An address without "://" is taken as a path already.
 QString pagePath(QStringView address);
+
+// What a link on a list page (at `listPage`, or the host's root when empty) names on the blog
+// host, or nothing when it leads elsewhere. A path ("/…") follows blogHost as written. An
+// absolute or scheme-relative link counts only when it begins with blogHost itself (case aside)
+// and then a path, query or nothing: a user name, another port or another scheme make it
+// another host. Any other link is resolved against listPage.
+std::optional<QString> articleAddress(QStringView link, QStringView blogHost, QStringView listPage);
+
+// The user whose blog an article address is on: the path segment before "/blog/item/", its
+// percent-encoding decoded (UTF-8, else GBK, as names are typed either way); empty when the
+// address has no such segment.
+QString userOfArticle(QStringView address);
 
 }  // namespace korvelin::service

@@ -47,6 +47,7 @@ public:
         HttpClient http(PageAccess::httpLimits(settings_));
         PageAccess pages(http, settings_, stop_.get_token());
         pages.setTrace([this](const QString& line) { sink_.trace(line); });
+        pages.setNotice([this](const QString& line) { sink_.log(line); });
         RunContext<Result> ctx(pages, tracker_, sink_, stop_.get_token());
         {
             // Workers take links in launch order from one compact list, so a walk far ahead of

@@ -10,11 +10,42 @@ QString trimUserName(QStringView typed) {
     return typed.mid(begin, end - begin).toString();
 }
 
+namespace {
+
+bool isControlOrLineBreak(QChar c) {
+    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+           c.category() == QChar::Separator_Paragraph;
+}
+
+// How a character is named in a refusal: itself in quotes when it shows, else its code point.
+QString characterName(QChar c) {
+    if (c == u' ') return QStringLiteral("空格");
+    if (isControlOrLineBreak(c))
+        return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper();
+    return QStringLiteral("“%1”").arg(c);
+}
+
+// A character the name cannot hold: it would lead out of the program's folder ("/", "\"),
+// break the name's section in config.ini ("[", "]", a line break) or the blog's address (a
+// space or other control character, "?" and "#", which end the path).
+bool isRefused(QChar c) {
+    return c.unicode() <= 0x20 || c == u'/' || c == u'\\' || c == u'[' || c == u']' || c == u'?' ||
+           c == u'#' || isControlOrLineBreak(c);
+}
+
+}  // namespace
+
 std::optional<QString> refusalOf(QStringView name) {
-    if (name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\') ||
-        name.contains(QChar(0)))
-        return QStringLiteral(">用户名“%1”不能用作文件夹名（不能是 . 或 ..，不能含 / 或 \\）。")
-            .arg(name.toString().remove(QChar(0)));
+    // Shown on one line whatever the name holds.
+    QString shown = name.toString();
+    for (QChar& c : shown)
+        if (isControlOrLineBreak(c)) c = QChar(0xFFFD);
+    if (name == u"." || name == u"..")
+        return QStringLiteral(">用户名“%1”不能用作文件夹名（不能是 . 或 ..）。").arg(shown);
+    for (const QChar c : name)
+        if (isRefused(c))
+            return QStringLiteral(">用户名“%1”含有不能使用的字符 %2。")
+                .arg(shown, characterName(c));
     return std::nullopt;
 }
 

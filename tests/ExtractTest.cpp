@@ -29,7 +29,9 @@ void PrintTo(const UrlsCase& c, std::ostream* os) {
 class GetUrlsTest : public ::testing::TestWithParam<UrlsCase> {};
 
 TEST_P(GetUrlsTest, ExtractsLinksAfterTheHeaderMarker) {
-    EXPECT_EQ(extract::articleLinks(GetParam().page, kHost), GetParam().expected);
+    const extract::ArticleLinks links = extract::articleLinks(GetParam().page, kHost);
+    EXPECT_EQ(links.addresses, GetParam().expected);
+    EXPECT_TRUE(links.elsewhere.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,17 +49,16 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("<div class=tit>") + tit(QStringLiteral("/x")) +
                      tit(QStringLiteral("/x")),
                  {kHost + QStringLiteral("/x"), kHost + QStringLiteral("/x")}},
-        UrlsCase{"EmptyHrefGivesTheHostAlone",
-                 QStringLiteral("<div class=tit>") + tit(QString()),
-                 {kHost}},
-        UrlsCase{"NoClosingQuoteGivesTheHostAlone",
+        // An empty link names no article.
+        UrlsCase{"EmptyHrefLeftOut", QStringLiteral("<div class=tit>") + tit(QString()), {}},
+        UrlsCase{"NoClosingQuoteLeftOut",
                  QStringLiteral("<div class=tit><div class=tit><a href=\"/a/b"),
-                 {kHost}},
-        UrlsCase{"MarkerAtTheVeryEnd", QStringLiteral("<div class=tit>x<div class=tit>"), {kHost}},
-        // Exactly nine characters are skipped, whatever they are.
+                 {}},
+        UrlsCase{"MarkerAtTheVeryEnd", QStringLiteral("<div class=tit>x<div class=tit>"), {}},
+        // Exactly nine characters are skipped, whatever they are; a relative link is resolved.
         UrlsCase{"NineCharactersSkipped",
                  QStringLiteral("<div class=tit><div class=tit>123456789link\"rest"),
-                 {kHost + QStringLiteral("link")}}),
+                 {kHost + QStringLiteral("/link")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ContentCase {
@@ -66,6 +67,7 @@ struct ContentCase {
     QString title;
     QString body;
     bool hasBody;
+    QString user = QStringLiteral("alice");  // whose blog the page is on
 };
 
 void PrintTo(const ContentCase& c, std::ostream* os) {
@@ -75,7 +77,7 @@ void PrintTo(const ContentCase& c, std::ostream* os) {
 class GetContentTest : public ::testing::TestWithParam<ContentCase> {};
 
 TEST_P(GetContentTest, ExtractsTitleAndBody) {
-    const auto article = extract::article(GetParam().page);
+    const auto article = extract::article(GetParam().page, GetParam().user);
     EXPECT_EQ(article.title, GetParam().title);
     EXPECT_EQ(article.body, GetParam().body);
     EXPECT_EQ(article.hasBody, GetParam().hasBody);
@@ -91,34 +93,33 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"Chinese",
                     QStringLiteral("<title>春天的故事_张三_示例博客</title>") + M1 +
                         QStringLiteral(">正文") + M2,
-                    QStringLiteral("春天的故事"), M1 + QStringLiteral(">正文"), true},
-        // Without "_" in the title element the title runs on to the first "_" of the page:
-        // the one in "m_blog".
+                    QStringLiteral("春天的故事"), M1 + QStringLiteral(">正文"), true,
+                    QStringLiteral("张三")},
+        // Without the user's suffix the title runs up to "</title>".
         ContentCase{
             "NoUnderscoreInTitle",
             QStringLiteral("<title>No underscore</title><body>") + M1 + QStringLiteral(">b") + M2,
-            QStringLiteral("No underscore</title><body><div id=m"), M1 + QStringLiteral(">b"),
-            true},
-        ContentCase{"NoUnderscoreAnywhere", QStringLiteral("<title>plain</title>"), QString(),
-                    QString(), false},
-        ContentCase{"TitleStartsWithUnderscore", QStringLiteral("<title>_x_y</title>"), QString(),
-                    QString(), false},
+            QStringLiteral("No underscore"), M1 + QStringLiteral(">b"), true},
+        ContentCase{"NoUnderscoreAnywhere", QStringLiteral("<title>plain</title>"),
+                    QStringLiteral("plain"), QString(), false},
+        ContentCase{"TitleStartsWithUnderscore", QStringLiteral("<title>_x_y</title>"),
+                    QStringLiteral("_x_y"), QString(), false},
         ContentCase{"NoBodyEnd",
                     QStringLiteral("<title>a_b</title>") + M1 + QStringLiteral(">body"),
-                    QStringLiteral("a"), QString(), false},
+                    QStringLiteral("a_b"), QString(), false},
         ContentCase{"BodyEndBeforeStart", QStringLiteral("<title>a_b</title>") + M2 + M1,
-                    QStringLiteral("a"), QString(), false},
+                    QStringLiteral("a_b"), QString(), false},
         // M1 missing: the first b characters of the text after <title>, up to and including
         // the first character of M2.
-        ContentCase{"NoBodyStart", QStringLiteral("<title>a_b</title>xy") + M2, QStringLiteral("a"),
-                    QStringLiteral("a_b</title>xy<"), false},
-        // Without <title> the first six characters of the page are dropped.
-        ContentCase{"NoTitleElement", QStringLiteral("123456ab_c") + M1 + M2, QStringLiteral("ab"),
-                    M1, true},
+        ContentCase{"NoBodyStart", QStringLiteral("<title>a_b</title>xy") + M2,
+                    QStringLiteral("a_b"), QStringLiteral("a_b</title>xy<"), false},
+        // Without <title> the first six characters of the page are dropped, and there is no
+        // title.
+        ContentCase{"NoTitleElement", QStringLiteral("123456ab_c") + M1 + M2, QString(), M1, true},
         ContentCase{"EmptyPage", QString(), QString(), QString(), false},
         // Positions are UTF-16 code units: a character outside the BMP is two of them.
         ContentCase{"SurrogatePairs",
-                    QStringLiteral("<title>😀 day_x") + M1 + QStringLiteral("😀") + M2,
+                    QStringLiteral("<title>😀 day</title>") + M1 + QStringLiteral("😀") + M2,
                     QStringLiteral("😀 day"), M1 + QStringLiteral("😀"), true}),
     [](const auto& info) { return std::string(info.param.name); });
 

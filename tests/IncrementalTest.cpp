@@ -182,6 +182,7 @@ TEST_F(IncrementalTest, AfterTheNewestArticleIsDeletedOnlyTheNewOneIsSaved) {
 }
 
 TEST_F(IncrementalTest, TheRecordListsEveryArticleSavedOneLineEach) {
+    // A tab in a title is a space by then; the backslash is escaped.
     service.setUser(kUser, {{article(QStringLiteral("t"), QStringLiteral("制表\t符\\号")),
                              article(QStringLiteral("s"), QStringLiteral("普通"))},
                             {}});
@@ -191,11 +192,11 @@ TEST_F(IncrementalTest, TheRecordListsEveryArticleSavedOneLineEach) {
         "(tab-separated; \\\\ \\t \\r \\n escaped)\n"
         "2026-12-15T16:05:06+08:00\t" +
         articleUrl(QStringLiteral("t")).toUtf8() +
-        "\t1 制表\\t符号.html\t1 制表\\t符\\\\号\n"
+        "\t1 制表 符号.html\t1 制表 符\\\\号\n"
         "2026-12-15T16:05:06+08:00\t" +
         articleUrl(QStringLiteral("s")).toUtf8() + "\t2 普通.html\t2 普通\n";
     EXPECT_EQ(readAll(recordPath()), expected);
-    EXPECT_TRUE(QFile::exists(htmlDir() + QStringLiteral("/1 制表\t符号.html")));
+    EXPECT_TRUE(QFile::exists(htmlDir() + QStringLiteral("/1 制表 符号.html")));
 
     // A new article adds its line; what was there stays as it was.
     service.addNewArticles(kUser, {article(QStringLiteral("u"), QStringLiteral("新"))});

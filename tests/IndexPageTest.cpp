@@ -128,10 +128,12 @@ TEST_F(IndexPageTest, EveryLocalLinkOpensThePageAsABrowserReadsIt) {
     }
     EXPECT_EQ(opened.size(), titles.size());
 
-    // The visible title and the service address stand unescaped; a title without "&" or "%"
-    // keeps the row it always had.
+    // The visible title and the service address stand unescaped (tabs and line breaks are
+    // spaces by then); a title without "&" or "%" keeps the row it always had.
     for (int i = 0; i < titles.size(); ++i) {
-        const QString numbered = QString::number(i + 1) + u' ' + titles[i];
+        QString numbered = QString::number(i + 1) + u' ' + titles[i];
+        for (QChar& c : numbered)
+            if (c.unicode() < 0x20) c = u' ';
         EXPECT_TRUE(text.contains(QStringLiteral(" target=_blank>") + numbered +
                                   QStringLiteral("</a></td></tr>")))
             << numbered.toStdString();

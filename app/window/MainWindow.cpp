@@ -128,8 +128,8 @@ void MainWindow::fillNotes() {
 
 void MainWindow::visitMakerPage() {
     if (QFileInfo::exists(programDir_ + QStringLiteral("/idhttp.txt"))) return;
-    // Start-up waits for this visit: keep it short.
-    HttpClient http({3, 3});
+    // Start-up waits for this visit: keep it short, however slowly the page comes.
+    HttpClient http({.connectTimeoutSeconds = 3, .stallTimeoutSeconds = 3, .maxTimeSeconds = 3});
     RequestOptions options;
     options.followRedirects = false;
     options.referer = (settings_.makerPage + QStringLiteral("?key=Korvelin")).toUtf8();

@@ -235,6 +235,10 @@ public:
             case Fault::Kind::SetCookie:
                 res.set_header("Set-Cookie", "SID=0123456789ABCDEF; path=/");
                 break;
+            case Fault::Kind::LongHeader:
+                res.set_header("X-Filler",
+                               std::string(size_t(std::max<qint64>(0, fault.size)), 'a'));
+                break;
             case Fault::Kind::Drip: {
                 auto full = std::make_shared<std::string>(std::move(res.body));
                 res.body.clear();
@@ -265,14 +269,23 @@ public:
         }
     }
 
-    // A made-up body of `fault.size` bytes (endless when negative), produced block by block.
-    void madeUpBody(const Fault& fault, httplib::Response& res) {
+    // What the path's own answer is declared as: a picture's, or a page's.
+    std::string contentTypeOf(const std::string& target) {
+        const std::string decoded =
+            QUrl::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
+        std::lock_guard lock(mutex);
+        return files.count(decoded) ? "image/jpeg" : "text/html";
+    }
+
+    // A made-up body of `fault.size` bytes (endless when negative), produced block by block,
+    // declared as `type`.
+    void madeUpBody(const Fault& fault, const std::string& type, httplib::Response& res) {
         const qint64 size = fault.size;
         if (!fault.encoding.isEmpty())
             res.set_header("Content-Encoding", fault.encoding.toStdString());
         if (size >= 0 && fault.declareLength && !compresses(fault.encoding)) {
             res.set_content_provider(
-                size_t(size), "text/html", [](size_t, size_t length, httplib::DataSink& sink) {
+                size_t(size), type, [](size_t, size_t length, httplib::DataSink& sink) {
                     return sink.write(fillerBlock().data(), std::min(kBlock, length));
                 });
             return;
@@ -282,7 +295,7 @@ public:
             deflater = std::make_shared<Deflater>(fault.encoding == "gzip");
         auto produced = std::make_shared<qint64>(0);  // bytes before compression
         res.set_chunked_content_provider(
-            "text/html", [this, size, deflater, produced](size_t, httplib::DataSink& sink) {
+            type, [this, size, deflater, produced](size_t, httplib::DataSink& sink) {
                 if (halted()) return false;
                 const size_t n =
                     size < 0 ? kBlock : size_t(std::min<qint64>(qint64(kBlock), size - *produced));
@@ -317,12 +330,12 @@ public:
                 res.set_content(fault.body.toStdString(), "text/html");
                 return true;
             case Fault::Kind::Huge:
-                madeUpBody(fault, res);
+                madeUpBody(fault, contentTypeOf(target), res);
                 return true;
             case Fault::Kind::Endless: {
                 Fault endless = fault;
                 endless.size = -1;
-                madeUpBody(endless, res);
+                madeUpBody(endless, contentTypeOf(target), res);
                 return true;
             }
             case Fault::Kind::Maintenance:
@@ -343,8 +356,10 @@ public:
             case Fault::Kind::Truncated: {
                 serveContent(target, res);
                 auto full = std::make_shared<std::string>(res.body);
+                const std::string type = res.get_header_value("Content-Type");
                 res.body.clear();
-                res.set_content_provider(full->size(), "text/html",
+                res.headers.erase("Content-Type");
+                res.set_content_provider(full->size(), type,
                                          [full](size_t offset, size_t, httplib::DataSink& sink) {
                                              if (offset > 0) return false;
                                              sink.write(full->data(), full->size() / 2);
@@ -355,8 +370,10 @@ public:
             case Fault::Kind::BrokenChunked: {
                 serveContent(target, res);
                 auto full = std::make_shared<std::string>(res.body);
+                const std::string type = res.get_header_value("Content-Type");
                 res.body.clear();
-                res.set_chunked_content_provider("text/html",
+                res.headers.erase("Content-Type");
+                res.set_chunked_content_provider(type,
                                                  [full](size_t offset, httplib::DataSink& sink) {
                                                      if (offset > 0) return false;
                                                      sink.write(full->data(), full->size() / 2);
@@ -366,6 +383,7 @@ public:
             }
             case Fault::Kind::InvalidGbk:
             case Fault::Kind::SetCookie:
+            case Fault::Kind::LongHeader:
             case Fault::Kind::Drip:
             case Fault::Kind::Encoded:
             case Fault::Kind::Utf8Page:
@@ -470,10 +488,13 @@ public:
                            "<div class=tit>文章列表</div>\r\n")
                            .arg(user, kSiteName);
         for (const auto& a : shown)
-            html += QStringLiteral(
-                        "<div class=tit><a href=\"/%1/blog/item/%2.html\" target=_blank>%3</a>"
-                        "</div>\r\n<div class=date>2026-12-01</div>\r\n")
-                        .arg(user, a.id, a.title);
+            html +=
+                QStringLiteral(
+                    "<div class=tit><a href=\"%1\" target=_blank>%2</a>"
+                    "</div>\r\n<div class=date>2026-12-01</div>\r\n")
+                    .arg(a.link.isEmpty() ? QStringLiteral("/%1/blog/item/%2.html").arg(user, a.id)
+                                          : a.link,
+                         a.title);
         html += QStringLiteral("</body></html>");
         res.set_content(gbk(html), "text/html");
     }

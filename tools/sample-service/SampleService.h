@@ -23,6 +23,7 @@ struct Fault {
         InvalidGbk,      // the page with bytes that are not GBK
         Redirect,        // 302 to `location`
         SetCookie,       // the page, with a Set-Cookie header
+        LongHeader,      // the page, with one header line of `size` bytes
         Body,            // 200 with `body` as the page's bytes
         Drip,            // the page (or picture), one byte every `intervalMs`, length declared
         Huge,            // 200 with `size` bytes made up as they are sent, never held whole
@@ -48,8 +49,8 @@ struct Fault {
     int times = -1;              // how many requests it hits; negative: all
     int retryAfterSeconds = -1;  // sent as Retry-After with a Status fault when not negative
     int intervalMs = 800;        // Drip: wait before each byte
-    qint64 size = 0;             // Huge: body length in bytes (after decoding when encoded)
-    bool declareLength = true;   // Huge: send Content-Length (without it the body is chunked)
+    qint64 size = 0;  // Huge: body length in bytes (after decoding when encoded); LongHeader
+    bool declareLength = true;  // Huge: send Content-Length (without it the body is chunked)
     // Encoded and Huge: the Content-Encoding sent. "gzip" and "deflate" (zlib) compress the body
     // (a Huge gzip body is compressed as it goes: a small transfer that inflates to `size`);
     // any other value is sent with the bytes as they are, which no client can decode.

@@ -13,6 +13,7 @@ struct SampleArticle {
     QString id;  // the address is /{user}/blog/item/{id}.html
     QString title;
     QString content;  // the article's own HTML; generated from the id when empty
+    QString link;     // the href list pages show for it; empty: its own path
 };
 
 // One user's blog and default album as the service shows them.
