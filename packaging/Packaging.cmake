@@ -4,11 +4,12 @@
 # korvelin_VERSION_ARCH.deb. Expects GNUInstallDirs, KORVELIN_APP_ID and the program targets.
 
 set(korvelin_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/korvelin)
-set(korvelin_maintainer "Korvelin developers <dev@korvelin.local>")
+set(korvelin_maintainer "Korvelin developers <korvelin-dev@example.org>")
 
 # --- Releases, from NEWS.md -------------------------------------------------------------------
-# Each heading "## VERSION (YYYY-MM-DD)" is a release; the first must be this version. Its
-# bullets make the package's changelog, its date the metainfo's and the changelog's.
+# Each heading "## VERSION (YYYY-MM-DD)" is a release of the metainfo; the first must be this
+# version, and its bullets and date make the package's changelog (one entry: the earlier
+# releases share its date, and a changelog's dates must grow).
 
 # The RFC 5322 date of day YYYY-MM-DD at noon UTC, as a Debian changelog writes it.
 function(korvelin_changelog_date out year month day)
@@ -46,20 +47,21 @@ set(release "")
 foreach(line IN LISTS news_lines)
     string(REPLACE "<semicolon>" ";" line "${line}")
     if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
-        if(release)
-            string(APPEND korvelin_changelog "\n -- ${korvelin_maintainer}  ${release_date}\n\n")
-        elseif(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+        if(NOT release AND NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
             message(FATAL_ERROR "NEWS.md begins with release ${CMAKE_MATCH_1}, "
                                 "but project(VERSION) is ${PROJECT_VERSION}")
         endif()
+        if(NOT release)
+            korvelin_changelog_date(release_date ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
+            string(APPEND korvelin_changelog
+                "korvelin (${CMAKE_MATCH_1}) unstable; urgency=medium\n\n")
+        endif()
         set(release ${CMAKE_MATCH_1})
-        set(day "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
-        korvelin_changelog_date(release_date ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
-        string(APPEND korvelin_changelog "korvelin (${release}) unstable; urgency=medium\n\n")
-        string(APPEND KORVELIN_RELEASES "    <release version=\"${release}\" date=\"${day}\"/>\n")
-    elseif(release AND line MATCHES "^- (.*)$")
+        string(APPEND KORVELIN_RELEASES "    <release version=\"${release}\" "
+            "date=\"${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}\"/>\n")
+    elseif(release STREQUAL PROJECT_VERSION AND line MATCHES "^- (.*)$")
         string(APPEND korvelin_changelog "  * ${CMAKE_MATCH_1}\n")
-    elseif(release AND line MATCHES "^  (.*)$")
+    elseif(release STREQUAL PROJECT_VERSION AND line MATCHES "^  (.*)$")
         string(APPEND korvelin_changelog "    ${CMAKE_MATCH_1}\n")
     endif()
 endforeach()
@@ -141,8 +143,8 @@ set(CPACK_PACKAGE_VENDOR "Valdorin")
 set(CPACK_PACKAGE_CONTACT "${korvelin_maintainer}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "back up a blog and its photo album")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "back up a blog and its photo album
-Korvelin makes a local copy of a blog on a GBK blog service: every article as
+# The summary is the synopsis; this is the extended description under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Korvelin makes a local copy of a blog on a GBK blog service: every article as
 a standalone UTF-8 page, a dated index page per backup and a contents page
 with a search box; the next backup fetches only the new articles. It also
 downloads the user's default photo album.
