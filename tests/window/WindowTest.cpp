@@ -32,7 +32,11 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(service.start()); }
+    void initTestCase() {
+        // The tester's own settings and data folder stay out of the tests.
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(service.start());
+    }
 
     void init() {
         programDir = std::make_unique<QTemporaryDir>();
@@ -154,7 +158,6 @@ private Q_SLOTS:
     // Installed under /usr, the window keeps its files and reads korvelin.ini in the user's
     // data folder, even when it could write its own folder (as root).
     void anInstalledWindowKeepsItsFilesInTheUsersDataFolder() {
-        QStandardPaths::setTestModeEnabled(true);
         const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                              QStringLiteral("/korvelin");
         QDir(data).removeRecursively();
@@ -167,7 +170,6 @@ private Q_SLOTS:
             QCOMPARE(form.settings().jobs, 4);
         }
         QDir(data).removeRecursively();
-        QStandardPaths::setTestModeEnabled(false);
     }
 
     void anEmptyNameDoesNothing() {
