@@ -1,8 +1,10 @@
 #include "config/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
 
 #include "config/IniFile.h"
 #include "config/SettingsTable.h"
@@ -17,23 +19,32 @@ Settings::Settings() {
     }
 }
 
-LoadedSettings Settings::load(const QString& dir) {
-    LoadedSettings loaded;
-    const QString path = QDir::toNativeSeparators(QDir(dir).filePath(fileName()));
-    if (!QFileInfo::exists(path)) return loaded;
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Settings)
+};
+
+// Sets what one file says over what `loaded` holds so far.
+void readInto(const SettingsFile& file, LoadedSettings& loaded) {
+    const QString path = QDir::toNativeSeparators(file.path);
+    if (!QFileInfo::exists(path)) {
+        if (file.required) loaded.errors.append(Text::tr("%1: no such file").arg(path));
+        return;
+    }
     auto bytes = ini::readBytes(path);
     if (!bytes) {
         loaded.errors.append(bytes.error().reason());
-        return loaded;
+        return;
     }
     QSet<const SettingRow*> seen;
     for (const ini::Entry& entry :
          ini::entriesIn(ini::decode(std::move(bytes).value()), u"Korvelin")) {
-        const QString where = QStringLiteral("%1 line %2").arg(path).arg(entry.line);
+        const QString where = Text::tr("%1 line %2").arg(path).arg(entry.line);
         const SettingRow* row = settingRow(entry.key);
         if (!row) {
             loaded.warnings.append(
-                QStringLiteral("%1: unknown key \"%2\" ignored").arg(where, entry.key));
+                Text::tr("%1: unknown key \"%2\" ignored").arg(where, entry.key));
             continue;
         }
         // The first line of a key counts, as with every private-profile read; empty is unset.
@@ -44,6 +55,22 @@ LoadedSettings Settings::load(const QString& dir) {
             loaded.errors.append(QStringLiteral("%1: %2 \"%3\": %4")
                                      .arg(where, entry.key, entry.value, set.error().reason()));
     }
+}
+
+}  // namespace
+
+QString Settings::userFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/korvelin/") + fileName();
+}
+
+LoadedSettings Settings::load(const QString& dir) {
+    return load(QList<SettingsFile>{{QDir(dir).filePath(fileName())}});
+}
+
+LoadedSettings Settings::load(const QList<SettingsFile>& files) {
+    LoadedSettings loaded;
+    for (const SettingsFile& file : files) readInto(file, loaded);
     return loaded;
 }
 

@@ -7,6 +7,12 @@ namespace korvelin {
 
 struct LoadedSettings;
 
+// A settings file to read; one the user named must exist, the others may be missing.
+struct SettingsFile {
+    QString path;
+    bool required = false;
+};
+
 // Where the service lives and how hard to use it. Every field has a row in the settings table
 // (config/SettingsTable.cpp), which gives its key in korvelin.ini, its korvelin-cli flag, its
 // default and its range; a new setting is a field here and a row there.
@@ -39,8 +45,13 @@ struct Settings {
     Settings();
 
     static QString fileName() { return QStringLiteral("korvelin.ini"); }
+    // The user's own settings: korvelin/korvelin.ini in $XDG_CONFIG_HOME (~/.config).
+    static QString userFile();
     // Reads section [Korvelin] of korvelin.ini in dir; a missing file or key keeps the default.
     [[nodiscard]] static LoadedSettings load(const QString& dir);
+    // Reads the files from the weakest to the strongest: a key set in a later file wins over
+    // the same key in an earlier one, and a key set in none keeps its default.
+    [[nodiscard]] static LoadedSettings load(const QList<SettingsFile>& files);
 };
 
 struct LoadedSettings {

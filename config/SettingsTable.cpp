@@ -1,5 +1,6 @@
 #include "config/SettingsTable.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
@@ -39,40 +40,56 @@ constexpr SettingRow seconds(const char* key, const char* flag, double Settings:
 // Adding a setting: a field in Settings and one row here; the file, the flags and --help follow.
 constexpr SettingRow kRows[] = {
     host("BlogHost", "blog-host", &Settings::blogHost, "http://127.0.0.1:8080",
-         "Blog service address: scheme and host"),
+         QT_TRANSLATE_NOOP("Settings", "Blog service address: scheme and host")),
     host("PhotoHost", "photo-host", &Settings::photoHost, "http://127.0.0.1:8080",
-         "Photo service address: scheme and host"),
+         QT_TRANSLATE_NOOP("Settings", "Photo service address: scheme and host")),
     page("MakerPage", &Settings::makerPage, "http://127.0.0.1:8080/valdorin/blog",
-         "The maker's blog page, visited once when the window starts"),
-    page("FeedbackPage", &Settings::feedbackPage,
-         "http://127.0.0.1:8080/valdorin/blog/item/feedback.html",
-         "The maker's feedback article, shown in the window's notes"),
-    integer("Jobs", "jobs", &Settings::jobs, "8", 1, 64, "Downloads at once"),
+         QT_TRANSLATE_NOOP("Settings",
+                           "The maker's blog page, visited once when the window starts")),
+    page(
+        "FeedbackPage", &Settings::feedbackPage,
+        "http://127.0.0.1:8080/valdorin/blog/item/feedback.html",
+        QT_TRANSLATE_NOOP("Settings", "The maker's feedback article, shown in the window's notes")),
+    integer("Jobs", "jobs", &Settings::jobs, "8", 1, 64,
+            QT_TRANSLATE_NOOP("Settings", "Downloads at once")),
     seconds("Timeout", "timeout", &Settings::timeoutSeconds, "30", {0, 3600, true},
-            "Seconds to wait for a connection, and for data in a transfer"),
+            QT_TRANSLATE_NOOP("Settings",
+                              "Seconds to wait for a connection, and for data in a transfer")),
     integer("Retries", "retries", &Settings::retries, "3", 0, 20,
-            "Further tries after a transient failure"),
+            QT_TRANSLATE_NOOP("Settings", "Further tries after a transient failure")),
     seconds("RetryDelay", "retry-delay", &Settings::retryDelaySeconds, "1", {0, 60},
-            "Seconds before the first retry, doubling with each further one"),
+            QT_TRANSLATE_NOOP("Settings",
+                              "Seconds before the first retry, doubling with each further one")),
     seconds("RetryAfterCap", "retry-after-cap", &Settings::retryAfterCapSeconds, "60", {0, 60},
-            "Longest Retry-After honoured, in seconds"),
+            QT_TRANSLATE_NOOP("Settings", "Longest Retry-After honoured, in seconds")),
     seconds("MaxTime", "max-time", &Settings::maxTimeSeconds, "300", {0, 86400, true},
-            "Longest one download may take, in seconds"),
+            QT_TRANSLATE_NOOP("Settings", "Longest one download may take, in seconds")),
     seconds("RefusalTimeout", "refusal-timeout", &Settings::refusalTimeoutSeconds, "600",
-            {0, 604800, true}, "Seconds without one successful request after which a run gives up"),
-    integer("ListLookahead", "lookahead", &Settings::listLookahead, "4", 1, 32,
-            "List pages fetched ahead of the walk (1: one at a time)"),
+            {0, 604800, true},
+            QT_TRANSLATE_NOOP("Settings",
+                              "Seconds without one successful request after which a run gives up")),
+    integer(
+        "ListLookahead", "lookahead", &Settings::listLookahead, "4", 1, 32,
+        QT_TRANSLATE_NOOP("Settings", "List pages fetched ahead of the walk (1: one at a time)")),
     integer("MaxListPages", "max-list-pages", &Settings::maxListPages, "10000", 1, 1000000,
-            "Most list pages a backup reads; a longer list is a failure"),
+            QT_TRANSLATE_NOOP("Settings",
+                              "Most list pages a backup reads; a longer list is a failure")),
     integer("MaxArticles", "max-articles", &Settings::maxArticles, "1000000", 1, 100000000,
-            "Most article or picture addresses one run takes in; more is a failure"),
+            QT_TRANSLATE_NOOP("Settings",
+                              "Most article or picture addresses one run takes in; more is a failure")),
     mebibytes("MaxPageSize", "max-page-size", &Settings::maxPageBytes, "16", 1, 1024,
-              "Largest list or article page, in MiB; a larger one is a failure"),
+              QT_TRANSLATE_NOOP("Settings",
+                                "Largest list or article page, in MiB; a larger one is a failure")),
     mebibytes("MaxPictureSize", "max-picture-size", &Settings::maxPictureBytes, "256", 1, 65536,
-              "Largest picture, in MiB; a larger one is a failure"),
+              QT_TRANSLATE_NOOP("Settings", "Largest picture, in MiB; a larger one is a failure")),
     // A switch: korvelin-cli sets it with --with-pictures rather than a flag with a value.
-    integer("ArticlePictures", nullptr, &Settings::articlePictures, "0", 0, 1,
-            "1: keep the pictures inside articles beside their pages"),
+    integer(
+        "ArticlePictures", nullptr, &Settings::articlePictures, "0", 0, 1,
+        QT_TRANSLATE_NOOP("Settings", "1: keep the pictures inside articles beside their pages")),
+};
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Settings)
 };
 
 QString number(double value) {
@@ -111,30 +128,34 @@ const SettingRow* settingRow(QStringView key) {
 
 QString rangeText(const SettingRow& row) {
     if (row.kind == SettingKind::Host || row.kind == SettingKind::Page) return {};
-    if (row.aboveMin)
-        return QStringLiteral("above %1, at most %2").arg(number(row.min), number(row.max));
-    return QStringLiteral("%1 to %2").arg(number(row.min), number(row.max));
+    if (row.aboveMin) return Text::tr("above %1, at most %2").arg(number(row.min), number(row.max));
+    return Text::tr("%1 to %2").arg(number(row.min), number(row.max));
 }
 
 QString accepted(const SettingRow& row) {
-    const QString from = row.aboveMin ? QString() : QStringLiteral("from ");
     switch (row.kind) {
         case SettingKind::Host:
-            return QStringLiteral("an http:// or https:// address of a host");
+            return Text::tr("an http:// or https:// address of a host");
         case SettingKind::Page:
-            return QStringLiteral("an http:// or https:// address");
+            return Text::tr("an http:// or https:// address");
         case SettingKind::Integer:
-            return QStringLiteral("a whole number ") + from + rangeText(row);
+            return (row.aboveMin ? Text::tr("a whole number %1")
+                                 : Text::tr("a whole number from %1"))
+                .arg(rangeText(row));
         case SettingKind::Seconds:
-            return QStringLiteral("a number of seconds ") + from + rangeText(row);
+            return (row.aboveMin ? Text::tr("a number of seconds %1")
+                                 : Text::tr("a number of seconds from %1"))
+                .arg(rangeText(row));
         case SettingKind::MiB:
-            return QStringLiteral("a whole number of MiB ") + from + rangeText(row);
+            return (row.aboveMin ? Text::tr("a whole number of MiB %1")
+                                 : Text::tr("a whole number of MiB from %1"))
+                .arg(rangeText(row));
     }
     return {};
 }
 
 Outcome assign(const SettingRow& row, QStringView text, Settings& settings) {
-    const Failure refused{QStringLiteral("expected ") + accepted(row)};
+    const Failure refused{Text::tr("expected %1").arg(accepted(row))};
     text = text.trimmed();
     if (row.kind == SettingKind::Host || row.kind == SettingKind::Page) {
         QString address = text.toString();

@@ -31,7 +31,7 @@ struct SettingRow {
     double min;                // numbers only
     double max;
     bool aboveMin;     // min itself is refused (a time-out of 0)
-    const char* help;  // one sentence for --help; range and default are added
+    const char* help;  // one sentence for --help (context "Settings"); range and default are added
 };
 
 std::span<const SettingRow> settingRows();

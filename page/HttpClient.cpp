@@ -386,6 +386,7 @@ private:
         Response response;
         response.body = std::move(t.body);
         response.bodyBytes = t.received;
+        response.status = int(status);
         const char* type = nullptr;
         if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             response.contentType = QByteArray(type);

@@ -30,6 +30,7 @@ struct Response {
     QByteArray body;         // empty when the body went to a file
     QByteArray contentType;  // the final answer's Content-Type as sent; empty when none
     qint64 bodyBytes = 0;    // length of the body after content decoding
+    int status = 0;          // the final answer's HTTP status
 };
 
 // GET over HTTP/1.1 for many threads at once. All transfers run on one libcurl multi handle

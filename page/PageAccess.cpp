@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -70,12 +71,21 @@ Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::st
     };
     for (int tries = 0;; ++tries) {
         if (!pacer_.acquire(lane, abandon)) return gaveUp();
-        if (trace_) trace_(QStringLiteral("GET %1").arg(url));
+        const auto started = std::chrono::steady_clock::now();
+        int status = 0;
         Fetched<T> result = [&]() -> Fetched<T> {
             Fetched<Response> answer = attempt();
             if (!answer) return answer.error();
+            status = answer.value().status;
             return read(std::move(answer).value());
         }();
+        if (trace_) {
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+            trace_(QStringLiteral("GET %1: %2, %3 s")
+                       .arg(url, result ? QStringLiteral("HTTP %1").arg(status)
+                                        : result.error().reason())
+                       .arg(took.count(), 0, 'f', 3));
+        }
         if (result) {
             pacer_.release(true, lane);
             return result;

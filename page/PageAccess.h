@@ -54,7 +54,8 @@ public:
     bool pausing() const { return pacer_.pausing(); }
     bool refused() const { return pacer_.refused(); }
 
-    // Called with a line for each request and each retry; set before the first request.
+    // Called with a line for each request as it ends (its status or failure, and its time) and
+    // each retry; set before the first request.
     void setTrace(std::function<void(const QString&)> trace) { trace_ = std::move(trace); }
     // Called with a line for the run's log, such as a list link skipped; set before the first
     // request.

@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the demo and the window need.
+# Installs the Debian packages Korvelin needs.
+#   install-deps.sh build          only what building the programs and their package needs
+#   install-deps.sh [PACKAGE...]   everything: building, the tests, the demo, the screenshots
+#                                  and the window, plus the packages named
 set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
+
+# The programs (-DBUILD_TESTING=OFF), their translations, man pages and Debian package.
+build=(cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-tools-dev qt6-l10n-tools libcurl4-openssl-dev libicu-dev libncurses-dev
+    help2man dpkg-dev)
+# The tests with the sample service and the benchmark, the fuzzers, the package's checks, the
+# contents page in a browser, Qt's own Chinese texts, the power-cut test's file systems.
+tests=(libgtest-dev libcpp-httplib-dev zlib1g-dev
+    clang libclang-rt-14-dev
+    lintian appstream desktop-file-utils zsh fish qt6-translations-l10n
+    python3 chromium chromium-driver fonts-wqy-microhei bsdutils
+    xfsprogs e2fsprogs)
+
+if [ "${1:-}" = build ]; then
+    packages=("${build[@]}")
+else
+    packages=("${build[@]}" "${tests[@]}" "$@")
+fi
 $SUDO apt-get update -q
-$SUDO apt-get install -y -q -o DPkg::Lock::Timeout=300 \
-    cmake ninja-build g++ pkg-config \
-    qt6-base-dev libcurl4-openssl-dev libicu-dev zlib1g-dev \
-    libgtest-dev libcpp-httplib-dev \
-    fonts-wqy-microhei clang libclang-rt-14-dev \
-    python3 chromium chromium-driver libncurses-dev bsdutils \
-    xfsprogs e2fsprogs "$@"
+$SUDO apt-get install -y -q -o DPkg::Lock::Timeout=300 "${packages[@]}"

@@ -8,4 +8,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 # A short run of every parser fuzzer (longer runs: bash fuzz/run.sh SECONDS).
 bash fuzz/run.sh 6
-cd build && ctest --output-on-failure -j2
+(cd build && ctest --output-on-failure -j2)
+# The Debian package: lintian; as root, installed, tried and removed again.
+bash scripts/test-package.sh

@@ -81,6 +81,8 @@ protected:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TERM"), term);
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // the English status line
+        env.remove(QStringLiteral("LANGUAGE"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("script"),
                 {QStringLiteral("-qfec"), command.join(u' '), QStringLiteral("/dev/null")});

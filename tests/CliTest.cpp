@@ -1,3 +1,5 @@
+#include <QRegularExpression>
+
 #include "config/IniFile.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
@@ -60,16 +62,20 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineMessage) {
         QStringList arguments;
         QString message;  // the line after "korvelin-cli: "
     } cases[] = {
-        {args({"backup", "alice", "--frob"}), QStringLiteral("Unknown option 'frob'.")},
-        {args({"backup", "alice", "-x"}), QStringLiteral("Unknown option 'x'.")},
-        {args({"backup", "alice", "--jobs"}), QStringLiteral("Missing value after '--jobs'.")},
+        // The program's own words, not the parser's.
+        {args({"backup", "alice", "--frob"}), QStringLiteral("unknown option --frob")},
+        {args({"backup", "alice", "-x"}), QStringLiteral("unknown option -x")},
+        {args({"--help-all"}), QStringLiteral("unknown option --help-all")},
+        {args({"backup", "alice", "--jobs"}), QStringLiteral("missing value after --jobs")},
+        {args({"backup", "alice", "--quiet=1"}), QStringLiteral("--quiet takes no value")},
         {args({}), QStringLiteral("missing command (backup, album or verify)")},
         {args({"restore", "alice"}),
          QStringLiteral("unknown command \"restore\" (backup, album or verify)")},
         {args({"backup", "alice", "--repair"}), QStringLiteral("--repair is a verify option")},
         {args({"album", "alice", "--with-pictures"}),
          QStringLiteral("--with-pictures is a backup and verify option")},
-        {args({"verify", "alice", "--jobs", "4"}), QStringLiteral("--jobs is a backup, album and verify --repair option")},
+        {args({"verify", "alice", "--jobs", "4"}),
+         QStringLiteral("--jobs is a backup, album and verify --repair option")},
         {args({"backup"}), QStringLiteral("backup: missing user name")},
         {args({"album", "alice", "bob"}), QStringLiteral("unexpected argument \"bob\"")},
         {args({"backup", "  \t "}), QStringLiteral("backup: the user name is empty")},
@@ -117,16 +123,86 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_TRUE(help.errors.isEmpty());
     const QString text = help.lines.join(u'\n');
     for (const char* option :
-         {"--dir", "--blog-host", "--photo-host", "--jobs", "--timeout", "--retries",
-          "--retry-delay", "-V, --version", "-q, --quiet", "-v, --verbose", "1 to 64; default 8"})
+         {"Usage: korvelin-cli ", "--dir", "--config", "--blog-host", "--photo-host", "--jobs",
+          "--timeout", "--retries", "--retry-delay", "-V, --version", "-q, --quiet",
+          "-v, --verbose", "1 to 64; default 8",
+          "the file given with --config, korvelin.ini in DIR"})
         EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
 
     for (const char* flag : {"-V", "--version"}) {
         const CliResult version = cli({QString::fromLatin1(flag)});
         EXPECT_EQ(version.exitCode, 0);
-        EXPECT_EQ(version.lines, QStringList{QStringLiteral("korvelin-cli " KORVELIN_VERSION)});
+        ASSERT_FALSE(version.lines.isEmpty());
+        EXPECT_EQ(version.lines[0], QStringLiteral("korvelin-cli " KORVELIN_VERSION));
+        EXPECT_TRUE(version.lines.contains(
+            QStringLiteral("License GPL-3.0-or-later: GNU GPL version 3 or later "
+                           "<https://www.gnu.org/licenses/gpl-3.0.html>.")));
         EXPECT_TRUE(version.errors.isEmpty());
     }
+}
+
+// With a Chinese locale the program's own texts are Chinese, Qt's too; the run's log lines
+// are Chinese in every locale.
+TEST_F(CliTest, HelpAndUsageErrorsFollowTheLocale) {
+    const auto inLocale = [](const char* lang) {
+        return test::cliEnvironment({{QStringLiteral("LC_ALL"), QString()},
+                                     {QStringLiteral("LANG"), QString::fromLatin1(lang)}});
+    };
+    const CliResult help = test::runCli({QStringLiteral("--help")}, {}, inLocale("zh_CN.UTF-8"));
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(
+        help.lines.contains(QStringLiteral("  -h, --help                   显示本帮助并退出。")))
+        << help.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(help.lines.first().startsWith(QStringLiteral("用法：korvelin-cli")));
+
+    const CliResult unknown =
+        test::runCli({QStringLiteral("--bogus")}, {}, inLocale("zh_CN.UTF-8"));
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.errors.endsWith(
+        QStringLiteral("korvelin-cli: 未知选项 --bogus\n请尝试 'korvelin-cli --help'。\n")))
+        << unknown.errors.toStdString();
+
+    const CliResult english = test::runCli({QStringLiteral("--help")}, {}, inLocale("C.UTF-8"));
+    EXPECT_TRUE(english.lines.contains(
+        QStringLiteral("  -h, --help                   Print this help and exit.")));
+}
+
+// A key takes its value from the flags, else the --config file, else korvelin.ini in --dir,
+// else the user's file, else its default; -v shows the values in effect.
+TEST_F(CliTest, SettingsComeFromFlagsConfigFolderUserFileAndDefaultsInThatOrder) {
+    QTemporaryDir userConfig;
+    QDir().mkpath(userConfig.filePath(QStringLiteral("korvelin")));
+    const auto write = [](const QString& path, const QByteArray& lines) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Korvelin]\n" + lines);
+    };
+    write(userConfig.filePath(QStringLiteral("korvelin/korvelin.ini")),
+          "BlogHost=http://user.test\nPhotoHost=http://user.test\nJobs=2\nRetries=7\n");
+    writeIni("BlogHost=http://dir.test\r\nPhotoHost=http://dir.test\r\nJobs=3\r\n");
+    const QString config = dir() + QStringLiteral("/chosen.ini");
+    write(config, "BlogHost=http://config.test\nPhotoHost=http://config.test\n");
+    const QProcessEnvironment env =
+        test::cliEnvironment({{QStringLiteral("XDG_CONFIG_HOME"), userConfig.path()}});
+
+    const CliResult r =
+        test::runCli({QStringLiteral("verify"), QStringLiteral("alice"), QStringLiteral("-v"),
+                      QStringLiteral("--dir"), dir(), QStringLiteral("--config"), config,
+                      QStringLiteral("--blog-host"), QStringLiteral("http://flag.test")},
+                     {}, env);
+    EXPECT_TRUE(r.errors.contains(
+        QStringLiteral("korvelin-cli: settings BlogHost=http://flag.test, "
+                       "PhotoHost=http://config.test, Jobs=3, Timeout=30, Retries=7, ")))
+        << r.errors.toStdString();
+
+    // A --config file must be there; the others may be missing.
+    const QString missing = dir() + QStringLiteral("/missing.ini");
+    const CliResult none =
+        test::runCli({QStringLiteral("verify"), QStringLiteral("alice"), QStringLiteral("--dir"),
+                      dir(), QStringLiteral("--config"), missing},
+                     {}, env);
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.errors, QStringLiteral("korvelin-cli: %1: no such file\n").arg(missing));
 }
 
 // What was saved goes to stdout; failures, notices and the summary to stderr, so a redirected
@@ -166,6 +242,15 @@ TEST_F(CliTest, SavedLinesGoToStdoutAndEverythingElseToStderr) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.lines, c.out);
         QStringList err = r.errors.split(u'\n', Qt::SkipEmptyParts);
+        if (c.flag && QByteArray(c.flag) == "-v") {
+            // Each request as it ends, with its status or failure and its time.
+            for (const char* status : {"HTTP 200", "HTTP 502"}) {
+                const QRegularExpression request(
+                    QStringLiteral("^GET http://\\S+: %1, \\d+\\.\\d{3} s$")
+                        .arg(QLatin1String(status)));
+                EXPECT_FALSE(err.filter(request).isEmpty()) << status << r.errors.toStdString();
+            }
+        }
         // -v also prints each request and retry: there must be some, and the rest as for others.
         const qsizetype requests = err.removeIf(
             [](const QString& l) { return l.startsWith(u"GET ") || l.startsWith(u"retry "); });

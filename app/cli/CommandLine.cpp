@@ -1,8 +1,11 @@
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
+#include "About.h"
 #include "run/UserName.h"
 
 namespace korvelin::cli {
@@ -11,10 +14,15 @@ namespace {
 
 constexpr char kProgram[] = "korvelin-cli";
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
+
 Exit usageError(const QString& message) {
     return {kUsage,
             {},
-            QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(QLatin1String(kProgram), message)};
+            QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), message) +
+                Text::tr("Try '%1 --help'.").arg(QLatin1String(kProgram)) + u'\n'};
 }
 
 QString valueName(SettingKind kind) {
@@ -33,7 +41,7 @@ QString valueName(SettingKind kind) {
 }
 
 QString description() {
-    return QStringLiteral(
+    return Text::tr(
         "Backs up a blog of the blog service, or downloads its default photo album.\n\n"
         "  backup USER   save every new article into DIR/USER/html and add a dated\n"
         "                document to DIR/USER/USER.html; DIR/config.ini remembers where\n"
@@ -46,14 +54,50 @@ QString description() {
         "                one line per problem; --repair fetches again what is missing\n"
         "                (only --blog-host and --photo-host apply)\n\n"
         "stdout gets one line per saved article or picture; failures, notices (lines\n"
-        "starting with \">\") and the closing summary go to stderr. Settings come from\n"
-        "DIR/korvelin.ini; a flag wins over the file.\n\n"
+        "starting with \">\") and the closing summary go to stderr.\n\n"
+        "Settings: a key takes its value from the first of these that sets it: the\n"
+        "flags, the file given with --config, korvelin.ini in DIR, the user's file\n"
+        "$XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini when\n"
+        "XDG_CONFIG_HOME is unset), the built-in defaults.\n\n"
         "Exit status: 0 completed (verify: the backup is whole), 1 something failed\n"
-        "or is missing, 2 bad usage, a refused user name or a bad value in\n"
-        "korvelin.ini, 130 or 143 stopped by SIGINT or SIGTERM.");
+        "or is missing, 2 bad usage, a refused user name or a bad value in a\n"
+        "settings file, 130 or 143 stopped by SIGINT or SIGTERM.");
+}
+
+// The parser's own error text is Qt's; say the same in this program's words. Only an unknown
+// option, a missing value and a value given to a switch make the parser fail.
+QString parseError(const QCommandLineParser& parser, const QStringList& arguments,
+                   const QList<QCommandLineOption>& options) {
+    const auto dashed = [](const QString& name) {
+        return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    };
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
+        return Text::tr("unknown option %1").arg(dashed(unknown.first()));
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"--") break;
+        if (!argument.startsWith(u"--")) continue;
+        const QString name = argument.mid(2).section(u'=', 0, 0);
+        for (const QCommandLineOption& option : options) {
+            if (!option.names().contains(name)) continue;
+            const bool takesValue = !option.valueName().isEmpty();
+            if (takesValue && !argument.contains(u'=') && i + 1 == arguments.size())
+                return Text::tr("missing value after %1").arg(dashed(name));
+            if (!takesValue && argument.contains(u'='))
+                return Text::tr("%1 takes no value").arg(dashed(name));
+        }
+    }
+    return parser.errorText();
 }
 
 }  // namespace
+
+QList<SettingsFile> Request::settingsFiles() const {
+    QList<SettingsFile> files = {{Settings::userFile()},
+                                 {QDir(dir).filePath(Settings::fileName())}};
+    if (!configFile.isEmpty()) files.append({configFile, true});
+    return files;
+}
 
 void Request::applyTo(Settings& settings) const {
     for (const Flag& flag : settingFlags) (void)assign(*flag.row, flag.value, settings);
@@ -63,55 +107,69 @@ void Request::applyTo(Settings& settings) const {
 std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption help = parser.addHelpOption();
+    // Not addHelpOption(): its --help-all and -? are Qt's, not this program's.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  Text::tr("Print this help and exit."));
     const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
-                                     QStringLiteral("Print the version and exit."));
+                                     Text::tr("Print the version and the license, and exit."));
     const QCommandLineOption quiet(
         {QStringLiteral("q"), QStringLiteral("quiet")},
-        QStringLiteral("Print only failures and the summary; no status line."));
+        Text::tr("Print only failures and the summary; no status line."));
     const QCommandLineOption verbose(
         {QStringLiteral("v"), QStringLiteral("verbose")},
-        QStringLiteral("Also print each request and retry, and the settings in effect."));
-    const QCommandLineOption dir(
-        QStringLiteral("dir"),
-        QStringLiteral("Folder for config.ini, korvelin.ini and the user folders, created when "
-                       "missing (default: the current folder)."),
-        QStringLiteral("dir"));
+        Text::tr("Also print each request with its status and time, each retry, and the "
+                 "settings in effect."));
+    const QCommandLineOption dir(QStringLiteral("dir"),
+                                 Text::tr("Folder for config.ini, korvelin.ini and the user "
+                                          "folders, created when missing (default: the current "
+                                          "folder)."),
+                                 QStringLiteral("dir"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        Text::tr("Settings file read over DIR/korvelin.ini and the user's file; it must exist."),
+        QStringLiteral("file"));
     const QCommandLineOption refresh(
         QStringLiteral("refresh"),
-        QStringLiteral("album: download every picture again, even those already there."));
+        Text::tr("album: download every picture again, even those already there."));
     const QCommandLineOption withPictures(
         QStringLiteral("with-pictures"),
-        QStringLiteral("backup: keep the pictures inside articles in DIR/USER/html/pictures "
-                       "(the ArticlePictures setting); verify: expect them there."));
+        Text::tr("backup: keep the pictures inside articles in DIR/USER/html/pictures (the "
+                 "ArticlePictures setting); verify: expect them there."));
     const QCommandLineOption repair(
         QStringLiteral("repair"),
-        QStringLiteral("verify: fetch again what is missing or incomplete, then check again."));
-    parser.addOptions({version, quiet, verbose, dir, refresh, withPictures, repair});
+        Text::tr("verify: fetch again what is missing or incomplete, then check again."));
+    QList<QCommandLineOption> options = {help,   version, quiet,        verbose, dir,
+                                         config, refresh, withPictures, repair};
     QList<QPair<const SettingRow*, QCommandLineOption>> settingOptions;
     for (const SettingRow& row : settingRows()) {
         if (!row.flag) continue;
         const QString range = rangeText(row);
-        QCommandLineOption option(QString::fromLatin1(row.flag),
-                                  QStringLiteral("%1 (%2default %3).")
-                                      .arg(QLatin1String(row.help),
-                                           range.isEmpty() ? range : range + QStringLiteral("; "),
-                                           QLatin1String(row.defaultValue)),
-                                  valueName(row.kind));
-        parser.addOption(option);
+        const QString help = QCoreApplication::translate("Settings", row.help);
+        const QString defaultValue = QLatin1String(row.defaultValue);
+        QCommandLineOption option(
+            QString::fromLatin1(row.flag),
+            range.isEmpty() ? Text::tr("%1 (default %2).").arg(help, defaultValue)
+                            : Text::tr("%1 (%2; default %3).").arg(help, range, defaultValue),
+            valueName(row.kind));
+        options.append(option);
         settingOptions.append({&row, option});
     }
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("backup, album or verify"));
-    parser.addPositionalArgument(QStringLiteral("user"), QStringLiteral("the blog's user name"));
+    parser.addOptions(options);
+    parser.addPositionalArgument(QStringLiteral("command"), Text::tr("backup, album or verify"));
+    parser.addPositionalArgument(QStringLiteral("user"), Text::tr("the blog's user name"));
 
-    if (!parser.parse(arguments)) return usageError(parser.errorText());
-    if (parser.isSet(help)) return Exit{kCompleted, parser.helpText(), {}};
-    if (parser.isSet(version))
-        return Exit{kCompleted,
-                    QStringLiteral("%1 %2\n").arg(QLatin1String(kProgram),
-                                                  QStringLiteral(KORVELIN_VERSION)),
-                    {}};
+    if (!parser.parse(arguments)) return usageError(parseError(parser, arguments, options));
+    if (parser.isSet(help)) {
+        // The usage line names the program, not the path it was started by.
+        QString text = parser.helpText();
+        if (!arguments.isEmpty()) {
+            const qsizetype at = text.indexOf(arguments.first());
+            if (at >= 0 && at < text.indexOf(u'\n'))
+                text.replace(at, arguments.first().size(), QLatin1String(kProgram));
+        }
+        return Exit{kCompleted, text, {}};
+    }
+    if (parser.isSet(version)) return Exit{kCompleted, versionText(QLatin1String(kProgram)), {}};
 
     Request request;
     for (const auto& [row, option] : settingOptions) {
@@ -126,8 +184,7 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     }
 
     const QStringList args = parser.positionalArguments();
-    if (args.isEmpty())
-        return usageError(QStringLiteral("missing command (backup, album or verify)"));
+    if (args.isEmpty()) return usageError(Text::tr("missing command (backup, album or verify)"));
     if (args[0] == u"backup")
         request.command = Command::Backup;
     else if (args[0] == u"album")
@@ -136,35 +193,35 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         request.command = Command::Verify;
     else
         return usageError(
-            QStringLiteral("unknown command \"%1\" (backup, album or verify)").arg(args[0]));
-    if (args.size() < 2) return usageError(QStringLiteral("%1: missing user name").arg(args[0]));
-    if (args.size() > 2)
-        return usageError(QStringLiteral("unexpected argument \"%1\"").arg(args[2]));
+            Text::tr("unknown command \"%1\" (backup, album or verify)").arg(args[0]));
+    if (args.size() < 2) return usageError(Text::tr("%1: missing user name").arg(args[0]));
+    if (args.size() > 2) return usageError(Text::tr("unexpected argument \"%1\"").arg(args[2]));
     if (parser.isSet(refresh) && request.command != Command::Album)
-        return usageError(QStringLiteral("--refresh is an album option"));
+        return usageError(Text::tr("--refresh is an album option"));
     request.refresh = parser.isSet(refresh);
     if (parser.isSet(withPictures) && request.command == Command::Album)
-        return usageError(QStringLiteral("--with-pictures is a backup and verify option"));
+        return usageError(Text::tr("--with-pictures is a backup and verify option"));
     request.withPictures = parser.isSet(withPictures);
     if (parser.isSet(repair) && request.command != Command::Verify)
-        return usageError(QStringLiteral("--repair is a verify option"));
+        return usageError(Text::tr("--repair is a verify option"));
     request.repair = parser.isSet(repair);
     if (request.command == Command::Verify && !request.repair) {
         // verify alone fetches nothing: only a repair, which runs like a backup, takes the
         // settings of fetching.
         for (const Request::Flag& flag : request.settingFlags)
             if (flag.row->kind != SettingKind::Host)
-                return usageError(
-                    QStringLiteral("--%1 is a backup, album and verify --repair option")
-                        .arg(QLatin1String(flag.row->flag)));
+                return usageError(Text::tr("--%1 is a backup, album and verify --repair option")
+                                      .arg(QLatin1String(flag.row->flag)));
     }
     request.user = trimUserName(args[1]);
     if (request.user.isEmpty())
-        return usageError(QStringLiteral("%1: the user name is empty").arg(args[0]));
+        return usageError(Text::tr("%1: the user name is empty").arg(args[0]));
     // The refusal is the same notice the window shows.
     if (auto refusal = refusalOf(request.user)) return Exit{kUsage, {}, *refusal + u'\n'};
 
     request.dir = QDir(parser.isSet(dir) ? parser.value(dir) : QDir::currentPath()).absolutePath();
+    if (parser.isSet(config))
+        request.configFile = QFileInfo(parser.value(config)).absoluteFilePath();
     request.quiet = parser.isSet(quiet);
     request.verbose = parser.isSet(verbose);
     return request;

@@ -15,8 +15,9 @@ enum class Command { Backup, Album, Verify };
 // A command to run, with every flag already checked.
 struct Request {
     Command command;
-    QString user;  // trimmed, not refused
-    QString dir;   // absolute; may not exist yet
+    QString user;        // trimmed, not refused
+    QString dir;         // absolute; may not exist yet
+    QString configFile;  // --config: absolute, or empty
     bool quiet = false;
     bool verbose = false;
     bool refresh = false;       // album: download pictures that are there already
@@ -28,7 +29,10 @@ struct Request {
     };
     QList<Flag> settingFlags;  // in the order given; later ones win
 
-    // Sets the flags' values over settings read from the file.
+    // The settings files from the weakest to the strongest: the user's file, korvelin.ini in
+    // dir, the --config file (which must exist).
+    QList<SettingsFile> settingsFiles() const;
+    // Sets the flags' values over settings read from the files.
     void applyTo(Settings& settings) const;
 };
 

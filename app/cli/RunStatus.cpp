@@ -1,11 +1,16 @@
 #include "RunStatus.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
 namespace korvelin::cli {
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(RunStatus)
+};
 
 QString duration(double seconds) {
     const qint64 s = qint64(std::ceil(seconds));
@@ -29,7 +34,7 @@ void RunStatus::update(const RunProgress& p) {
 
 QString RunStatus::text(double elapsedSeconds) const {
     const int found = std::max(found_, done_);
-    QString line = QStringLiteral("%1/%2%3 %4, %5 failed")
+    QString line = Text::tr("%1/%2%3 %4, %5 failed")
                        .arg(done_)
                        .arg(found)
                        .arg(walkEnded_ ? QString() : QStringLiteral("+"), noun_)
@@ -37,10 +42,10 @@ QString RunStatus::text(double elapsedSeconds) const {
     // A rate over the first moments says nothing.
     if (done_ > 0 && elapsedSeconds >= 0.5) {
         const double rate = done_ / elapsedSeconds;
-        line += QStringLiteral(", %1/s").arg(rate, 0, 'f', 1);
-        if (walkEnded_) line += QStringLiteral(", ETA %1").arg(duration((found - done_) / rate));
+        line += Text::tr(", %1/s").arg(rate, 0, 'f', 1);
+        if (walkEnded_) line += Text::tr(", ETA %1").arg(duration((found - done_) / rate));
     }
-    if (pausing_) line += QStringLiteral(", waiting (server asked to slow down)");
+    if (pausing_) line += Text::tr(", waiting (server asked to slow down)");
     return line;
 }
 

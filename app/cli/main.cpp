@@ -12,6 +12,7 @@
 #include "ConsoleSink.h"
 #include "Signals.h"
 #include "Terminal.h"
+#include "Translations.h"
 #include "VerifyCommand.h"
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
@@ -23,6 +24,10 @@ using namespace korvelin;
 using namespace korvelin::cli;
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Cli)
+};
 
 void print(std::FILE* to, const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -38,7 +43,7 @@ Outcome makeFolderTree(const QString& dir) {
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(dir).toStdString(), error);
     if (error)
-        return Failure{QStringLiteral("cannot create folder %1: %2")
+        return Failure{Text::tr("cannot create folder %1: %2")
                            .arg(dir, QString::fromLocal8Bit(error.message()))};
     return Done{};
 }
@@ -85,6 +90,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvelin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVELIN_VERSION));
+    loadTranslations();
 
     const auto parsed = parseCommandLine(app.arguments());
     if (const Exit* exit = std::get_if<Exit>(&parsed)) {
@@ -94,8 +100,8 @@ int main(int argc, char** argv) {
     }
     const Request& request = std::get<Request>(parsed);
 
-    const LoadedSettings loaded = Settings::load(request.dir);
-    for (const QString& warning : loaded.warnings) complain(QStringLiteral("warning: ") + warning);
+    const LoadedSettings loaded = Settings::load(request.settingsFiles());
+    for (const QString& warning : loaded.warnings) complain(Text::tr("warning: %1").arg(warning));
     for (const QString& error : loaded.errors) complain(error);
     if (!loaded.ok()) return kUsage;
     Settings settings = loaded.settings;
@@ -106,16 +112,16 @@ int main(int argc, char** argv) {
     if (request.command == Command::Verify) {
         ConsoleSink sink(stdout, stderr,
                          request.repair ? terminalControls(STDERR_FILENO) : std::nullopt,
-                         QStringLiteral("pages"), {request.quiet, request.verbose});
+                         Text::tr("pages"), {request.quiet, request.verbose});
         return runVerify(request, settings, sink, stopSignals, stdout, stderr);
     }
     if (auto made = makeFolderTree(request.dir); !made) {
         complain(made.error().reason());
         return kFailed;
     }
-    ConsoleSink sink(stdout, stderr, terminalControls(STDERR_FILENO),
-                     request.command == Command::Backup ? QStringLiteral("articles")
-                                                        : QStringLiteral("pictures"),
-                     {request.quiet, request.verbose});
+    ConsoleSink sink(
+        stdout, stderr, terminalControls(STDERR_FILENO),
+        request.command == Command::Backup ? Text::tr("articles") : Text::tr("pictures"),
+        {request.quiet, request.verbose});
     return runCommand(request, settings, sink, stopSignals);
 }

@@ -21,11 +21,20 @@ namespace korvelin {
 
 namespace {
 
-// Where runs keep their files: beside the program, so a portable copy keeps everything
-// together; the user's data folder when the program's folder cannot be written.
+// An installed program (in the install's bin folder, or anywhere under /usr) is shared and
+// may be run by root, who can write its folder: its runs keep their files in the user's data
+// folder. So does one whose folder cannot be written. An unpacked copy keeps them beside the
+// program, so that it carries everything with it.
+bool isInstalled(const QString& programDir) {
+    const QString dir = QDir(programDir).canonicalPath();
+    const QString installed = QDir(QStringLiteral(KORVELIN_INSTALL_BINDIR)).canonicalPath();
+    return (!installed.isEmpty() && dir == installed) || dir.startsWith(u"/usr/");
+}
+
 QString chooseAppDir(const QString& programDir) {
     const QFileInfo info(programDir);
-    if (info.isDir() && info.isWritable()) return QDir(programDir).absolutePath();
+    if (!isInstalled(programDir) && info.isDir() && info.isWritable())
+        return QDir(programDir).absolutePath();
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                          QStringLiteral("/korvelin");
     QDir().mkpath(data);
@@ -87,6 +96,7 @@ MainWindow::MainWindow(const QString& programDir, QWidget* parent)
     setTabOrder(makerLink, albumButton);
 
     connect(backupButton, &QPushButton::clicked, this, &MainWindow::startBackup);
+    connect(userNameEdit, &QLineEdit::returnPressed, this, &MainWindow::startBackup);
     connect(albumButton, &QPushButton::clicked, this, &MainWindow::startAlbum);
     connect(makerLink, &QLabel::linkActivated, this, &MainWindow::openLink);
 
@@ -101,15 +111,19 @@ MainWindow::~MainWindow() {
 
 void MainWindow::fillNotes() {
     appDir_ = chooseAppDir(programDir_);
+    // The user's own file, then korvelin.ini in the folder of the runs (or, when it has none,
+    // beside the program); a key in the latter wins.
+    const QString folder =
+        QFileInfo::exists(appDir_ + u'/' + Settings::fileName()) ? appDir_ : programDir_;
     const LoadedSettings loaded = Settings::load(
-        QFileInfo::exists(appDir_ + u'/' + Settings::fileName()) ? appDir_ : programDir_);
+        QList<SettingsFile>{{Settings::userFile()}, {QDir(folder).filePath(Settings::fileName())}});
     settings_ = loaded.settings;
     logView->clear();
     userNameEdit->clear();
     setWindowTitle(caption());
     const QString home = settings_.makerPage + QStringLiteral("?key=Korvelin");
     makerLink->setText(QStringLiteral("我的博客：<a href=\"%1\" target=\"_blank\">%2</a>")
-                            .arg(home.toHtmlEscaped(), settings_.makerPage.toHtmlEscaped()));
+                           .arg(home.toHtmlEscaped(), settings_.makerPage.toHtmlEscaped()));
     const QStringList notes = {
         QStringLiteral(">程序不能备份您的私有文章。"),
         QStringLiteral(">含有中文的用户名，请以IE地址栏中的字符串作为准。"),
@@ -143,7 +157,7 @@ void MainWindow::addLine(const QString& line) {
 // The Backup and Album commands: trim the name, do nothing when it is empty, refuse names that
 // leave appDir, disable the command's button, prepare the run here and start it on a runner.
 void MainWindow::startRun(RunSlot& slot, QPushButton* button, const QString& kind,
-                      const MakeRun& make) {
+                          const MakeRun& make) {
     const QString user = trimUserName(userNameEdit->text());
     if (user.isEmpty() || slot.busy) return;
     if (auto refusal = refusalOf(user)) {
@@ -175,15 +189,17 @@ void MainWindow::startRun(RunSlot& slot, QPushButton* button, const QString& kin
 }
 
 void MainWindow::startBackup() {
-    startRun(blog_, backupButton, QStringLiteral("备份"), [this](const QString& user, RunSink& sink) {
-        return std::make_unique<BackupRun>(appDir_, user, settings_, sink);
-    });
+    startRun(blog_, backupButton, QStringLiteral("备份"),
+             [this](const QString& user, RunSink& sink) {
+                 return std::make_unique<BackupRun>(appDir_, user, settings_, sink);
+             });
 }
 
 void MainWindow::startAlbum() {
-    startRun(album_, albumButton, QStringLiteral("相册"), [this](const QString& user, RunSink& sink) {
-        return std::make_unique<AlbumRun>(appDir_, user, settings_, sink);
-    });
+    startRun(album_, albumButton, QStringLiteral("相册"),
+             [this](const QString& user, RunSink& sink) {
+                 return std::make_unique<AlbumRun>(appDir_, user, settings_, sink);
+             });
 }
 
 void MainWindow::updateCaption() {

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
+#include "BackgroundThread.h"
 #include "WindowSink.h"
 #include "config/Settings.h"
-#include "BackgroundThread.h"
 #include "run/Run.h"
 
 class QLabel;
@@ -24,7 +24,8 @@ class MainWindow : public QWidget {
 public:
     static QString caption() { return QStringLiteral("Korvelin V1.4 By Valdorin"); }
 
-    // programDir: the folder of the program file (korvelin.ini and idhttp.txt live there).
+    // programDir: the folder of the program file. idhttp.txt lives there; so do korvelin.ini
+    // and the runs' files, unless the program is installed (then: the user's data folder).
     explicit MainWindow(const QString& programDir, QWidget* parent = nullptr);
     ~MainWindow() override;
 

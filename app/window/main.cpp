@@ -6,10 +6,54 @@
 #include <QPalette>
 #include <QScreen>
 #include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string_view>
 
+#include "About.h"
 #include "MainWindow.h"
+#include "Translations.h"
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Window)
+};
+
+QString helpText() {
+    return Text::tr(
+        "Usage: korvelin [Qt options]\n"
+        "The window of Korvelin: backs up a blog of the blog service, or downloads its\n"
+        "default photo album. Type the user name, then press Enter or the 备份 (backup)\n"
+        "button; 相册 downloads the album.\n\n"
+        "Options:\n"
+        "  -h, --help     Print this help and exit.\n"
+        "  -V, --version  Print the version and the license, and exit.\n\n"
+        "Files: an installed window keeps config.ini, korvelin.ini and a folder per user\n"
+        "in $XDG_DATA_HOME/korvelin (~/.local/share/korvelin); a copy unpacked elsewhere\n"
+        "keeps them beside the program. Settings: korvelin.ini there, over the user's\n"
+        "file $XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini),\n"
+        "over the built-in defaults.\n");
+}
+
+// --help and --version answer on stdout instead of opening the window, with or without a
+// display; nothing else is read from the command line but Qt's own options.
+std::optional<int> answerWithoutWindow(int argc, char** argv) {
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        help = help || argument == "-h" || argument == "--help";
+        version = version || argument == "-V" || argument == "--version";
+    }
+    if (!help && !version) return std::nullopt;
+    QCoreApplication app(argc, argv);
+    korvelin::loadTranslations();
+    const QByteArray text =
+        (help ? helpText() : korvelin::versionText(QStringLiteral("korvelin"))).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return 0;
+}
 
 // The built-in "Amethyst Kamri" look, compiled into the program.
 bool applyStyle(QApplication& app) {
@@ -38,7 +82,9 @@ QFont programFont() {
 int main(int argc, char** argv) {
     // A file-size limit makes writes fail with "File too large" instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (const std::optional<int> status = answerWithoutWindow(argc, argv)) return *status;
     QApplication app(argc, argv);
+    korvelin::loadTranslations();
     app.setFont(programFont());
     if (!applyStyle(app))
         QMessageBox::critical(nullptr, QStringLiteral("Korvelin"),

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
@@ -26,10 +27,16 @@ private:
     QString feedback() const {
         return service.baseUrl() + QStringLiteral("/valdorin/blog/item/f.html");
     }
-    QStringList memoLines(MainWindow& form) const { return form.logView->toPlainText().split(u'\n'); }
+    QStringList memoLines(MainWindow& form) const {
+        return form.logView->toPlainText().split(u'\n');
+    }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(service.start()); }
+    void initTestCase() {
+        // The tester's own settings and data folder stay out of the tests.
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(service.start());
+    }
 
     void init() {
         programDir = std::make_unique<QTemporaryDir>();
@@ -134,6 +141,35 @@ private Q_SLOTS:
         QTRY_COMPARE(memoLines(form).filter(QStringLiteral(" 已存在 ")).size(), 6);
         for (const auto& r : service.requests())  // album pages only
             QVERIFY(r.path.find("/pic/item") == std::string::npos);
+    }
+
+    void enterInTheUserNameFieldStartsABackup() {
+        service.generate(QStringLiteral("dave"), 3, 0);
+        MainWindow form(programDir->path());
+        form.userNameEdit->setText(QStringLiteral("dave"));
+        QTest::keyClick(form.userNameEdit, Qt::Key_Return);
+        QVERIFY(!form.backupButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form.backupButton->isEnabled(), 20000);
+        QCOMPARE(
+            QDir(programDir->filePath(QStringLiteral("dave/html"))).entryList(QDir::Files).size(),
+            3);
+    }
+
+    // Installed under /usr, the window keeps its files and reads korvelin.ini in the user's
+    // data folder, even when it could write its own folder (as root).
+    void anInstalledWindowKeepsItsFilesInTheUsersDataFolder() {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/korvelin");
+        QDir(data).removeRecursively();
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::copy(programDir->filePath(QStringLiteral("korvelin.ini")),
+                            data + QStringLiteral("/korvelin.ini")));
+        {
+            MainWindow form(QStringLiteral("/usr/bin"));
+            QCOMPARE(form.appDir(), data);
+            QCOMPARE(form.settings().jobs, 4);
+        }
+        QDir(data).removeRecursively();
     }
 
     void anEmptyNameDoesNothing() {
