@@ -1,12 +1,64 @@
 #include "archive/PictureStore.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "archive/ArticlePictures.h"
 #include "util/AtomicFile.h"
 #include "util/Folder.h"
 
 namespace korvelin {
+
+PictureStore::PictureStore(QString folder, int downloads) : folder_(std::move(folder)) {
+    for (int i = 0; i < std::max(1, downloads); ++i)
+        downloadSlots_.emplace_back([this] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock lock(queueMutex_);
+                    queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+                    if (queue_.empty()) return;
+                    job = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                job();
+            }
+        });
+}
+
+PictureStore::~PictureStore() {
+    {
+        std::lock_guard lock(queueMutex_);
+        closing_ = true;
+    }
+    queued_.notify_all();
+    downloadSlots_.clear();  // joins: every queued job is done first
+}
+
+std::vector<Fetched<QString>> PictureStore::keepAll(PageAccess& pages,
+                                                    const QStringList& addresses) {
+    std::vector<std::optional<Fetched<QString>>> done(size_t(addresses.size()));
+    std::mutex doneMutex;
+    std::condition_variable allDone;
+    qsizetype remaining = addresses.size();
+    {
+        std::lock_guard lock(queueMutex_);
+        for (qsizetype i = 0; i < addresses.size(); ++i)
+            queue_.push_back([&, i] {
+                Fetched<QString> kept = keep(pages, addresses[i]);
+                std::lock_guard doneLock(doneMutex);
+                done[size_t(i)] = std::move(kept);
+                if (--remaining == 0) allDone.notify_all();
+            });
+    }
+    queued_.notify_all();
+    std::unique_lock lock(doneMutex);
+    allDone.wait(lock, [&] { return remaining == 0; });
+    std::vector<Fetched<QString>> results;
+    results.reserve(done.size());
+    for (auto& one : done) results.push_back(std::move(*one));
+    return results;
+}
 
 Fetched<QString> PictureStore::keep(PageAccess& pages, const QString& address) {
     std::unique_lock lock(mutex_);

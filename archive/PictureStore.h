@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "page/PageAccess.h"
 
@@ -15,13 +20,22 @@ namespace korvelin {
 // waits for its answer. A file there already was written whole by an earlier run and is used
 // without a request. Downloads stream to a temporary file that is renamed into place, so a
 // picture file is whole or absent.
+//
+// keepAll() hands the pictures of an article to the store's own download slots, as many as the
+// run has for articles: an article of a thousand pictures fetches them side by side, and the
+// run's pacing and refusal apply to each request as to any other.
 class PictureStore {
 public:
-    explicit PictureStore(QString folder) : folder_(std::move(folder)) {}
+    explicit PictureStore(QString folder, int downloads = 1);
+    ~PictureStore();
+    PictureStore(const PictureStore&) = delete;
+    PictureStore& operator=(const PictureStore&) = delete;
 
     const QString& folder() const { return folder_; }
     // The picture's file name in the folder once it is there; why not, otherwise.
     Fetched<QString> keep(PageAccess& pages, const QString& address);
+    // keep() for every address at once on the store's slots; the outcomes in the same order.
+    std::vector<Fetched<QString>> keepAll(PageAccess& pages, const QStringList& addresses);
 
 private:
     Fetched<QString> download(PageAccess& pages, const QString& address, const QString& name);
@@ -34,6 +48,12 @@ private:
     std::mutex mutex_;
     std::condition_variable answered_;
     std::map<QString, Slot> slots_;
+
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::deque<std::function<void()>> queue_;
+    bool closing_ = false;
+    std::vector<std::jthread> downloadSlots_;  // last: joined before what they use goes
 };
 
 }  // namespace korvelin

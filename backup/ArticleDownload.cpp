@@ -34,19 +34,25 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
                       const QString& articleUrl, int id) {
     if (!store) return {body, {}};
     const QList<WebPicture> pictures = webPictures(body, articleUrl);
-    QSet<QString> kept, tried;
+    QStringList addresses;  // each once, in page order
+    QSet<QString> listed;
+    for (const WebPicture& picture : pictures)
+        if (!listed.contains(picture.address)) {
+            listed.insert(picture.address);
+            addresses.append(picture.address);
+        }
+    const std::vector<Fetched<QString>> got = store->keepAll(pages, addresses);
+    QSet<QString> kept;
     PageBody page;
-    for (const WebPicture& picture : pictures) {
-        if (tried.contains(picture.address)) continue;
-        tried.insert(picture.address);
-        auto got = store->keep(pages, picture.address);
-        if (got) {
-            kept.insert(picture.address);
-        } else if (got.error().kind == FetchError::Kind::Cancelled) {
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const Fetched<QString>& one = got[size_t(i)];
+        if (one) {
+            kept.insert(addresses[i]);
+        } else if (one.error().kind == FetchError::Kind::Cancelled) {
             page.cancelled = true;
             return page;
         } else {
-            page.failures.append(pictureFailure(id, picture.address, got.error(), articleUrl));
+            page.failures.append(pictureFailure(id, addresses[i], one.error(), articleUrl));
         }
     }
     page.body = withKeptPictures(body, pictures, kept);
