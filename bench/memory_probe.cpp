@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvelin-memory-probe: peak memory of the page access layer against huge and endless bodies.
 // A sample service runs in a child process of its own; every step runs in a fresh child, so the
 // peak resident size the kernel reports for it (ru_maxrss) is that step's alone.

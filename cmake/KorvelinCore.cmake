@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The core library, shared by the programs, the tests, the benchmark and the fuzz build.
 # Expects Qt6::Core, CURL::libcurl and ICU::uc to be found, and KORVELIN_VERSION to be set.
 get_filename_component(korvelin_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Article extraction: the title is one line of at most kMaxTitleLength units without a cut
 // surrogate pair, a found body starts with its marker and lies in the page, and the body is
 // empty exactly when the end marker is missing or comes too early.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes decode without a crash, to no more UTF-16 units than bytes, and encode back.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading img sources and local links from saved or served pages: every value found lies in the
 // page, and once every web picture is pointed at its kept copy, reading the page again finds the
 // same tags, all of them kept.

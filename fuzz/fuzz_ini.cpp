@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI round trip on a file's bytes: what withValueInBytes writes, valueInBytes reads back; other
 // sections keep their values; a second write changes nothing; and outside the one line a write
 // replaces, every byte of the file is kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Album-page extraction: every link is the photo host followed by text without a double quote.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // List-page extraction: every address is on the blog host (the host, then a path, query or
 // nothing) and holds no double quote.
 #include <cstdlib>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when an include runs against the layers: util, config -> page -> run, archive -> backup,
 # album -> app. run and archive never include each other, nor do backup and album; util and
 # config include no other layer.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, builds, starts the sample service with a generated blog, runs a full backup and
 # then an incremental one, and says where the files are.
 set -euo pipefail

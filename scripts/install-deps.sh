@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Korvelin needs.
 #   install-deps.sh build          only what building the programs and their package needs
 #   install-deps.sh [PACKAGE...]   everything: building, the tests, the demo, the screenshots

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a screenshot of the contents page a backup writes: docs/contents.png. Starts the sample
 # service with pictures inside its articles, runs korvelin-cli backup --with-pictures into a
 # temporary folder and opens the page in headless Chromium. Needs a build (scripts/test.sh or

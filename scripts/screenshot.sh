@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes a screenshot of the window under Xvfb, after a backup from its Backup button against the
 # sample service: docs/window.png. Needs a build (scripts/test.sh or scripts/demo.sh).
 set -euo pipefail

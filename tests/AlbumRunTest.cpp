@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "album/AlbumRun.h"
 #include "album/PictureDownload.h"
 #include "page/ServiceAddress.h"

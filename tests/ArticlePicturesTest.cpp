@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures inside articles: which ones a page shows, the names they are kept under, and a
 // backup that keeps them (or, without the setting, leaves the pages as they were).
 #include <QCryptographicHash>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvelin-cli on a pseudo-terminal (script(1) from util-linux), as a person at a terminal sees it.
 #include <QProcess>
 #include <QRegularExpression>

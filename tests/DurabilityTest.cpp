@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run leaves on the disk whatever happened before it: incomplete pages are written again,
 // leftovers of killed runs go, one run of a kind per user at a time, unwritable folders stop the
 // command before any request, and files follow the umask.

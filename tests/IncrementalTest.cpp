@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backups of a blog that changes between runs: titles that repeat, host spellings, deleted
 // articles, the saved-articles record.
 #include "archive/ArticlePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A power cut for real: a backup into an ext4 image on a loop device, cut with the shutdown
 // ioctl without flushing the journal (what a power cut leaves), remounted and run again. Every
 // article must end up complete. Needs root and a loop device; skipped, saying why, elsewhere.

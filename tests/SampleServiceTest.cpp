@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample service's list-page modes that the run tests build on.
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"

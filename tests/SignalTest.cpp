@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl-C and SIGTERM end a CLI run cleanly: what was saved is listed in a whole index document,
 // the summary says the run was interrupted, the resume point stays, the exit status tells the
 // signal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verify finds what a backup folder lacks without a request, and --repair fetches exactly that.
 
 #include "archive/ArticlePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvelin-cli: the backup, album and verify commands for scripts, tests and the benchmark.
 #include <unistd.h>
 

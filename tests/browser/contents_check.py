@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Opens a contents page in headless Chromium through chromedriver (WebDriver over plain HTTP),
 types into its search box and prints what a person would see, as JSON:
   {"total": rows, "visible": rows left visible, "shown": the page's own count,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvelin-sample-service: serves generated blogs the way the blog service does, for the demo,
 // the benchmark and manual trials.
 #include <unistd.h>
