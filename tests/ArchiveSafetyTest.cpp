@@ -11,6 +11,7 @@
 #include "archive/SavedRecord.h"
 #include "backup/RepairRun.h"
 #include "support/Backups.h"
+#include "support/Files.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 
@@ -19,27 +20,11 @@ using korvelin::sample::SampleArticle;
 using korvelin::sample::SampleService;
 using korvelin::test::filesIn;
 using korvelin::test::readAll;
+using korvelin::test::snapshot;
 
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-
-// Every file under a folder by its path, with its bytes.
-std::map<QString, QByteArray> snapshot(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[path] = readAll(path);
-    }
-    return files;
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-}
 
 class ArchiveSafetyTest : public test::ServiceTest {
 protected:
@@ -94,7 +79,7 @@ TEST_F(ArchiveSafetyTest, KeepingPicturesNeverReplacesTheSavedText) {
     };
     for (const Heal& heal : heals) {
         SCOPED_TRACE(heal.name);
-        write(page, saved);  // the page as the first backup left it
+        test::writeFile(page, saved);  // the page as the first backup left it
         service.clearRequests();
         EXPECT_TRUE(heal.run());
         const QByteArray healed = readAll(page);
@@ -115,7 +100,7 @@ TEST_F(ArchiveSafetyTest, AnEditedPageIsNeverTakenOverByANewArticle) {
     ASSERT_TRUE(backup().summary.complete);
     const QString page = htmlDir() + QStringLiteral("/1 随笔.html");
     const QByteArray edited = readAll(page) + "\n";
-    write(page, edited);
+    test::writeFile(page, edited);
 
     service.addNewArticles(kUser,
                            {SampleArticle{QStringLiteral("new"), QStringLiteral("随笔"), {}}});
@@ -144,16 +129,16 @@ TEST_F(ArchiveSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
     ASSERT_TRUE(backup().summary.complete);
     // Outside: a page that shows a web picture, as bait for the picture healing.
     const QString victim = dir() + QStringLiteral("/victim.html");
-    write(victim, articlePageBytes(QStringLiteral("v"),
-                                   QStringLiteral("<img src=\"/alice/photo/p.png\">")));
+    test::writeFile(victim, articlePageBytes(QStringLiteral("v"),
+                                             QStringLiteral("<img src=\"/alice/photo/p.png\">")));
     const QString recordPath = userDir() + QStringLiteral("/saved.tsv");
     QByteArray record = readAll(recordPath);
     record.replace("\t1 甲.html\t", "\t../../victim.html\t");
-    write(recordPath, record);
+    test::writeFile(recordPath, record);
     ASSERT_TRUE(QFile::remove(htmlDir() + QStringLiteral("/1 甲.html")));
     const auto before = snapshot(dir());
     auto outside = [&](std::map<QString, QByteArray> files) {
-        std::erase_if(files, [&](const auto& f) { return f.first.startsWith(appDir() + u'/'); });
+        std::erase_if(files, [](const auto& f) { return f.first.startsWith(u"program/"); });
         return files;
     };
 
@@ -170,8 +155,8 @@ TEST_F(ArchiveSafetyTest, AnAlbumRemovesLeftoversOnlyInItsOwnFolder) {
     ASSERT_TRUE(QDir(userDir()).mkpath(QStringLiteral("pic")));
     const QString backupsTemp = userDir() + QStringLiteral("/.korvelin-abcdefgh.part");
     const QString albumsTemp = userDir() + QStringLiteral("/pic/.korvelin-abcdefgh.part");
-    write(backupsTemp, "a backup writing its contents page");
-    write(albumsTemp, "left by a killed album");
+    test::writeFile(backupsTemp, "a backup writing its contents page");
+    test::writeFile(albumsTemp, "left by a killed album");
 
     test::RecordingSink sink;
     AlbumRun album(appDir(), kUser, settings, sink);
@@ -197,9 +182,9 @@ TEST_F(ArchiveSafetyTest, AUserNamedContentsKeepsItsIndexPage) {
     service.generate(kUser, 2, 0);
     ASSERT_TRUE(QDir(appDir()).mkpath(kUser));
     const QString legacy = userDir() + QStringLiteral("/contents.html");
-    write(legacy, contentsPageBytes(kUser, {}));
+    test::writeFile(legacy, contentsPageBytes(kUser, {}));
     const QString users = userDir() + QStringLiteral("/notes.html");
-    write(users, "<p>the user's own</p>");
+    test::writeFile(users, "<p>the user's own</p>");
     ASSERT_TRUE(backup().summary.complete);
     EXPECT_FALSE(QFileInfo::exists(legacy));
     EXPECT_TRUE(QFileInfo::exists(users));

@@ -8,6 +8,7 @@
 #include "backup/RepairRun.h"
 #include "backup/ResumePoint.h"
 #include "config/IniFile.h"
+#include "support/Articles.h"
 #include "support/Backups.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -16,19 +17,13 @@ using namespace korvelin;
 using korvelin::sample::Fault;
 using korvelin::sample::SampleArticle;
 using korvelin::sample::SampleService;
+using korvelin::test::articles;
 using korvelin::test::filesIn;
 using korvelin::test::readAll;
 
 namespace {
 
 const QString kUser = QStringLiteral("alice");
-
-QList<SampleArticle> articles(int count) {
-    QList<SampleArticle> list;  // newest first
-    for (int i = count; i >= 1; --i)
-        list.append({QStringLiteral("a%1").arg(i), QStringLiteral("标题%1").arg(i), {}});
-    return list;
-}
 
 class ResumeTruthTest : public test::ServiceTest {
 protected:
