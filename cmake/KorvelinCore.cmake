@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The core library, shared by the programs, the tests, the benchmark and the fuzz build.
 # Expects Qt6::Core, CURL::libcurl and ICU::uc to be found, and KORVELIN_VERSION to be set.
+find_package(ZLIB REQUIRED)  # the WARC writer's gzip members
 get_filename_component(korvelin_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 # The core: page access, the shared run machinery, the backup and album runs. Qt Core only —
 # never Widgets.
@@ -20,6 +21,10 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/page/ServiceAddress.cpp
     ${korvelin_root}/page/HtmlStart.cpp
     ${korvelin_root}/page/HttpClient.cpp
+    ${korvelin_root}/page/HttpHead.cpp
+    ${korvelin_root}/page/WarcRecord.cpp
+    ${korvelin_root}/page/Cdxj.cpp
+    ${korvelin_root}/page/WarcWriter.cpp
     ${korvelin_root}/page/Extract.cpp
     ${korvelin_root}/page/PageAccess.cpp
     ${korvelin_root}/page/Pacer.cpp
@@ -49,5 +54,5 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/album/AlbumRun.cpp
 )
 target_include_directories(korvelin_core PUBLIC ${korvelin_root})
-target_link_libraries(korvelin_core PUBLIC Qt6::Core PRIVATE CURL::libcurl ICU::uc)
+target_link_libraries(korvelin_core PUBLIC Qt6::Core PRIVATE CURL::libcurl ICU::uc ZLIB::ZLIB)
 target_compile_definitions(korvelin_core PUBLIC KORVELIN_VERSION="${KORVELIN_VERSION}")

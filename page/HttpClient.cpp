@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QByteArrayList>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -65,6 +66,19 @@ void ensureCurlGlobal() {
 
 using Clock = std::chrono::steady_clock;
 
+// A transfer's result and, with a recorder, what went over the wire for it.
+struct Finished {
+    Fetched<Response> result;
+    RecordedExchange hops;
+    ExchangeRecorder* recorder = nullptr;
+};
+
+qint64 microsecondsNow() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 struct Transfer {
     CURL* easy = nullptr;
     QByteArray body;
@@ -74,7 +88,7 @@ struct Transfer {
     bool refuseHtml = false;
     Clock::time_point started;
     char errorText[CURL_ERROR_SIZE] = {};
-    std::promise<Fetched<Response>> done;
+    std::promise<Finished> done;
 
     // The answer whose header block came last: after redirects, the final one.
     int status = 0;
@@ -87,6 +101,13 @@ struct Transfer {
     qint64 received = 0;                // bytes of the kept body, after decoding
     qint64 dropped = 0;                 // bytes of a body not kept
     std::optional<FetchError> refusal;  // why a callback ended the transfer
+
+    // Only with a recorder: each request of the transfer and its answer.
+    ExchangeRecorder* recorder = nullptr;
+    QString url;
+    RecordedExchange hops;
+    bool headEnded = false;  // the last hop's response head is whole (trailers are not kept)
+    qint64 fileOffset = 0;   // where the body starts in `fd`
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -103,10 +124,59 @@ FetchError tooLarge(qint64 limit, qint64 declared = -1) {
     return {FetchError::Kind::TooLarge, 0, detail};
 }
 
+// The answer's head goes to the last request's hop; a 1xx interim answer is replaced by the
+// one after it.
+void recordHeader(Transfer& t, const char* data, size_t n, const QByteArray& line) {
+    if (t.hops.empty()) return;
+    RecordedHop& hop = t.hops.back();
+    if (line.startsWith("HTTP/")) {
+        hop.responseHead.clear();
+        t.headEnded = false;
+    }
+    if (t.headEnded) return;
+    hop.responseHead.append(data, qsizetype(n));
+    t.headEnded = line.isEmpty();
+}
+
+// Keeps the start of a body that is not taken (a redirect's or an error page) for the recorder.
+void recordDroppedBody(Transfer& t, const char* data, size_t n, bool overCap) {
+    if (t.hops.empty()) return;
+    RecordedHop& hop = t.hops.back();
+    const qint64 room = HttpClient::kRecordedBodyCap - hop.body.size();
+    const qint64 taken = std::min<qint64>(room, qint64(n));
+    if (taken > 0) hop.body.append(data, qsizetype(taken));
+    hop.bodyLength = hop.body.size();
+    if (taken < qint64(n) || overCap) hop.bodyCut = true;
+}
+
+// Each request's head as sent starts a hop: which address, which server, when.
+int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* user) {
+    if (type != CURLINFO_HEADER_OUT) return 0;
+    auto& t = *static_cast<Transfer*>(user);
+    const QByteArrayView head(data, qsizetype(size));
+    const qsizetype lineEnd = head.indexOf('\n');
+    const bool requestLine = lineEnd > 0 && head.first(lineEnd).contains(" HTTP/");
+    if (requestLine || t.hops.empty()) {
+        RecordedHop hop;
+        const char* url = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+        hop.url = url && *url ? QString::fromUtf8(url) : t.url;
+        const char* ip = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip)
+            hop.ipAddress = QByteArray(ip);
+        hop.sentAtMicroseconds = microsecondsNow();
+        t.hops.push_back(std::move(hop));
+        t.headEnded = false;
+    }
+    t.hops.back().requestHead.append(head);
+    return 0;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t n = size * count;
     const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+    if (t.recorder) recordHeader(t, data, n, line);
     if (line.startsWith("HTTP/")) {  // a new answer: a redirect, an interim or the final one
         t.status = line.split(' ').value(1).toInt();
         t.declaredLength = -1;
@@ -156,6 +226,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     if (!t.keepBody) {
         // Error pages and redirect bodies are read to keep the connection, up to the cap.
         t.dropped += qint64(n);
+        if (t.recorder) recordDroppedBody(t, data, n, t.dropped > t.maxBytes);
         return t.dropped > t.maxBytes ? 0 : n;
     }
     if (t.received + qint64(n) > t.maxBytes) {
@@ -185,6 +256,39 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     t.received += qint64(n);
     return n;
+}
+
+// What the recorder is handed for a transfer that has ended with `result`.
+RecordedExchange takeHops(Transfer& t, const Fetched<Response>& result) {
+    if (!t.recorder) return {};
+    const bool whole = result.ok() || result.error().kind == FetchError::Kind::HttpStatus;
+    if (t.hops.empty()) {
+        // No request went out: a connection that failed is worth a note, a cancel is not.
+        if (whole || result.error().kind == FetchError::Kind::Cancelled) return {};
+        RecordedHop hop;
+        hop.url = t.url;
+        hop.sentAtMicroseconds = microsecondsNow();
+        hop.failure = result.error().reason();
+        return {std::move(hop)};
+    }
+    RecordedExchange hops = std::move(t.hops);
+    for (size_t i = 0; i + 1 < hops.size(); ++i)
+        if (hops[i].responseHead.isEmpty())  // libcurl sent it again on a new connection
+            hops[i].failure = QStringLiteral("no answer; the request was sent again");
+    RecordedHop& last = hops.back();
+    if (!whole) {
+        last.failure = result.error().reason();
+    } else if (t.keepBody) {
+        last.bodyCut = false;
+        last.bodyLength = t.received;
+        if (t.fd >= 0) {
+            last.bodyFd = t.fd;
+            last.bodyOffset = t.fileOffset;
+        } else {
+            last.body = result.ok() ? result->body : t.body;  // shared, not copied
+        }
+    }
+    return hops;
 }
 
 FetchError::Kind kindOf(CURLcode code) {
@@ -234,24 +338,29 @@ public:
         curl_slist_free_all(headers_);
     }
 
-    std::future<Fetched<Response>> submit(const QString& url, const RequestOptions& options,
-                                          int fd) {
+    std::future<Finished> submit(const QString& url, const RequestOptions& options, int fd) {
         auto t = std::make_unique<Transfer>();
         t->followRedirects = options.followRedirects;
         t->refuseHtml = options.refuseHtml;
         t->maxBytes = std::max<qint64>(0, options.maxBodyBytes);
         t->fd = fd;
+        t->recorder = recorder_.load();
+        if (t->recorder) {
+            t->url = url;
+            if (fd >= 0) t->fileOffset = std::max<qint64>(0, ::lseek(fd, 0, SEEK_CUR));
+        }
         auto future = t->done.get_future();
         t->easy = curl_easy_init();
         if (!t->easy) {
-            t->done.set_value(FetchError{FetchError::Kind::Other, 0, QStringLiteral("no handle")});
+            t->done.set_value(
+                {FetchError{FetchError::Kind::Other, 0, QStringLiteral("no handle")}});
             return future;
         }
         configure(*t, url.toUtf8(), options);
         {
             std::lock_guard lock(mutex_);
             if (cancelled_ || stopping_) {
-                t->done.set_value(FetchError{FetchError::Kind::Cancelled});
+                t->done.set_value({FetchError{FetchError::Kind::Cancelled}});
                 return future;
             }
             pending_.push_back(std::move(t));
@@ -259,6 +368,8 @@ public:
         curl_multi_wakeup(multi_);
         return future;
     }
+
+    void setRecorder(ExchangeRecorder* recorder) { recorder_.store(recorder); }
 
     void cancelAll() {
         {
@@ -297,6 +408,12 @@ private:
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        if (t.recorder) {
+            // The request heads as sent come only through the debug callback.
+            curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, onDebug);
+            curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
+            curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+        }
     }
 
     void loop() {
@@ -313,7 +430,7 @@ private:
             }
             for (auto& t : incoming) {
                 if (cancel) {
-                    t->done.set_value(FetchError{FetchError::Kind::Cancelled});
+                    t->done.set_value({FetchError{FetchError::Kind::Cancelled}});
                     continue;
                 }
                 t->started = Clock::now();
@@ -323,7 +440,7 @@ private:
             if (cancel) {
                 for (Transfer* t : active) {
                     curl_multi_remove_handle(multi_, t->easy);
-                    t->done.set_value(FetchError{FetchError::Kind::Cancelled});
+                    finish(*t, FetchError{FetchError::Kind::Cancelled});
                     delete t;
                 }
                 active.clear();
@@ -338,11 +455,16 @@ private:
                 curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
                 curl_multi_remove_handle(multi_, msg->easy_handle);
                 active.erase(t);
-                t->done.set_value(outcome(*t, msg->data.result));
+                finish(*t, outcome(*t, msg->data.result));
                 delete t;
             }
             curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
+    }
+
+    static void finish(Transfer& t, Fetched<Response> result) {
+        RecordedExchange hops = takeHops(t, result);
+        t.done.set_value({std::move(result), std::move(hops), t.recorder});
     }
 
     Fetched<Response> outcome(Transfer& t, CURLcode code) const {
@@ -401,19 +523,38 @@ private:
     std::deque<std::unique_ptr<Transfer>> pending_;
     bool stopping_ = false;
     bool cancelled_ = false;
+    std::atomic<ExchangeRecorder*> recorder_ = nullptr;
     std::thread thread_;
 };
 
 HttpClient::HttpClient(HttpLimits limits) : engine_(std::make_unique<Engine>(limits)) {}
 HttpClient::~HttpClient() = default;
 
+namespace {
+
+// Waits for the transfer, then hands it to the recorder while a body file is as it left it.
+Fetched<Response> await(std::future<Finished> future) {
+    Finished done = future.get();
+    if (done.recorder && !done.hops.empty()) {
+        done.recorder->record(done.hops);
+        done.hops.clear();  // before the caller gets the body: it stays unshared
+    }
+    return std::move(done.result);
+}
+
+}  // namespace
+
 Fetched<Response> HttpClient::get(const QString& url, const RequestOptions& options) {
-    return engine_->submit(url, options, -1).get();
+    return await(engine_->submit(url, options, -1));
 }
 
 Fetched<Response> HttpClient::getToFile(const QString& url, int fd, const RequestOptions& options) {
     if (fd < 0) return FetchError{FetchError::Kind::FileWrite, 0, QStringLiteral("no file")};
-    return engine_->submit(url, options, fd).get();
+    return await(engine_->submit(url, options, fd));
+}
+
+void HttpClient::setRecorder(ExchangeRecorder* recorder) {
+    engine_->setRecorder(recorder);
 }
 
 QString formatByteCount(qint64 bytes) {

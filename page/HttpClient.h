@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "page/ExchangeRecorder.h"
 #include "page/FetchError.h"
 
 namespace korvelin {
@@ -58,6 +59,13 @@ public:
 
     // Ends every transfer under way or waiting with a Cancelled failure; later calls fail too.
     void cancelAll();
+
+    // Hands every transfer asked for from now on to `recorder` (null: none), which must outlive
+    // those calls. What goes over the wire stays the same. Kept bodies are not copied for it:
+    // it reads a file body from the caller's file, and long bodies that are not taken (error
+    // pages) are kept up to kRecordedBodyCap only.
+    void setRecorder(ExchangeRecorder* recorder);
+    static constexpr qint64 kRecordedBodyCap = 1024 * 1024;
 
 private:
     class Engine;

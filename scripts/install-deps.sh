@@ -12,14 +12,17 @@ export DEBIAN_FRONTEND=noninteractive
 # The programs (-DBUILD_TESTING=OFF), their translations, man pages and Debian package.
 build=(cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-tools-dev qt6-l10n-tools libcurl4-openssl-dev libicu-dev libncurses-dev
-    help2man dpkg-dev)
+    zlib1g-dev help2man dpkg-dev)
 # The tests with the sample service and the benchmark, the fuzzers, the package's checks, the
 # contents page in a browser, Qt's own Chinese texts, the power-cut test's file systems.
-tests=(libgtest-dev libcpp-httplib-dev zlib1g-dev
+tests=(libgtest-dev libcpp-httplib-dev
     clang libclang-rt-14-dev
     lintian appstream desktop-file-utils zsh fish qt6-translations-l10n
     python3 chromium chromium-driver fonts-wqy-microhei bsdutils
     xfsprogs e2fsprogs)
+# node and npm for the WARC check by an independent reader (tests/warc); a node installed from
+# elsewhere brings its own npm and conflicts with Debian's, so it is kept.
+command -v npm >/dev/null || tests+=(nodejs npm)
 
 if [ "${1:-}" = build ]; then
     packages=("${build[@]}")

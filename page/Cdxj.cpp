@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/Cdxj.h"
+
+#include <QByteArrayList>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+
+#include "page/WarcRecord.h"
+
+namespace korvelin::warc {
+
+namespace {
+
+// A JSON string literal, quotes included.
+QByteArray jsonString(const QString& text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+}  // namespace
+
+QByteArray surt(const QString& url) {
+    static const QRegularExpression www(QStringLiteral("^(https?://)www\\d*\\."),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QString text = url;
+    text.replace(www, QStringLiteral("\\1"));
+    const QUrl parsed(text.toLower());
+    if (!parsed.isValid() || parsed.host().isEmpty() ||
+        (parsed.scheme() != u"http" && parsed.scheme() != u"https"))
+        return url.toUtf8();
+    QStringList labels = parsed.host().split(u'.');
+    std::reverse(labels.begin(), labels.end());
+    QByteArray key = labels.join(u',').toUtf8();
+    const int defaultPort = parsed.scheme() == u"https" ? 443 : 80;
+    if (parsed.port() >= 0 && parsed.port() != defaultPort)
+        key += ':' + QByteArray::number(parsed.port());
+    key += ')';
+    const QByteArray path = parsed.path(QUrl::FullyEncoded).toUtf8();
+    key += path.isEmpty() ? QByteArray("/") : path;
+    if (parsed.hasQuery()) {
+        QByteArrayList arguments = parsed.query(QUrl::FullyEncoded).toUtf8().split('&');
+        std::sort(arguments.begin(), arguments.end());
+        key += '?' + arguments.join('&');
+    }
+    return key.toLower();
+}
+
+QByteArray CdxjEntry::line() const {
+    QByteArray json = "{\"url\": " + jsonString(url);
+    if (!mime.isEmpty()) json += ", \"mime\": " + jsonString(QString::fromLatin1(mime));
+    json += ", \"status\": \"" + QByteArray::number(status) + '"';
+    json += ", \"digest\": \"" + digest + '"';
+    json += ", \"length\": \"" + QByteArray::number(length) + '"';
+    json += ", \"offset\": \"" + QByteArray::number(offset) + '"';
+    json += ", \"filename\": " + jsonString(filename) + '}';
+    return surt(url) + ' ' + timestamp14(dateMicroseconds) + ' ' + json;
+}
+
+}  // namespace korvelin::warc

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/WarcRecord.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QDateTime>
+#include <QUuid>
+#include <cerrno>
+
+#include "util/SystemError.h"
+
+namespace korvelin::warc {
+
+QByteArray base32(QByteArrayView bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    QByteArray out;
+    out.reserve((bytes.size() + 4) / 5 * 8);
+    quint32 buffer = 0;
+    int bits = 0;
+    for (const char c : bytes) {
+        buffer = (buffer << 8) | uchar(c);
+        bits += 8;
+        while (bits >= 5) {
+            out += kAlphabet[(buffer >> (bits - 5)) & 31];
+            bits -= 5;
+        }
+    }
+    if (bits > 0) out += kAlphabet[(buffer << (5 - bits)) & 31];
+    while (out.size() % 8 != 0) out += '=';
+    return out;
+}
+
+QByteArray digestField(QCryptographicHash& sha1) {
+    return "sha1:" + base32(sha1.result());
+}
+
+QByteArray dateField(qint64 microsecondsUtc) {
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(microsecondsUtc / 1000, Qt::UTC);
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '.' +
+           QByteArray::number(microsecondsUtc % 1'000'000).rightJustified(6, '0') + 'Z';
+}
+
+QByteArray timestamp14(qint64 microsecondsUtc) {
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(microsecondsUtc / 1000, Qt::UTC);
+    return time.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+}
+
+QByteArray newRecordId() {
+    return "<urn:uuid:" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '>';
+}
+
+Outcome Body::forEachBlock(const std::function<void(QByteArrayView)>& each) const {
+    if (inMemory()) {
+        each(bytes_);
+        return Done{};
+    }
+    int fd = fd_;
+    int opened = -1;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
+        // The descriptor's own file, opened again for reading.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        opened = fd = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Failure{QStringLiteral("body file: %1").arg(systemReason(errno))};
+    }
+    constexpr qint64 kBlock = 1024 * 1024;
+    QByteArray block(qsizetype(std::min(kBlock, std::max<qint64>(size_, 1))), Qt::Uninitialized);
+    Outcome result = Done{};
+    for (qint64 done = 0; done < size_;) {
+        const ssize_t n =
+            ::pread(fd, block.data(), size_t(std::min<qint64>(block.size(), size_ - done)),
+                    off_t(offset_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            result =
+                Failure{QStringLiteral("body file: %1")
+                            .arg(n < 0 ? systemReason(errno)
+                                       : QStringLiteral("shorter than its %1 bytes").arg(size_))};
+            break;
+        }
+        each(QByteArrayView(block.constData(), n));
+        done += n;
+    }
+    if (opened >= 0) ::close(opened);
+    return result;
+}
+
+struct GzipMember::Stream {
+    z_stream z{};
+};
+
+GzipMember::GzipMember(int level, Sink sink)
+    : z_(std::make_unique<Stream>()), sink_(std::move(sink)) {
+    // 15 + 16: a gzip header and trailer around the deflate stream.
+    ok_ = deflateInit2(&z_->z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+GzipMember::~GzipMember() {
+    deflateEnd(&z_->z);
+}
+
+bool GzipMember::add(QByteArrayView bytes) {
+    return run(bytes, Z_NO_FLUSH);
+}
+
+bool GzipMember::finish() {
+    return run({}, Z_FINISH);
+}
+
+bool GzipMember::run(QByteArrayView bytes, int flush) {
+    if (!ok_) return false;
+    char out[64 * 1024];
+    z_stream& z = z_->z;
+    // zlib counts in uInt: feed a huge view in slices.
+    const char* next = bytes.data();
+    qint64 left = bytes.size();
+    do {
+        const uInt slice = uInt(std::min<qint64>(left, 1 << 30));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(next));
+        z.avail_in = slice;
+        next += slice;
+        left -= slice;
+        const int mode = left > 0 ? Z_NO_FLUSH : flush;
+        int status = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            status = deflate(&z, mode);
+            if (status == Z_STREAM_ERROR) return ok_ = false;
+            const qsizetype produced = qsizetype(sizeof out - z.avail_out);
+            if (produced > 0 && !sink_(QByteArrayView(out, produced))) return ok_ = false;
+        } while (z.avail_out == 0 || (mode == Z_FINISH && status != Z_STREAM_END));
+    } while (left > 0);
+    return true;
+}
+
+}  // namespace korvelin::warc

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCryptographicHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "util/Expected.h"
+
+namespace korvelin::warc {
+
+// The pieces a web archive's records are made of.
+
+// RFC 4648 base32, upper case, padded.
+QByteArray base32(QByteArrayView bytes);
+
+// A digest as records state it: "sha1:" and the base32 of the SHA-1.
+QByteArray digestField(QCryptographicHash& sha1);
+
+// "2024-05-01T12:00:00.123456Z": a UTC time to the microsecond.
+QByteArray dateField(qint64 microsecondsUtc);
+// Its first 14 digits, as indexes sort by: "20240501120000".
+QByteArray timestamp14(qint64 microsecondsUtc);
+
+// "<urn:uuid:…>", new each call.
+QByteArray newRecordId();
+
+// The payload of a record: bytes in memory, or a stretch of an open file (readable or not: a
+// file opened for writing only is opened again for reading), read a block at a time.
+class Body {
+public:
+    Body() = default;
+    explicit Body(QByteArray bytes) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+    Body(int fd, qint64 offset, qint64 size) : fd_(fd), offset_(offset), size_(size) {}
+
+    qint64 size() const { return size_; }
+    bool inMemory() const { return fd_ < 0; }
+
+    // Hands the bytes to `each` in order. A file shorter than the stretch, or one that cannot be
+    // read, is a failure naming the reason.
+    Outcome forEachBlock(const std::function<void(QByteArrayView)>& each) const;
+
+private:
+    QByteArray bytes_;
+    int fd_ = -1;
+    qint64 offset_ = 0;
+    qint64 size_ = 0;
+};
+
+// One gzip member, compressed as bytes are added; every record of a .warc.gz is one.
+class GzipMember {
+public:
+    // Compressed bytes go to `sink` as they come; a sink returning false ends the member.
+    using Sink = std::function<bool(QByteArrayView)>;
+    // `level`: a zlib level; 0 for payloads that are compressed already (pictures).
+    GzipMember(int level, Sink sink);
+    ~GzipMember();
+    GzipMember(const GzipMember&) = delete;
+    GzipMember& operator=(const GzipMember&) = delete;
+
+    bool add(QByteArrayView bytes);
+    bool finish();  // the member's end and its trailer
+
+private:
+    bool run(QByteArrayView bytes, int flush);
+    struct Stream;
+    std::unique_ptr<Stream> z_;
+    Sink sink_;
+    bool ok_ = true;
+};
+
+}  // namespace korvelin::warc

@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/WarcWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "page/Cdxj.h"
+#include "page/HttpHead.h"
+#include "page/WarcRecord.h"
+#include "util/AtomicFile.h"
+#include "util/Durable.h"
+#include "util/SystemError.h"
+#include "util/WriteAll.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr char kSuffix[] = ".warc.gz";
+
+// One record's WARC header block, built field by field.
+class RecordHeader {
+public:
+    explicit RecordHeader(QByteArrayView type) {
+        text_ = "WARC/1.1\r\nWARC-Type: " + type.toByteArray() + "\r\n";
+    }
+    RecordHeader& field(QByteArrayView name, QByteArrayView value) {
+        if (!value.isEmpty()) text_ += name.toByteArray() + ": " + value.toByteArray() + "\r\n";
+        return *this;
+    }
+    QByteArray end(qint64 contentLength) {
+        return text_ + "Content-Length: " + QByteArray::number(contentLength) + "\r\n\r\n";
+    }
+
+private:
+    QByteArray text_;
+};
+
+constexpr QByteArrayView kRecordEnd = "\r\n\r\n";
+
+// Pictures are compressed already: storing them costs little space and saves much time.
+int levelFor(QByteArrayView contentType) {
+    const QByteArray type = contentType.toByteArray().toLower();
+    for (const char* compressed : {"image/jpeg", "image/png", "image/gif", "image/webp"})
+        if (type.startsWith(compressed)) return Z_NO_COMPRESSION;
+    return Z_BEST_SPEED;
+}
+
+qint64 microsecondsNow() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+QByteArray oneLine(const QString& text) {
+    QString line = text;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    return line.toUtf8();
+}
+
+QString indexPathOf(const QString& path) {
+    return path.endsWith(QLatin1String(kSuffix)) ? path.chopped(int(strlen(kSuffix))) + ".cdxj"
+                                                 : path + ".cdxj";
+}
+
+// `path`, or the first of path-1, path-2… (before ".warc.gz") that is free.
+QString freePath(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo::exists(indexPathOf(path))) return path;
+    const QString stem =
+        path.endsWith(QLatin1String(kSuffix)) ? path.chopped(int(strlen(kSuffix))) : path;
+    const QString suffix = path.endsWith(QLatin1String(kSuffix)) ? QString(kSuffix) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + u'-' + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate) && !QFileInfo::exists(indexPathOf(candidate)))
+            return candidate;
+    }
+}
+
+int createTemp(const QString& folder, QString& name) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        name = folder + u'/' + QLatin1String(kTempPrefix) +
+               QString::number(QRandomGenerator::global()->generate64(), 36).right(10) +
+               QLatin1String(kTempSuffix);
+        const int fd = ::open(QFile::encodeName(name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+Failure fileFailure(const QString& path, int error) {
+    return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
+}
+
+}  // namespace
+
+// One record, ready to write: compressed already, or (a body in a file) its head with the body
+// to stream under the lock.
+struct WarcWriter::Member {
+    QByteArray compressed;
+    QByteArray head;  // WARC header and HTTP head, when the body streams
+    warc::Body body;
+    int level = Z_BEST_SPEED;
+    std::optional<warc::CdxjEntry> entry;  // a response's index line, less where it lies
+};
+
+WarcWriter::WarcWriter(QString path, QString tempPath, int fd)
+    : path_(std::move(path)), tempPath_(std::move(tempPath)), fd_(fd) {}
+
+WarcWriter::~WarcWriter() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!renamed_) ::unlink(QFile::encodeName(tempPath_).constData());
+}
+
+Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, const Fields& fields) {
+    const QString target = freePath(QFileInfo(path).absoluteFilePath());
+    QString temp;
+    const int fd = createTemp(QFileInfo(target).absolutePath(), temp);
+    if (fd < 0) return fileFailure(target, errno);
+    std::unique_ptr<WarcWriter> writer(new WarcWriter(target, temp, fd));
+
+    QByteArray info = "software: Korvelin/" KORVELIN_VERSION "\r\nformat: WARC File Format 1.1\r\n";
+    for (const auto& [name, value] : fields) info += name + ": " + value + "\r\n";
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(info);
+    writer->warcinfoId_ = warc::newRecordId();
+    const QByteArray header = RecordHeader("warcinfo")
+                                  .field("WARC-Record-ID", writer->warcinfoId_)
+                                  .field("WARC-Date", warc::dateField(microsecondsNow()))
+                                  .field("WARC-Filename", QFileInfo(target).fileName().toUtf8())
+                                  .field("WARC-Block-Digest", warc::digestField(digest))
+                                  .field("Content-Type", "application/warc-fields")
+                                  .end(info.size());
+    Member member;
+    warc::GzipMember gzip(Z_BEST_SPEED, [&](QByteArrayView bytes) {
+        member.compressed += bytes;
+        return true;
+    });
+    gzip.add(header);
+    gzip.add(info);
+    gzip.add(kRecordEnd);
+    gzip.finish();
+    if (!writer->writeMember(member)) return *writer->failure_;
+    return writer;
+}
+
+std::optional<Failure> WarcWriter::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) const {
+    std::vector<Member> members;
+    const bool sent = !hop.requestHead.isEmpty();
+    const bool answered = hop.failure.isEmpty() && !hop.responseHead.isEmpty();
+    if (!sent && hop.failure.isEmpty()) return members;
+
+    const QByteArray url = hop.url.toUtf8();
+    const QByteArray date = warc::dateField(hop.sentAtMicroseconds);
+    const QByteArray requestId = sent ? warc::newRecordId() : QByteArray();
+    const QByteArray answerId = warc::newRecordId();
+
+    auto compress = [](Member& member, int level, std::initializer_list<QByteArrayView> parts) {
+        warc::GzipMember gzip(level, [&](QByteArrayView bytes) {
+            member.compressed += bytes;
+            return true;
+        });
+        for (QByteArrayView part : parts) gzip.add(part);
+        gzip.finish();
+    };
+
+    if (sent) {
+        QCryptographicHash block(QCryptographicHash::Sha1);
+        QCryptographicHash payload(QCryptographicHash::Sha1);
+        block.addData(hop.requestHead);
+        const QByteArray header = RecordHeader("request")
+                                      .field("WARC-Record-ID", requestId)
+                                      .field("WARC-Date", date)
+                                      .field("WARC-Target-URI", url)
+                                      .field("WARC-IP-Address", hop.ipAddress)
+                                      .field("WARC-Concurrent-To", answerId)
+                                      .field("WARC-Warcinfo-ID", warcinfoId_)
+                                      .field("WARC-Block-Digest", warc::digestField(block))
+                                      .field("WARC-Payload-Digest", warc::digestField(payload))
+                                      .field("Content-Type", "application/http;msgtype=request")
+                                      .end(hop.requestHead.size());
+        Member& request = members.emplace_back();
+        compress(request, Z_BEST_SPEED, {header, hop.requestHead, kRecordEnd});
+    }
+
+    warc::Body body = hop.bodyFd >= 0 ? warc::Body(hop.bodyFd, hop.bodyOffset, hop.bodyLength)
+                                      : warc::Body(hop.body);
+    QString failure = hop.failure;
+    QCryptographicHash blockDigest(QCryptographicHash::Sha1);
+    QCryptographicHash payloadDigest(QCryptographicHash::Sha1);
+    QByteArray httpHead;
+    if (answered) {
+        httpHead = restateForStoredBody(hop.responseHead, body.size());
+        blockDigest.addData(httpHead);
+        Outcome read = body.forEachBlock([&](QByteArrayView bytes) {
+            blockDigest.addData(bytes);
+            payloadDigest.addData(bytes);
+        });
+        if (!read) failure = read.error().reason();
+    }
+
+    if (answered && failure.isEmpty()) {
+        const QByteArray contentType = headerValue(httpHead, "Content-Type");
+        const QByteArray payloadField = warc::digestField(payloadDigest);
+        Member& response = members.emplace_back();
+        response.level = levelFor(contentType);
+        response.head = RecordHeader("response")
+                            .field("WARC-Record-ID", answerId)
+                            .field("WARC-Date", date)
+                            .field("WARC-Target-URI", url)
+                            .field("WARC-IP-Address", hop.ipAddress)
+                            .field("WARC-Concurrent-To", requestId)
+                            .field("WARC-Warcinfo-ID", warcinfoId_)
+                            .field("WARC-Truncated", hop.bodyCut ? "length" : "")
+                            .field("WARC-Block-Digest", warc::digestField(blockDigest))
+                            .field("WARC-Payload-Digest", payloadField)
+                            .field("Content-Type", "application/http;msgtype=response")
+                            .end(httpHead.size() + body.size()) +
+                        httpHead;
+        warc::CdxjEntry entry;
+        entry.url = hop.url;
+        entry.dateMicroseconds = hop.sentAtMicroseconds;
+        entry.mime = contentType.split(';').first().trimmed();
+        entry.status = statusOf(httpHead);
+        entry.digest = payloadField.mid(5);
+        entry.filename = QFileInfo(path_).fileName();
+        response.entry = std::move(entry);
+        if (body.inMemory()) {
+            compress(response, response.level, {response.head, hop.body, kRecordEnd});
+            response.head.clear();
+        } else {
+            response.body = body;
+        }
+        return members;
+    }
+
+    // No whole answer: a note of why stands in for it.
+    QByteArray fields = "fetch-failure: " + oneLine(failure) + "\r\n";
+    if (!hop.responseHead.isEmpty())
+        fields +=
+            "http-status-line: " + hop.responseHead.left(hop.responseHead.indexOf('\n')).trimmed() +
+            "\r\n";
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(fields);
+    const QByteArray header = RecordHeader("metadata")
+                                  .field("WARC-Record-ID", answerId)
+                                  .field("WARC-Date", date)
+                                  .field("WARC-Target-URI", url)
+                                  .field("WARC-Concurrent-To", requestId)
+                                  .field("WARC-Warcinfo-ID", warcinfoId_)
+                                  .field("WARC-Block-Digest", warc::digestField(digest))
+                                  .field("Content-Type", "application/warc-fields")
+                                  .end(fields.size());
+    Member& note = members.emplace_back();
+    compress(note, Z_BEST_SPEED, {header, fields, kRecordEnd});
+    return members;
+}
+
+void WarcWriter::record(const RecordedExchange& hops) {
+    {
+        std::lock_guard lock(mutex_);
+        if (finished_ || failure_) return;
+    }
+    // Digests and compression of bodies in memory happen here, outside the lock.
+    std::vector<Member> members;
+    for (const RecordedHop& hop : hops)
+        for (Member& member : membersOf(hop)) members.push_back(std::move(member));
+    std::lock_guard lock(mutex_);
+    if (finished_ || failure_) return;
+    for (Member& member : members)
+        if (!writeMember(member)) return;
+}
+
+Outcome WarcWriter::append(QByteArrayView bytes) {
+    if (const int error = writeAll(fd_, bytes); error != 0) return fileFailure(tempPath_, error);
+    return Done{};
+}
+
+bool WarcWriter::writeMember(Member& member) {
+    const qint64 start = size_;
+    qint64 written = 0;
+    Outcome result = Done{};
+    if (!member.compressed.isEmpty()) {
+        result = append(member.compressed);
+        written = member.compressed.size();
+    } else {
+        // A body in a file streams through: never whole in memory.
+        warc::GzipMember gzip(member.level, [&](QByteArrayView bytes) {
+            result = append(bytes);
+            written += bytes.size();
+            return result.ok();
+        });
+        bool ok = gzip.add(member.head);
+        Outcome read = member.body.forEachBlock([&](QByteArrayView bytes) {
+            if (ok) ok = gzip.add(bytes);
+        });
+        ok = ok && read.ok() && gzip.add(kRecordEnd) && gzip.finish();
+        if (!ok && result.ok()) {
+            // The body file changed under us: this record is left out, the archive goes on.
+            (void)::ftruncate(fd_, start);
+            (void)::lseek(fd_, start, SEEK_SET);
+            return true;
+        }
+    }
+    if (!result.ok()) {
+        // Take the partial member back, so the file ends after a whole record.
+        (void)::ftruncate(fd_, start);
+        (void)::lseek(fd_, start, SEEK_SET);
+        failure_ = result.error();
+        return false;
+    }
+    size_ = start + written;
+    if (member.entry) {
+        member.entry->offset = start;
+        member.entry->length = written;
+        indexLines_.push_back(member.entry->line());
+    }
+    return true;
+}
+
+Expected<WarcWriter::Files> WarcWriter::finish() {
+    std::lock_guard lock(mutex_);
+    if (finished_) return Failure{QStringLiteral("%1: finished already").arg(path_)};
+    finished_ = true;
+    const int fd = std::exchange(fd_, -1);
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fileFailure(tempPath_, error);
+    }
+    if (::close(fd) != 0) return fileFailure(tempPath_, errno);
+
+    const QByteArray from = QFile::encodeName(tempPath_);
+    for (;;) {
+        const QByteArray to = QFile::encodeName(path_);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
+            0)
+            break;
+        if (errno != EEXIST) return fileFailure(path_, errno);
+        path_ = freePath(path_);  // taken since open(): the next free name
+    }
+    renamed_ = true;
+
+    std::sort(indexLines_.begin(), indexLines_.end());
+    const QString index = indexPathOf(path_);
+    auto written = writeFileAtomically(
+        index,
+        [&](int fd) -> Outcome {
+            QByteArray chunk;
+            for (const QByteArray& line : indexLines_) {
+                chunk += line + '\n';
+                if (chunk.size() < 1024 * 1024) continue;
+                if (const int error = writeAll(fd, chunk); error != 0)
+                    return fileFailure(index, error);
+                chunk.clear();
+            }
+            if (const int error = writeAll(fd, chunk); error != 0) return fileFailure(index, error);
+            if (::fsync(fd) != 0) return fileFailure(index, errno);
+            return Done{};
+        },
+        IfExists::Replace);
+    if (!written) return written.error();
+    if (Outcome synced = syncFolder(QFileInfo(path_).absolutePath()); !synced)
+        return synced.error();
+    if (failure_)
+        return Failure{QStringLiteral("%1 lacks records after a write failed: %2")
+                           .arg(path_, failure_->reason())};
+    return Files{path_, index};
+}
+
+}  // namespace korvelin

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "page/ExchangeRecorder.h"
+#include "util/Expected.h"
+
+namespace korvelin {
+
+// Writes a run's HTTP transfers as a web archive file (WARC 1.1, .warc.gz: each record its own
+// gzip member) that archivists' tools read and replay, with a CDXJ index beside it.
+//
+// For each request that went out: a `request` record (its head as sent) and a `response`
+// record (the head as received and the body), linked both ways by WARC-Concurrent-To. A body
+// libcurl decoded (Content-Encoding, chunked) is kept decoded, its head restated to match (see
+// restateForStoredBody). When no whole answer came (reset, time-out, cut short, refused as too
+// large, cancelled), a `metadata` record (application/warc-fields, "fetch-failure: reason")
+// stands in for the response; a connection that failed before any request is one such record
+// on its own. A long body that was not taken (an error page) is kept in part, marked
+// WARC-Truncated. Records of one transfer lie together.
+//
+// Thread-safe. The file is written under a temporary name in the target's folder and renamed by
+// finish(); a member that cannot be written whole is taken back, so the file always ends after
+// a whole record.
+class WarcWriter final : public ExchangeRecorder {
+public:
+    using Fields = QList<std::pair<QByteArray, QByteArray>>;
+
+    // Starts `path` (ending in ".warc.gz", in a folder that exists) and writes the warcinfo
+    // record: the software and the format, then `fields` (e.g. "hosts", "user"). If `path` is
+    // taken, "-1", "-2"… go before ".warc.gz".
+    static Expected<std::unique_ptr<WarcWriter>> open(const QString& path, const Fields& fields);
+    // Without finish() the temporary file is removed.
+    ~WarcWriter() override;
+    WarcWriter(const WarcWriter&) = delete;
+    WarcWriter& operator=(const WarcWriter&) = delete;
+
+    void record(const RecordedExchange& hops) override;
+
+    // The first record that could not be written, if any: the file holds the ones before it,
+    // and later ones are dropped.
+    std::optional<Failure> failure() const;
+
+    struct Files {
+        QString warc;   // the file in place
+        QString index;  // the CDXJ index beside it: "….cdxj"
+    };
+    // Ends the file: syncs it to the disk, renames it into place, writes the index (sorted; one
+    // line per response), syncs the folder. Records handed over later are dropped. After a
+    // record failed (see failure()) the file is still put in place, and the result is that
+    // failure. Call once.
+    Expected<Files> finish();
+
+    QString path() const { return path_; }  // where finish() puts the file
+
+private:
+    struct Member;
+    WarcWriter(QString path, QString tempPath, int fd);
+    std::vector<Member> membersOf(const RecordedHop& hop) const;
+    bool writeMember(Member& member);  // under mutex_
+    Outcome append(QByteArrayView bytes);
+
+    QString path_;
+    const QString tempPath_;
+    int fd_ = -1;
+    bool renamed_ = false;
+    QByteArray warcinfoId_;
+    mutable std::mutex mutex_;
+    qint64 size_ = 0;
+    std::optional<Failure> failure_;
+    bool finished_ = false;
+    std::vector<QByteArray> indexLines_;
+};
+
+}  // namespace korvelin

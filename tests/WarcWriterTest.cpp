@@ -1,0 +1,449 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QMap>
+#include <QUrl>
+#include <thread>
+
+#include "page/Cdxj.h"
+#include "page/HttpClient.h"
+#include "page/HttpHead.h"
+#include "page/WarcRecord.h"
+#include "page/WarcWriter.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
+#include "util/AtomicFile.h"
+
+using namespace korvelin;
+using korvelin::sample::Fault;
+
+namespace {
+
+// A record as read back from one gzip member of the file.
+struct ReadRecord {
+    qint64 offset = 0;
+    qint64 length = 0;  // of the gzip member
+    QMap<QByteArray, QByteArray> fields;
+    QByteArray block;
+
+    QByteArray operator[](const char* name) const { return fields.value(name); }
+    QByteArray type() const { return fields.value("WARC-Type"); }
+    // The HTTP head and the payload of a request or response record.
+    QByteArray httpHead() const { return block.left(block.indexOf("\r\n\r\n") + 4); }
+    QByteArray payload() const { return block.mid(block.indexOf("\r\n\r\n") + 4); }
+};
+
+QByteArray sha1Field(QByteArrayView bytes) {
+    return "sha1:" + warc::base32(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
+}
+
+// Reads a .warc.gz member by member, independently of the writer: each member must inflate to
+// exactly one whole record.
+std::vector<ReadRecord> readWarc(const QString& path) {
+    const QByteArray file = test::readAll(path);
+    std::vector<ReadRecord> records;
+    for (qint64 offset = 0; offset < file.size();) {
+        z_stream z{};
+        inflateInit2(&z, 15 + 16);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.constData() + offset));
+        z.avail_in = uInt(file.size() - offset);
+        QByteArray text;
+        char out[65536];
+        int status = Z_OK;
+        while (status == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            status = inflate(&z, Z_NO_FLUSH);
+            text.append(out, qsizetype(sizeof out - z.avail_out));
+        }
+        const qint64 used = qint64(z.total_in);
+        inflateEnd(&z);
+        EXPECT_EQ(status, Z_STREAM_END) << "member at " << offset;
+        if (status != Z_STREAM_END) break;
+
+        ReadRecord record;
+        record.offset = offset;
+        record.length = used;
+        const qsizetype headEnd = text.indexOf("\r\n\r\n");
+        const QByteArrayList lines = text.left(headEnd).split('\n');
+        EXPECT_EQ(lines.value(0), "WARC/1.1\r");
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            record.fields[line.left(colon)] = line.mid(colon + 1).trimmed();
+        }
+        const qint64 length = record["Content-Length"].toLongLong();
+        record.block = text.mid(headEnd + 4, length);
+        EXPECT_EQ(record.block.size(), length);
+        EXPECT_EQ(text.mid(headEnd + 4 + length), "\r\n\r\n") << "one record per member";
+        records.push_back(record);
+        offset += used;
+    }
+    return records;
+}
+
+// Every record's digests hold, and requests pair with their answers both ways.
+void expectSound(const std::vector<ReadRecord>& records) {
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].type(), "warcinfo");
+    QMap<QByteArray, const ReadRecord*> byId;
+    for (const ReadRecord& r : records) {
+        EXPECT_TRUE(r["WARC-Record-ID"].startsWith("<urn:uuid:"));
+        EXPECT_FALSE(byId.contains(r["WARC-Record-ID"]));
+        byId[r["WARC-Record-ID"]] = &r;
+        EXPECT_EQ(r["WARC-Block-Digest"], sha1Field(r.block)) << r.type().constData();
+        if (r.type() == "request" || r.type() == "response") {
+            EXPECT_EQ(r["WARC-Payload-Digest"], sha1Field(r.payload()));
+        }
+        if (r.type() != "warcinfo") {
+            EXPECT_EQ(r["WARC-Warcinfo-ID"], records[0]["WARC-Record-ID"]);
+        }
+    }
+    for (const ReadRecord& r : records) {
+        if (r.type() == "request") {
+            const ReadRecord* answer = byId.value(r["WARC-Concurrent-To"]);
+            ASSERT_TRUE(answer) << "a request without its answer";
+            EXPECT_EQ((*answer)["WARC-Concurrent-To"], r["WARC-Record-ID"]);
+            EXPECT_EQ((*answer)["WARC-Target-URI"], r["WARC-Target-URI"]);
+            EXPECT_EQ((*answer)["WARC-Date"], r["WARC-Date"]);
+        } else if (r.type() == "response") {
+            const ReadRecord* request = byId.value(r["WARC-Concurrent-To"]);
+            ASSERT_TRUE(request) << "a response without its request";
+            EXPECT_EQ(request->type(), "request");
+        }
+    }
+}
+
+std::vector<ReadRecord> ofType(const std::vector<ReadRecord>& records, const char* type) {
+    std::vector<ReadRecord> found;
+    for (const ReadRecord& r : records)
+        if (r.type() == type) found.push_back(r);
+    return found;
+}
+
+TEST(WarcPieces, Base32DatesAndAddressKeys) {
+    EXPECT_EQ(warc::base32("foobar"), "MZXW6YTBOI======");
+    EXPECT_EQ(warc::base32(QCryptographicHash::hash("", QCryptographicHash::Sha1)),
+              "3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ");
+    EXPECT_EQ(warc::dateField(1714564800'000042), "2024-05-01T12:00:00.000042Z");
+    EXPECT_EQ(warc::timestamp14(1714564800'999999), "20240501120000");
+
+    const std::pair<const char*, const char*> keys[] = {
+        {"http://www.Example.com:8080/A/b.html?z=1&a=2#top", "com,example:8080)/a/b.html?a=2&z=1"},
+        {"http://127.0.0.1:34567/alice/blog/x.html", "1,0,0,127:34567)/alice/blog/x.html"},
+        {"https://example.com:443", "com,example)/"},
+        {"http://example.com/%E6%98%A5", "com,example)/%e6%98%a5"},
+    };
+    for (const auto& [url, key] : keys) EXPECT_EQ(warc::surt(QString::fromLatin1(url)), key);
+}
+
+TEST(WarcPieces, AHeadIsRestatedForTheBodyAsStored) {
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\ncontent-encoding: gzip\r\n"
+        "Content-Length: 120\r\nTransfer-Encoding: chunked\r\n\r\n";
+    EXPECT_EQ(restateForStoredBody(head, 400),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+              "X-Korvelin-Original-content-encoding: gzip\r\n"
+              "X-Korvelin-Original-Content-Length: 120\r\nContent-Length: 400\r\n"
+              "X-Korvelin-Original-Transfer-Encoding: chunked\r\n\r\n");
+    // Nothing to restate but a missing length; bare line ends become CRLF.
+    EXPECT_EQ(restateForStoredBody("HTTP/1.1 404 Not Found\nContent-Length: 5\n\n", 5),
+              "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\n");
+    EXPECT_EQ(restateForStoredBody("HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n", 0),
+              "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(statusOf(head), 200);
+    EXPECT_EQ(headerValue(head, "CONTENT-ENCODING"), "gzip");
+}
+
+class WarcWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& name = QStringLiteral("alice-20240501T120000Z.warc.gz")) const {
+        return dir.path() + u'/' + name;
+    }
+    std::unique_ptr<WarcWriter> open(const QString& at) {
+        auto writer = WarcWriter::open(at, {{"hosts", "http://127.0.0.1:1"}, {"user", "alice"}});
+        EXPECT_TRUE(writer) << writer.error().reason().toStdString();
+        return writer ? std::move(writer).value() : nullptr;
+    }
+    static RecordedHop hop(const QString& url, QByteArray status, QByteArray body) {
+        RecordedHop h;
+        h.url = url;
+        h.ipAddress = "127.0.0.1";
+        h.sentAtMicroseconds = 1714564800'123456;
+        h.requestHead = "GET " + QUrl(url).path().toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        h.responseHead = "HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=gbk\r\n\r\n";
+        h.bodyLength = body.size();
+        h.body = std::move(body);
+        return h;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(WarcWriterTest, RecordsRoundTripWithTheirIndex) {
+    auto writer = open(path());
+    ASSERT_TRUE(writer);
+    const QString temp = test::filesIn(dir.path()).value(0);
+    EXPECT_TRUE(temp.startsWith(QLatin1String(kTempPrefix))) << temp.toStdString();
+
+    // A picture body streams from a file opened for writing only, from an offset.
+    const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10).repeated(200'000);
+    const QString pictureFile = dir.path() + QStringLiteral("/picture");
+    const int fd = ::open(QFile::encodeName(pictureFile).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "skip", 4), 4);
+    ASSERT_EQ(::write(fd, picture.constData(), size_t(picture.size())), picture.size());
+    RecordedHop pictureHop =
+        hop(QStringLiteral("http://127.0.0.1:1/alice/pic/item/a.jpg"), "200 OK", {});
+    pictureHop.responseHead = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n\r\n";
+    pictureHop.bodyFd = fd;
+    pictureHop.bodyOffset = 4;
+    pictureHop.bodyLength = picture.size();
+
+    RecordedHop cut = hop(QStringLiteral("http://127.0.0.1:1/gone"), "500 Oops", "<html>");
+    cut.bodyCut = true;
+    RecordedHop truncated = hop(QStringLiteral("http://127.0.0.1:1/cut"), "200 OK", {});
+    truncated.failure = QStringLiteral("truncated: transfer closed\r\nwith bytes left");
+    RecordedHop refused;
+    refused.url = QStringLiteral("http://127.0.0.1:1/refused");
+    refused.failure = QStringLiteral("connection failed: refused");
+
+    const QByteArray page = "<html><title>春天</title></html>";
+    writer->record({hop(QStringLiteral("http://127.0.0.1:1/moved"), "302 Found", {}),
+                    hop(QStringLiteral("http://127.0.0.1:1/alice/blog/a1.html"), "200 OK", page)});
+    writer->record({pictureHop});
+    writer->record({cut});
+    writer->record({truncated});
+    writer->record({refused});
+    ::close(fd);
+    auto files = writer->finish();
+    ASSERT_TRUE(files) << files.error().reason().toStdString();
+    EXPECT_EQ(files->warc, path());
+    EXPECT_EQ(files->index, path(QStringLiteral("alice-20240501T120000Z.cdxj")));
+    EXPECT_EQ(
+        test::filesIn(dir.path()),
+        (QStringList{"alice-20240501T120000Z.cdxj", "alice-20240501T120000Z.warc.gz", "picture"}));
+
+    const auto records = readWarc(files->warc);
+    expectSound(records);
+    QStringList types;
+    for (const ReadRecord& r : records) types << QString::fromLatin1(r.type());
+    EXPECT_EQ(types,
+              (QStringList{"warcinfo", "request", "response", "request", "response", "request",
+                           "response", "request", "response", "request", "metadata", "metadata"}));
+    EXPECT_TRUE(records[0].block.contains("software: Korvelin/"));
+    EXPECT_TRUE(records[0].block.contains("user: alice\r\n"));
+    EXPECT_EQ(records[0]["WARC-Filename"], "alice-20240501T120000Z.warc.gz");
+
+    const auto responses = ofType(records, "response");
+    ASSERT_EQ(responses.size(), 4u);
+    EXPECT_EQ(responses[0].httpHead(),
+              "HTTP/1.1 302 Found\r\nContent-Type: text/html; "
+              "charset=gbk\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(responses[1].payload(), page);
+    EXPECT_EQ(responses[1]["WARC-Date"], "2024-05-01T12:00:00.123456Z");
+    EXPECT_EQ(responses[1]["WARC-IP-Address"], "127.0.0.1");
+    EXPECT_EQ(responses[2].payload(), picture);
+    EXPECT_EQ(responses[3]["WARC-Truncated"], "length");
+    EXPECT_EQ(responses[3].payload(), "<html>");
+
+    const auto notes = ofType(records, "metadata");
+    EXPECT_EQ(notes[0].block,
+              "fetch-failure: truncated: transfer closed  with bytes left\r\n"
+              "http-status-line: HTTP/1.1 200 OK\r\n");
+    EXPECT_EQ(notes[1].block, "fetch-failure: connection failed: refused\r\n");
+    EXPECT_TRUE(notes[1]["WARC-Concurrent-To"].isEmpty());
+
+    // One index line per response, sorted, each naming its member.
+    const QByteArrayList lines = test::readAll(files->index).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+    EXPECT_EQ(lines[0],
+              "1,0,0,127:1)/alice/blog/a1.html 20240501120000 {\"url\": "
+              "\"http://127.0.0.1:1/alice/blog/a1.html\", \"mime\": \"text/html\", \"status\": "
+              "\"200\", \"digest\": \"" +
+                  responses[1]["WARC-Payload-Digest"].mid(5) + "\", \"length\": \"" +
+                  QByteArray::number(responses[1].length) + "\", \"offset\": \"" +
+                  QByteArray::number(responses[1].offset) +
+                  "\", \"filename\": \"alice-20240501T120000Z.warc.gz\"}");
+    for (const ReadRecord& r : responses) {
+        const QByteArray url = " {\"url\": \"" + r["WARC-Target-URI"] + "\"";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const QByteArray& line) { return line.contains(url); }),
+                  1);
+    }
+}
+
+TEST_F(WarcWriterTest, AnUnfinishedFileIsRemovedAndATakenNameGetsANumber) {
+    { auto dropped = open(path()); }
+    EXPECT_TRUE(test::filesIn(dir.path()).isEmpty());
+
+    ASSERT_TRUE(writeFileAtomically(path(), QByteArray("earlier"), IfExists::Replace));
+    auto writer = open(path());
+    ASSERT_TRUE(writer);
+    auto files = writer->finish();
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->warc, path(QStringLiteral("alice-20240501T120000Z-1.warc.gz")));
+    EXPECT_EQ(files->index, path(QStringLiteral("alice-20240501T120000Z-1.cdxj")));
+    EXPECT_EQ(test::readAll(path()), "earlier");
+    EXPECT_EQ(readWarc(files->warc).size(), 1u);  // the warcinfo
+    EXPECT_TRUE(test::readAll(files->index).isEmpty());
+    // Records after the end are dropped.
+    writer->record({hop(QStringLiteral("http://127.0.0.1:1/late"), "200 OK", "x")});
+    EXPECT_EQ(readWarc(files->warc).size(), 1u);
+}
+
+TEST_F(WarcWriterTest, RecordsFromManyThreadsStayWhole) {
+    auto writer = open(path());
+    ASSERT_TRUE(writer);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const QString url = QStringLiteral("http://127.0.0.1:1/%1/%2").arg(t).arg(i);
+                writer->record({hop(url, "200 OK", QByteArray(1000 * (i + 1), char('a' + t)))});
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    auto files = writer->finish();
+    ASSERT_TRUE(files);
+    const auto records = readWarc(files->warc);
+    EXPECT_EQ(records.size(), 1u + 8 * 25 * 2);
+    expectSound(records);
+    EXPECT_EQ(test::readAll(files->index).count('\n'), 8 * 25);
+}
+
+// Transfers of an HttpClient recorded through the sample service.
+class WarcTransferTest : public test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        service.setUser(
+            QStringLiteral("alice"),
+            {{{QStringLiteral("a1"), QStringLiteral("春天"), QStringLiteral("<p>正文</p>")}}, {}});
+        auto opened = WarcWriter::open(dir() + QStringLiteral("/run.warc.gz"), {{"user", "alice"}});
+        ASSERT_TRUE(opened);
+        writer = std::move(opened).value();
+    }
+    std::vector<ReadRecord> finish() {
+        http.setRecorder(nullptr);
+        auto files = writer->finish();
+        EXPECT_TRUE(files) << files.error().reason().toStdString();
+        if (!files) return {};
+        auto records = readWarc(files->warc);
+        expectSound(records);
+        return records;
+    }
+    QByteArray fetch(const std::string& path) {
+        auto got = http.get(url(path));
+        EXPECT_TRUE(got) << path << ": " << got.error().reason().toStdString();
+        return got ? got->body : QByteArray();
+    }
+    const std::string article =
+        sample::SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a1"));
+
+    HttpClient http{{2, 1}};
+    std::unique_ptr<WarcWriter> writer;
+};
+
+TEST_F(WarcTransferTest, PayloadsAreTheBytesTheServiceSentDecoded) {
+    const QByteArray plain = fetch(article);  // before recording: the page as it is
+    ASSERT_FALSE(plain.isEmpty());
+    http.setRecorder(writer.get());
+    EXPECT_EQ(fetch(article), plain);
+    const QByteArray exact("<html>\0\xFF\r\n</html>", 16);
+    service.setFault("/exact", {Fault::Kind::Body, 200, {}, exact});
+    EXPECT_EQ(fetch("/exact"), exact);
+    Fault gzip{Fault::Kind::Encoded};
+    gzip.encoding = "gzip";
+    service.setFault(article, gzip);
+    EXPECT_EQ(fetch(article), plain);
+    Fault deflate = gzip;
+    deflate.encoding = "deflate";
+    service.setFault(article, deflate);
+    EXPECT_EQ(fetch(article), plain);
+    service.setFault("/chunked", Fault::huge(300'000, false, "gzip"));
+    const QByteArray chunked = fetch("/chunked");
+    EXPECT_EQ(chunked.size(), 300'000);
+
+    const auto records = finish();
+    const auto requests = ofType(records, "request");
+    const auto responses = ofType(records, "response");
+    ASSERT_EQ(responses.size(), 5u);
+    const QByteArray payloads[] = {plain, exact, plain, plain, chunked};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(responses[i].payload(), payloads[i]);
+        const QByteArray head = responses[i].httpHead();
+        EXPECT_EQ(headerValue(head, "Content-Length").toLongLong(), payloads[i].size());
+        EXPECT_TRUE(headerValue(head, "Content-Encoding").isEmpty());
+        EXPECT_TRUE(headerValue(head, "Transfer-Encoding").isEmpty());
+        EXPECT_EQ(responses[i]["WARC-IP-Address"], "127.0.0.1");
+    }
+    EXPECT_EQ(headerValue(responses[2].httpHead(), "X-Korvelin-Original-Content-Encoding"), "gzip");
+    EXPECT_EQ(headerValue(responses[3].httpHead(), "X-Korvelin-Original-Content-Encoding"),
+              "deflate");
+    EXPECT_EQ(headerValue(responses[4].httpHead(), "X-Korvelin-Original-Transfer-Encoding"),
+              "chunked");
+    // The request as sent: the line and exactly the client's headers.
+    EXPECT_EQ(requests[0].block,
+              "GET " + QByteArray::fromStdString(article) +
+                  " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(service.port()) +
+                  "\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)"
+                  "\r\nAccept: text/html, */*\r\nAccept-Encoding: "
+                  "identity\r\n\r\n");
+}
+
+TEST_F(WarcTransferTest, RedirectsErrorsAndFailuresAreRecordedAsTheyHappened) {
+    http.setRecorder(writer.get());
+    service.setFault("/moved", {Fault::Kind::Redirect, 302, QString::fromStdString(article)});
+    EXPECT_FALSE(fetch("/moved").isEmpty());
+    service.setFault("/missing", {Fault::Kind::Status, 404});
+    EXPECT_FALSE(http.get(url("/missing")));
+    service.setFault("/cut", {Fault::Kind::Truncated});
+    EXPECT_FALSE(http.get(url("/cut")));
+    EXPECT_FALSE(http.get(QStringLiteral("http://127.0.0.1:1/refused")));
+
+    const auto records = finish();
+    QStringList seen;
+    for (const ReadRecord& r : records)
+        if (r.type() != "warcinfo")
+            seen << QString::fromLatin1(r.type() + ' ' +
+                                        QUrl(r["WARC-Target-URI"]).path().toUtf8() + ' ' +
+                                        QByteArray::number(statusOf(r.block)));
+    EXPECT_EQ(seen, (QStringList{"request /moved 0", "response /moved 302",
+                                 "request " + QString::fromStdString(article) + " 0",
+                                 "response " + QString::fromStdString(article) + " 200",
+                                 "request /missing 0", "response /missing 404", "request /cut 0",
+                                 "metadata /cut 0", "metadata /refused 0"}));
+    const auto responses = ofType(records, "response");
+    EXPECT_EQ(headerValue(responses[0].httpHead(), "Location").toStdString(), article);
+    EXPECT_EQ(responses[2].payload(), "<html><body>error</body></html>");
+    const auto notes = ofType(records, "metadata");
+    EXPECT_TRUE(notes[0].block.startsWith("fetch-failure: truncated"))
+        << notes[0].block.toStdString();
+    EXPECT_TRUE(notes[1].block.startsWith("fetch-failure: connection failed"))
+        << notes[1].block.toStdString();
+}
+
+TEST_F(WarcTransferTest, APictureIsReadBackFromTheCallersFile) {
+    const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11).repeated(300'000);
+    service.setFile("/alice/pic/item/big.jpg", picture);
+    http.setRecorder(writer.get());
+    const QString file = dir() + QStringLiteral("/picture");
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    auto got = http.getToFile(url("/alice/pic/item/big.jpg"), fd);
+    ::close(fd);
+    ASSERT_TRUE(got) << got.error().reason().toStdString();
+    const auto responses = ofType(finish(), "response");
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].payload(), picture);
+    EXPECT_EQ(test::readAll(file), picture);
+}
+
+}  // namespace
