@@ -48,14 +48,17 @@ QByteArray surt(const QString& url) {
     return key.toLower();
 }
 
+QByteArray cdxjLineEnd(const QString& filename) {
+    return "\"filename\": " + jsonString(filename) + '}';
+}
+
 QByteArray CdxjEntry::line() const {
     QByteArray json = "{\"url\": " + jsonString(url);
     if (!mime.isEmpty()) json += ", \"mime\": " + jsonString(QString::fromLatin1(mime));
     json += ", \"status\": \"" + QByteArray::number(status) + '"';
     json += ", \"digest\": \"" + digest + '"';
     json += ", \"length\": \"" + QByteArray::number(length) + '"';
-    json += ", \"offset\": \"" + QByteArray::number(offset) + '"';
-    json += ", \"filename\": " + jsonString(filename) + '}';
+    json += ", \"offset\": \"" + QByteArray::number(offset) + "\", " + cdxjLineEnd(filename);
     return surt(url) + ' ' + timestamp14(dateMicroseconds) + ' ' + json;
 }
 

@@ -26,4 +26,7 @@ struct CdxjEntry {
     QByteArray line() const;  // without the line end
 };
 
+// How a line ends: "filename": "{filename}"}.
+QByteArray cdxjLineEnd(const QString& filename);
+
 }  // namespace korvelin::warc

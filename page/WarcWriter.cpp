@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -86,18 +85,6 @@ QString freePath(const QString& path) {
     }
 }
 
-int createTemp(const QString& folder, QString& name) {
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        name = folder + u'/' + QLatin1String(kTempPrefix) +
-               QString::number(QRandomGenerator::global()->generate64(), 36).right(10) +
-               QLatin1String(kTempSuffix);
-        const int fd = ::open(QFile::encodeName(name).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 Failure fileFailure(const QString& path, int error) {
     return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
 }
@@ -124,10 +111,10 @@ WarcWriter::~WarcWriter() {
 
 Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, const Fields& fields) {
     const QString target = freePath(QFileInfo(path).absoluteFilePath());
-    QString temp;
+    QByteArray temp;
     const int fd = createTemp(QFileInfo(target).absolutePath(), temp);
     if (fd < 0) return fileFailure(target, errno);
-    std::unique_ptr<WarcWriter> writer(new WarcWriter(target, temp, fd));
+    std::unique_ptr<WarcWriter> writer(new WarcWriter(target, QFile::decodeName(temp), fd));
 
     QByteArray info = "software: Korvelin/" KORVELIN_VERSION "\r\nformat: WARC File Format 1.1\r\n";
     for (const auto& [name, value] : fields) info += name + ": " + value + "\r\n";
@@ -152,6 +139,11 @@ Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, cons
     gzip.finish();
     if (!writer->writeMember(member)) return *writer->failure_;
     return writer;
+}
+
+QString WarcWriter::path() const {
+    std::lock_guard lock(mutex_);
+    return path_;
 }
 
 std::optional<Failure> WarcWriter::failure() const {
@@ -238,7 +230,6 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
         entry.mime = contentType.split(';').first().trimmed();
         entry.status = statusOf(httpHead);
         entry.digest = payloadField.mid(5);
-        entry.filename = QFileInfo(path_).fileName();
         response.entry = std::move(entry);
         if (body.inMemory()) {
             compress(response, response.level, {response.head, hop.body, kRecordEnd});
@@ -328,7 +319,8 @@ bool WarcWriter::writeMember(Member& member) {
     if (member.entry) {
         member.entry->offset = start;
         member.entry->length = written;
-        indexLines_.push_back(member.entry->line());
+        member.entry->filename = QFileInfo(path_).fileName();
+        indexText_ += member.entry->line() + '\n';
     }
     return true;
 }
@@ -345,25 +337,37 @@ Expected<WarcWriter::Files> WarcWriter::finish() {
     }
     if (::close(fd) != 0) return fileFailure(tempPath_, errno);
 
+    const QString writtenAs = path_;
     const QByteArray from = QFile::encodeName(tempPath_);
     for (;;) {
-        const QByteArray to = QFile::encodeName(path_);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
-            0)
-            break;
+        if (renameNoReplace(from, QFile::encodeName(path_))) break;
         if (errno != EEXIST) return fileFailure(path_, errno);
         path_ = freePath(path_);  // taken since open(): the next free name
     }
     renamed_ = true;
 
-    std::sort(indexLines_.begin(), indexLines_.end());
+    // Lines were written with the name chosen at open(); another one was taken if that one
+    // appeared meanwhile.
+    const QByteArray oldName = warc::cdxjLineEnd(QFileInfo(writtenAs).fileName());
+    const QByteArray newName = warc::cdxjLineEnd(QFileInfo(path_).fileName());
+    std::vector<QByteArrayView> lines;
+    for (QByteArrayView rest = indexText_; !rest.isEmpty();) {
+        const qsizetype end = rest.indexOf('\n');
+        lines.push_back(rest.first(end));
+        rest = rest.sliced(end + 1);
+    }
+    std::sort(lines.begin(), lines.end());
     const QString index = indexPathOf(path_);
     auto written = writeFileAtomically(
         index,
         [&](int fd) -> Outcome {
             QByteArray chunk;
-            for (const QByteArray& line : indexLines_) {
-                chunk += line + '\n';
+            for (const QByteArrayView line : lines) {
+                if (oldName == newName)
+                    chunk += line;
+                else
+                    chunk += line.chopped(oldName.size()).toByteArray() + newName;
+                chunk += '\n';
                 if (chunk.size() < 1024 * 1024) continue;
                 if (const int error = writeAll(fd, chunk); error != 0)
                     return fileFailure(index, error);
@@ -374,6 +378,7 @@ Expected<WarcWriter::Files> WarcWriter::finish() {
             return Done{};
         },
         IfExists::Replace);
+    indexText_ = {};
     if (!written) return written.error();
     if (Outcome synced = syncFolder(QFileInfo(path_).absolutePath()); !synced)
         return synced.error();

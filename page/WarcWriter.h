@@ -59,13 +59,13 @@ public:
     // failure. Call once.
     Expected<Files> finish();
 
-    QString path() const { return path_; }  // where finish() puts the file
+    QString path() const;  // where finish() puts the file
 
 private:
     struct Member;
     WarcWriter(QString path, QString tempPath, int fd);
-    std::vector<Member> membersOf(const RecordedHop& hop) const;
-    bool writeMember(Member& member);  // under mutex_
+    std::vector<Member> membersOf(const RecordedHop& hop) const;  // reads no mutable state
+    bool writeMember(Member& member);                             // under mutex_
     Outcome append(QByteArrayView bytes);
 
     QString path_;
@@ -77,7 +77,7 @@ private:
     qint64 size_ = 0;
     std::optional<Failure> failure_;
     bool finished_ = false;
-    std::vector<QByteArray> indexLines_;
+    QByteArray indexText_;  // a CDXJ line per response, in the order written
 };
 
 }  // namespace korvelin

@@ -17,10 +17,7 @@
 
 namespace korvelin {
 
-namespace {
-
-// Creates a fresh temporary file in `folder`. Mode 0666 lets the umask (and a default ACL)
-// decide, as for any file the user creates.
+// Mode 0666 lets the umask (and a default ACL) decide, as for any file the user creates.
 int createTemp(const QString& folder, QByteArray& name) {
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString random =
@@ -33,7 +30,6 @@ int createTemp(const QString& folder, QByteArray& name) {
     return -1;
 }
 
-// rename() that never replaces: false with EEXIST when the target is there.
 bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
@@ -43,8 +39,6 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
     ::unlink(from.constData());
     return true;
 }
-
-}  // namespace
 
 bool isNonEmptyFile(const QString& path) {
     struct stat st {};

@@ -16,6 +16,13 @@ enum class IfExists { Keep, Replace };
 inline constexpr char kTempPrefix[] = ".korvelin-";
 inline constexpr char kTempSuffix[] = ".part";
 
+// Creates a fresh temporary file in `folder` for writing; gives its descriptor (negative with
+// errno on failure) and its name.
+int createTemp(const QString& folder, QByteArray& name);
+
+// rename() that never replaces: false with EEXIST when the target is there.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to);
+
 // Whether an existing file at a path is whole (for IfExists::Keep).
 using IsComplete = std::function<bool(const QString& path)>;
 
