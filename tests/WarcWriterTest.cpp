@@ -12,6 +12,7 @@
 #include "page/Cdxj.h"
 #include "page/HttpClient.h"
 #include "page/HttpHead.h"
+#include "page/PageAccess.h"
 #include "page/WarcRecord.h"
 #include "page/WarcWriter.h"
 #include "support/Printers.h"
@@ -430,19 +431,27 @@ TEST_F(WarcTransferTest, RedirectsErrorsAndFailuresAreRecordedAsTheyHappened) {
         << notes[1].block.toStdString();
 }
 
-TEST_F(WarcTransferTest, APictureIsReadBackFromTheCallersFile) {
+TEST_F(WarcTransferTest, APictureIsReadBackFromTheCallersFileAndEveryTryIsKept) {
     const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11).repeated(300'000);
     service.setFile("/alice/pic/item/big.jpg", picture);
     http.setRecorder(writer.get());
     const QString file = dir() + QStringLiteral("/picture");
     const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
-    auto got = http.getToFile(url("/alice/pic/item/big.jpg"), fd);
+    // The first try is cut short; the retry starts the file afresh.
+    Fault truncated{Fault::Kind::Truncated};
+    truncated.times = 1;
+    service.setFault("/alice/pic/item/big.jpg", truncated);
+    settings.retries = 1;
+    PageAccess pages(http, settings);
+    auto got = pages.downloadTo(url("/alice/pic/item/big.jpg"), fd);
     ::close(fd);
     ASSERT_TRUE(got) << got.error().reason().toStdString();
-    const auto responses = ofType(finish(), "response");
-    ASSERT_EQ(responses.size(), 1u);
-    EXPECT_EQ(responses[0].payload(), picture);
+    const auto records = finish();
+    QList<QByteArray> types;
+    for (const ReadRecord& r : records) types << r.type();
+    EXPECT_EQ(types, (QList<QByteArray>{"warcinfo", "request", "metadata", "request", "response"}));
+    EXPECT_EQ(records[4].payload(), picture);
     EXPECT_EQ(test::readAll(file), picture);
 }
 
