@@ -12,6 +12,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/RegularFile.cpp
     ${korvelin_root}/util/Durable.cpp
     ${korvelin_root}/util/WriteAll.cpp
+    ${korvelin_root}/util/LineSorter.cpp
     ${korvelin_root}/config/IniEncoding.cpp
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 #include "page/Cdxj.h"
 #include "page/HttpHead.h"
@@ -101,20 +102,25 @@ struct WarcWriter::Member {
     std::optional<warc::CdxjEntry> entry;  // a response's index line, less where it lies
 };
 
-WarcWriter::WarcWriter(QString path, QString tempPath, int fd)
-    : path_(std::move(path)), tempPath_(std::move(tempPath)), fd_(fd) {}
+WarcWriter::WarcWriter(QString path, QString tempPath, int fd, const QString& owner)
+    : path_(std::move(path)),
+      tempPath_(std::move(tempPath)),
+      owner_(owner),
+      fd_(fd),
+      index_(QFileInfo(path_).absolutePath(), owner) {}
 
 WarcWriter::~WarcWriter() {
     if (fd_ >= 0) ::close(fd_);
     if (!renamed_) ::unlink(QFile::encodeName(tempPath_).constData());
 }
 
-Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, const Fields& fields) {
+Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, const Fields& fields,
+                                                       const QString& owner) {
     const QString target = freePath(QFileInfo(path).absoluteFilePath());
     QByteArray temp;
-    const int fd = createTemp(QFileInfo(target).absolutePath(), temp);
+    const int fd = createTemp(QFileInfo(target).absolutePath(), temp, owner);
     if (fd < 0) return fileFailure(target, errno);
-    std::unique_ptr<WarcWriter> writer(new WarcWriter(target, QFile::decodeName(temp), fd));
+    std::unique_ptr<WarcWriter> writer(new WarcWriter(target, QFile::decodeName(temp), fd, owner));
 
     QByteArray info = "software: Korvelin/" KORVELIN_VERSION "\r\nformat: WARC File Format 1.1\r\n";
     for (const auto& [name, value] : fields) info += name + ": " + value + "\r\n";
@@ -273,8 +279,26 @@ void WarcWriter::record(const RecordedExchange& hops) {
         for (Member& member : membersOf(hop)) members.push_back(std::move(member));
     std::lock_guard lock(mutex_);
     if (finished_ || failure_) return;
-    for (Member& member : members)
-        if (!writeMember(member)) return;
+    // A transfer's records go in whole or not at all: no request stands without its answer.
+    const qint64 start = size_;
+    for (Member& member : members) {
+        if (writeMember(member)) continue;
+        takeBack(start);
+        return;
+    }
+    for (const Member& member : members) {
+        if (!member.entry) continue;
+        if (Outcome added = index_.add(member.entry->line()); !added) {
+            failure_ = added.error();
+            return;
+        }
+    }
+}
+
+void WarcWriter::takeBack(qint64 size) {
+    (void)::ftruncate(fd_, size);
+    (void)::lseek(fd_, size, SEEK_SET);
+    size_ = size;
 }
 
 Outcome WarcWriter::append(QByteArrayView bytes) {
@@ -302,16 +326,14 @@ bool WarcWriter::writeMember(Member& member) {
         });
         ok = ok && read.ok() && gzip.add(kRecordEnd) && gzip.finish();
         if (!ok && result.ok()) {
-            // The body file changed under us: this record is left out, the archive goes on.
-            (void)::ftruncate(fd_, start);
-            (void)::lseek(fd_, start, SEEK_SET);
-            return true;
+            // The body file changed under us: the transfer is left out, the archive goes on.
+            takeBack(start);
+            return false;
         }
     }
     if (!result.ok()) {
         // Take the partial member back, so the file ends after a whole record.
-        (void)::ftruncate(fd_, start);
-        (void)::lseek(fd_, start, SEEK_SET);
+        takeBack(start);
         failure_ = result.error();
         return false;
     }
@@ -320,7 +342,6 @@ bool WarcWriter::writeMember(Member& member) {
         member.entry->offset = start;
         member.entry->length = written;
         member.entry->filename = QFileInfo(path_).fileName();
-        indexText_ += member.entry->line() + '\n';
     }
     return true;
 }
@@ -348,44 +369,50 @@ Expected<WarcWriter::Files> WarcWriter::finish() {
 
     // Lines were written with the name chosen at open(); another one was taken if that one
     // appeared meanwhile.
-    const QByteArray oldName = warc::cdxjLineEnd(QFileInfo(writtenAs).fileName());
-    const QByteArray newName = warc::cdxjLineEnd(QFileInfo(path_).fileName());
-    std::vector<QByteArrayView> lines;
-    for (QByteArrayView rest = indexText_; !rest.isEmpty();) {
-        const qsizetype end = rest.indexOf('\n');
-        lines.push_back(rest.first(end));
-        rest = rest.sliced(end + 1);
-    }
-    std::sort(lines.begin(), lines.end());
     const QString index = indexPathOf(path_);
-    auto written = writeFileAtomically(
-        index,
-        [&](int fd) -> Outcome {
-            QByteArray chunk;
-            for (const QByteArrayView line : lines) {
-                if (oldName == newName)
-                    chunk += line;
-                else
-                    chunk += line.chopped(oldName.size()).toByteArray() + newName;
-                chunk += '\n';
-                if (chunk.size() < 1024 * 1024) continue;
-                if (const int error = writeAll(fd, chunk); error != 0)
-                    return fileFailure(index, error);
-                chunk.clear();
-            }
-            if (const int error = writeAll(fd, chunk); error != 0) return fileFailure(index, error);
-            if (::fsync(fd) != 0) return fileFailure(index, errno);
-            return Done{};
-        },
-        IfExists::Replace);
-    indexText_ = {};
-    if (!written) return written.error();
+    if (Outcome written = writeIndex(index, warc::cdxjLineEnd(QFileInfo(writtenAs).fileName()),
+                                     warc::cdxjLineEnd(QFileInfo(path_).fileName()));
+        !written)
+        return written.error();
     if (Outcome synced = syncFolder(QFileInfo(path_).absolutePath()); !synced)
         return synced.error();
     if (failure_)
         return Failure{QStringLiteral("%1 lacks records after a write failed: %2")
                            .arg(path_, failure_->reason())};
     return Files{path_, index};
+}
+
+// The index, sorted, written under a temporary name of the owner's and renamed over `index`.
+Outcome WarcWriter::writeIndex(const QString& index, const QByteArray& oldName,
+                               const QByteArray& newName) {
+    QByteArray temp;
+    const int fd = createTemp(QFileInfo(index).absolutePath(), temp, owner_);
+    if (fd < 0) return fileFailure(index, errno);
+    QByteArray chunk;
+    std::optional<Failure> failure;
+    auto flush = [&] {
+        if (const int error = writeAll(fd, chunk); error != 0) failure = fileFailure(index, error);
+        chunk.clear();
+    };
+    Outcome read = index_.readSorted([&](QByteArrayView line) -> Outcome {
+        if (oldName == newName)
+            chunk += line;
+        else
+            chunk += line.chopped(oldName.size()).toByteArray() + newName;
+        chunk += '\n';
+        if (chunk.size() >= 1024 * 1024) flush();
+        if (failure) return *failure;
+        return Done{};
+    });
+    if (!read && !failure) failure = read.error();
+    if (!failure) flush();
+    if (!failure && ::fsync(fd) != 0) failure = fileFailure(index, errno);
+    if (::close(fd) != 0 && !failure) failure = fileFailure(index, errno);
+    if (!failure && std::rename(temp.constData(), QFile::encodeName(index).constData()) != 0)
+        failure = fileFailure(index, errno);
+    if (!failure) return Done{};
+    ::unlink(temp.constData());
+    return *failure;
 }
 
 }  // namespace korvelin

@@ -12,6 +12,7 @@
 
 #include "page/ExchangeRecorder.h"
 #include "util/Expected.h"
+#include "util/LineSorter.h"
 
 namespace korvelin {
 
@@ -27,17 +28,20 @@ namespace korvelin {
 // on its own. A long body that was not taken (an error page) is kept in part, marked
 // WARC-Truncated. Records of one transfer lie together.
 //
-// Thread-safe. The file is written under a temporary name in the target's folder and renamed by
-// finish(); a member that cannot be written whole is taken back, so the file always ends after
-// a whole record.
+// Thread-safe; memory stays bounded however long the run (the index is sorted in runs on the
+// disk). The file is written under a temporary name in the target's folder and renamed by
+// finish(); a transfer whose records cannot all be written whole is taken back, so the file
+// always ends after a whole transfer.
 class WarcWriter final : public ExchangeRecorder {
 public:
     using Fields = QList<std::pair<QByteArray, QByteArray>>;
 
     // Starts `path` (ending in ".warc.gz", in a folder that exists) and writes the warcinfo
     // record: the software and the format, then `fields` (e.g. "hosts", "user"). If `path` is
-    // taken, "-1", "-2"… go before ".warc.gz".
-    static Expected<std::unique_ptr<WarcWriter>> open(const QString& path, const Fields& fields);
+    // taken, "-1", "-2"… go before ".warc.gz". `owner` names the temporary files in that folder
+    // (see createTemp()), for a folder that writers of several kinds share.
+    static Expected<std::unique_ptr<WarcWriter>> open(const QString& path, const Fields& fields,
+                                                      const QString& owner = {});
     // Without finish() the temporary file is removed.
     ~WarcWriter() override;
     WarcWriter(const WarcWriter&) = delete;
@@ -45,8 +49,8 @@ public:
 
     void record(const RecordedExchange& hops) override;
 
-    // The first record that could not be written, if any: the file holds the ones before it,
-    // and later ones are dropped.
+    // The first record that could not be written, if any: the file holds the transfers before
+    // its own, and later ones are dropped.
     std::optional<Failure> failure() const;
 
     struct Files {
@@ -63,13 +67,17 @@ public:
 
 private:
     struct Member;
-    WarcWriter(QString path, QString tempPath, int fd);
+    WarcWriter(QString path, QString tempPath, int fd, const QString& owner);
+    Outcome writeIndex(const QString& index, const QByteArray& oldName, const QByteArray& newName);
     std::vector<Member> membersOf(const RecordedHop& hop) const;  // reads no mutable state
-    bool writeMember(Member& member);                             // under mutex_
+    // Under mutex_. False: not written (failure_ says why when a write failed).
+    bool writeMember(Member& member);
+    void takeBack(qint64 size);  // the file ends at `size` again
     Outcome append(QByteArrayView bytes);
 
     QString path_;
     const QString tempPath_;
+    const QString owner_;
     int fd_ = -1;
     bool renamed_ = false;
     QByteArray warcinfoId_;
@@ -77,7 +85,7 @@ private:
     qint64 size_ = 0;
     std::optional<Failure> failure_;
     bool finished_ = false;
-    QByteArray indexText_;  // a CDXJ line per response, in the order written
+    LineSorter index_;  // a CDXJ line per response
 };
 
 }  // namespace korvelin

@@ -17,113 +17,15 @@
 #include "page/WarcWriter.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
+#include "support/WarcRead.h"
 #include "util/AtomicFile.h"
+#include "util/LineSorter.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
+using namespace korvelin::test::warcread;
 
 namespace {
-
-// A record as read back from one gzip member of the file.
-struct ReadRecord {
-    qint64 offset = 0;
-    qint64 length = 0;  // of the gzip member
-    QMap<QByteArray, QByteArray> fields;
-    QByteArray block;
-
-    QByteArray operator[](const char* name) const { return fields.value(name); }
-    QByteArray type() const { return fields.value("WARC-Type"); }
-    // The HTTP head and the payload of a request or response record.
-    QByteArray httpHead() const { return block.left(block.indexOf("\r\n\r\n") + 4); }
-    QByteArray payload() const { return block.mid(block.indexOf("\r\n\r\n") + 4); }
-};
-
-QByteArray sha1Field(QByteArrayView bytes) {
-    return "sha1:" + warc::base32(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
-}
-
-// Reads a .warc.gz member by member, independently of the writer: each member must inflate to
-// exactly one whole record.
-std::vector<ReadRecord> readWarc(const QString& path) {
-    const QByteArray file = test::readAll(path);
-    std::vector<ReadRecord> records;
-    for (qint64 offset = 0; offset < file.size();) {
-        z_stream z{};
-        inflateInit2(&z, 15 + 16);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.constData() + offset));
-        z.avail_in = uInt(file.size() - offset);
-        QByteArray text;
-        char out[65536];
-        int status = Z_OK;
-        while (status == Z_OK) {
-            z.next_out = reinterpret_cast<Bytef*>(out);
-            z.avail_out = sizeof out;
-            status = inflate(&z, Z_NO_FLUSH);
-            text.append(out, qsizetype(sizeof out - z.avail_out));
-        }
-        const qint64 used = qint64(z.total_in);
-        inflateEnd(&z);
-        EXPECT_EQ(status, Z_STREAM_END) << "member at " << offset;
-        if (status != Z_STREAM_END) break;
-
-        ReadRecord record;
-        record.offset = offset;
-        record.length = used;
-        const qsizetype headEnd = text.indexOf("\r\n\r\n");
-        const QByteArrayList lines = text.left(headEnd).split('\n');
-        EXPECT_EQ(lines.value(0), "WARC/1.1\r");
-        for (const QByteArray& line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            record.fields[line.left(colon)] = line.mid(colon + 1).trimmed();
-        }
-        const qint64 length = record["Content-Length"].toLongLong();
-        record.block = text.mid(headEnd + 4, length);
-        EXPECT_EQ(record.block.size(), length);
-        EXPECT_EQ(text.mid(headEnd + 4 + length), "\r\n\r\n") << "one record per member";
-        records.push_back(record);
-        offset += used;
-    }
-    return records;
-}
-
-// Every record's digests hold, and requests pair with their answers both ways.
-void expectSound(const std::vector<ReadRecord>& records) {
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records[0].type(), "warcinfo");
-    QMap<QByteArray, const ReadRecord*> byId;
-    for (const ReadRecord& r : records) {
-        EXPECT_TRUE(r["WARC-Record-ID"].startsWith("<urn:uuid:"));
-        EXPECT_FALSE(byId.contains(r["WARC-Record-ID"]));
-        byId[r["WARC-Record-ID"]] = &r;
-        EXPECT_EQ(r["WARC-Block-Digest"], sha1Field(r.block)) << r.type().constData();
-        if (r.type() == "request" || r.type() == "response") {
-            EXPECT_EQ(r["WARC-Payload-Digest"], sha1Field(r.payload()));
-        }
-        if (r.type() != "warcinfo") {
-            EXPECT_EQ(r["WARC-Warcinfo-ID"], records[0]["WARC-Record-ID"]);
-        }
-    }
-    for (const ReadRecord& r : records) {
-        if (r.type() == "request") {
-            const ReadRecord* answer = byId.value(r["WARC-Concurrent-To"]);
-            ASSERT_TRUE(answer) << "a request without its answer";
-            EXPECT_EQ((*answer)["WARC-Concurrent-To"], r["WARC-Record-ID"]);
-            EXPECT_EQ((*answer)["WARC-Target-URI"], r["WARC-Target-URI"]);
-            EXPECT_EQ((*answer)["WARC-Date"], r["WARC-Date"]);
-        } else if (r.type() == "response") {
-            const ReadRecord* request = byId.value(r["WARC-Concurrent-To"]);
-            ASSERT_TRUE(request) << "a response without its request";
-            EXPECT_EQ(request->type(), "request");
-        }
-    }
-}
-
-std::vector<ReadRecord> ofType(const std::vector<ReadRecord>& records, const char* type) {
-    std::vector<ReadRecord> found;
-    for (const ReadRecord& r : records)
-        if (r.type() == type) found.push_back(r);
-    return found;
-}
 
 TEST(WarcPieces, Base32DatesAndAddressKeys) {
     EXPECT_EQ(warc::base32("foobar"), "MZXW6YTBOI======");
@@ -296,6 +198,37 @@ TEST_F(WarcWriterTest, AnUnfinishedFileIsRemovedAndATakenNameGetsANumber) {
     // Records after the end are dropped.
     writer->record({hop(QStringLiteral("http://127.0.0.1:1/late"), "200 OK", "x")});
     EXPECT_EQ(readWarc(files->warc).size(), 1u);
+}
+
+// An index longer than the memory it may use is sorted in runs on the disk and merged: the
+// same lines in byte order, duplicates kept, no file left behind.
+TEST_F(WarcWriterTest, LinesBeyondTheMemoryLimitAreSortedThroughRunsOnTheDisk) {
+    struct Case {
+        int lines;
+        qsizetype memoryLimit;
+        int runs;
+    } cases[] = {{0, 1024, 0}, {50, 1 << 20, 0}, {1000, 256, 10}, {3, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        LineSorter sorter(dir.path(), QStringLiteral("test"), c.memoryLimit);
+        std::vector<QByteArray> expected;
+        for (int i = 0; i < c.lines; ++i) {
+            // Shuffled, some twice, one empty.
+            const QByteArray line = i == 7 ? QByteArray() : QByteArray::number((i * 7919) % 613);
+            const Outcome added = sorter.add(line);
+            ASSERT_TRUE(added) << added.error().reason().toStdString();
+            expected.push_back(line);
+        }
+        EXPECT_GE(sorter.runs(), c.runs);
+        std::sort(expected.begin(), expected.end());
+        std::vector<QByteArray> read;
+        ASSERT_TRUE(sorter.readSorted([&](QByteArrayView line) -> Outcome {
+            read.push_back(line.toByteArray());
+            return Done{};
+        }));
+        EXPECT_EQ(read, expected);
+        EXPECT_TRUE(test::filesIn(dir.path()).isEmpty());
+    }
 }
 
 TEST_F(WarcWriterTest, RecordsFromManyThreadsStayWhole) {

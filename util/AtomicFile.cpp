@@ -18,12 +18,13 @@
 namespace korvelin {
 
 // Mode 0666 lets the umask (and a default ACL) decide, as for any file the user creates.
-int createTemp(const QString& folder, QByteArray& name) {
+int createTemp(const QString& folder, QByteArray& name, const QString& owner) {
+    const QString start =
+        folder + u'/' + QLatin1String(kTempPrefix) + (owner.isEmpty() ? owner : owner + u'-');
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString random =
             QString::number(QRandomGenerator::global()->generate64(), 36).right(10);
-        name = QFile::encodeName(folder + u'/' + QLatin1String(kTempPrefix) + random +
-                                 QLatin1String(kTempSuffix));
+        name = QFile::encodeName(start + random + QLatin1String(kTempSuffix));
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

@@ -12,13 +12,14 @@ namespace korvelin {
 enum class IfExists { Keep, Replace };
 
 // Temporary files are named {kTempPrefix}XXXXXXXX{kTempSuffix} in the target's folder; one that
-// outlives its writer is left over from a killed run (see removeLeftovers()).
+// outlives its writer is left over from a killed run (see removeLeftovers()). In a folder that
+// writers of several kinds share, each names its own: {kTempPrefix}{owner}-XXXXXXXX{kTempSuffix}.
 inline constexpr char kTempPrefix[] = ".korvelin-";
 inline constexpr char kTempSuffix[] = ".part";
 
 // Creates a fresh temporary file in `folder` for writing; gives its descriptor (negative with
-// errno on failure) and its name.
-int createTemp(const QString& folder, QByteArray& name);
+// errno on failure) and its name. `owner`: a plain word naming the writer, or empty.
+int createTemp(const QString& folder, QByteArray& name, const QString& owner = {});
 
 // rename() that never replaces: false with EEXIST when the target is there.
 bool renameNoReplace(const QByteArray& from, const QByteArray& to);

@@ -38,8 +38,9 @@ Outcome checkWritable(const QString& folder) {
     return Done{};
 }
 
-int removeLeftovers(const QString& folder) {
-    const QString pattern = QLatin1String(kTempPrefix) + u'*' + QLatin1String(kTempSuffix);
+int removeLeftovers(const QString& folder, const QString& owner) {
+    const QString pattern = QLatin1String(kTempPrefix) + (owner.isEmpty() ? owner : owner + u'-') +
+                            u'*' + QLatin1String(kTempSuffix);
     int removed = 0;
     QDir dir(folder);
     for (const QString& name :

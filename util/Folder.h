@@ -15,8 +15,9 @@ Outcome makeFolder(const QString& path);
 // folder and the system's reason ("Permission denied", "Read-only file system").
 Outcome checkWritable(const QString& folder);
 
-// Removes the temporary files of writers that are gone (see AtomicFile.h). Only for a folder
-// whose writers are all shut out, e.g. by a FileLock. Returns how many were removed.
-int removeLeftovers(const QString& folder);
+// Removes the temporary files of writers that are gone (see AtomicFile.h): all of them, or with
+// `owner` only those that owner named. Only for a folder whose writers (of that owner) are all
+// shut out, e.g. by a FileLock. Returns how many were removed.
+int removeLeftovers(const QString& folder, const QString& owner = {});
 
 }  // namespace korvelin

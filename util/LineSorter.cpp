@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "util/LineSorter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <queue>
+
+#include "util/AtomicFile.h"
+#include "util/SystemError.h"
+
+namespace korvelin {
+
+namespace {
+
+// One run being merged: its file and the line read last.
+struct RunReader {
+    std::FILE* file = nullptr;
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    QByteArrayView line;
+
+    ~RunReader() { std::free(buffer); }
+    // False at the end of the run or when it cannot be read (see std::ferror).
+    bool next() {
+        const ssize_t length = ::getline(&buffer, &capacity, file);
+        if (length <= 0) return false;
+        line = QByteArrayView(buffer, length - 1);  // less its '\n'
+        return true;
+    }
+};
+
+}  // namespace
+
+LineSorter::LineSorter(QString folder, QString owner, qsizetype memoryLimit)
+    : folder_(std::move(folder)), owner_(std::move(owner)), memoryLimit_(memoryLimit) {}
+
+LineSorter::~LineSorter() {
+    for (std::FILE* run : runs_) std::fclose(run);
+}
+
+Outcome LineSorter::add(QByteArrayView line) {
+    held_ += line;
+    held_ += '\n';
+    // What sorting adds: a view per line.
+    const qsizetype sortCost = held_.size() / 8;
+    if (held_.size() + sortCost < memoryLimit_) return Done{};
+    return spill();
+}
+
+std::vector<QByteArrayView> LineSorter::heldSorted() const {
+    std::vector<QByteArrayView> lines;
+    for (QByteArrayView rest = held_; !rest.isEmpty();) {
+        const qsizetype end = rest.indexOf('\n');
+        lines.push_back(rest.first(end));
+        rest = rest.sliced(end + 1);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+Outcome LineSorter::spill() {
+    QByteArray name;
+    const int fd = createTemp(folder_, name, owner_);
+    auto failed = [&](int error) {
+        return Failure{QStringLiteral("%1: %2").arg(QFile::decodeName(name), systemReason(error))};
+    };
+    if (fd < 0) return failed(errno);
+    // Open again to read it back; then the open file is all the run needs.
+    const int readWrite = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const int openError = errno;
+    ::close(fd);
+    ::unlink(name.constData());
+    if (readWrite < 0) return failed(openError);
+    std::FILE* run = ::fdopen(readWrite, "w+");
+    if (!run) {
+        const int error = errno;
+        ::close(readWrite);
+        return failed(error);
+    }
+    runs_.push_back(run);
+    for (const QByteArrayView line : heldSorted()) {
+        std::fwrite(line.data(), 1, size_t(line.size()), run);
+        std::fputc('\n', run);
+    }
+    held_ = QByteArray();
+    if (std::fflush(run) != 0 || std::ferror(run)) return failed(errno);
+    return Done{};
+}
+
+Outcome LineSorter::readSorted(const std::function<Outcome(QByteArrayView)>& each) {
+    if (runs_.empty()) {
+        const std::vector<QByteArrayView> lines = heldSorted();
+        for (const QByteArrayView line : lines)
+            if (Outcome taken = each(line); !taken) return taken;
+        held_ = QByteArray();
+        return Done{};
+    }
+    if (!held_.isEmpty())
+        if (Outcome spilled = spill(); !spilled) return spilled;
+
+    std::vector<RunReader> readers(runs_.size());
+    auto later = [&](size_t a, size_t b) { return readers[a].line > readers[b].line; };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(later)> next(later);
+    auto unreadable = [](int error) {
+        return Failure{QStringLiteral("a sorted run: %1").arg(systemReason(error))};
+    };
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        readers[i].file = runs_[i];
+        std::rewind(runs_[i]);
+        if (readers[i].next())
+            next.push(i);
+        else if (std::ferror(runs_[i]))
+            return unreadable(errno);
+    }
+    std::optional<Failure> failure;
+    while (!next.empty() && !failure) {
+        const size_t i = next.top();
+        next.pop();
+        if (Outcome taken = each(readers[i].line); !taken)
+            failure = taken.error();
+        else if (readers[i].next())
+            next.push(i);
+        else if (std::ferror(runs_[i]))
+            failure = unreadable(errno);
+    }
+    for (std::FILE* run : runs_) std::fclose(run);
+    runs_.clear();
+    if (failure) return *failure;
+    return Done{};
+}
+
+}  // namespace korvelin
