@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "album/AlbumRun.h"
 
+#include <QDateTime>
+
 #include "album/PictureDownload.h"
 #include "page/ServiceAddress.h"
 
@@ -26,6 +28,10 @@ AlbumRun::ListPages AlbumRun::listPages() const {
 TaskOutcome<std::monostate> AlbumRun::runTask(RunContext<std::monostate>& ctx, const QString& link,
                                               int launchIndex) {
     return downloadPicture(ctx.pages, folder_, link, launchIndex, refresh_);
+}
+
+std::optional<AlbumRun::WarcTarget> AlbumRun::warcTarget() const {
+    return WarcTarget{folder_.warcFile(QDateTime::currentDateTimeUtc()), QStringLiteral("album")};
 }
 
 // The summary vouches for the pictures: they reach the disk first.

@@ -25,6 +25,7 @@ private:
     ListPages listPages() const override;
     TaskOutcome<std::monostate> runTask(RunContext<std::monostate>& ctx, const QString& link,
                                         int launchIndex) override;
+    std::optional<WarcTarget> warcTarget() const override;
     void finish(std::vector<std::monostate> results, RunOutcome& outcome) override;
     QString runName() const override;
     SummaryText summaryText() const override;

@@ -51,6 +51,10 @@ QString BackupFolder::albumDir() const {
     return userDir() + QStringLiteral("/pic");
 }
 
+QString BackupFolder::warcDir() const {
+    return userDir() + QStringLiteral("/warc");
+}
+
 QString BackupFolder::indexPage() const {
     return userDir() + u'/' + indexFileName();
 }
@@ -73,6 +77,12 @@ QString BackupFolder::albumLock() const {
 
 QString BackupFolder::resumeFile() const {
     return appDir_ + QStringLiteral("/config.ini");
+}
+
+QString BackupFolder::warcFile(const QDateTime& startTime) const {
+    return warcDir() + u'/' + userName_ + u'-' +
+           startTime.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) +
+           QStringLiteral(".warc.gz");
 }
 
 QString BackupFolder::indexFileName() const {

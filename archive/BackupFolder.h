@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -9,9 +10,10 @@ namespace korvelin {
 
 // Every path of one user's backup, and nothing else joins them: {appDir}/config.ini with the
 // resume points, and the user's folder {appDir}/{user} with its index page, contents page,
-// record, run locks, html/ (article pages), html/pictures/ (pictures inside articles) and pic/
-// (the album). A name read from a file (the record, a page, the service) becomes a path only
-// through the functions that check it stays inside its folder.
+// record, run locks, html/ (article pages), html/pictures/ (pictures inside articles), pic/
+// (the album) and warc/ (the web archives of runs with Warc on). A name read from a file (the
+// record, a page, the service) becomes a path only through the functions that check it stays inside
+// its folder.
 class BackupFolder {
 public:
     BackupFolder(QString appDir, QString userName);
@@ -26,6 +28,7 @@ public:
     QString htmlDir() const;
     QString picturesDir() const;
     QString albumDir() const;
+    QString warcDir() const;
     QString indexPage() const;     // {user}/{user}.html
     QString contentsPage() const;  // {user}/contents page.html
     // Where versions before 1.5 wrote the contents page, which a user named "contents" needs.
@@ -34,6 +37,9 @@ public:
     QString backupLock() const;
     QString albumLock() const;
     QString resumeFile() const;  // {appDir}/config.ini
+    // The web archive of the run that started at `startTime`:
+    // warc/{user}-{UTC start, e.g. 20261215T145300Z}.warc.gz.
+    QString warcFile(const QDateTime& startTime) const;
 
     // The index page's and the contents page's names inside the user's folder.
     QString indexFileName() const;

@@ -169,6 +169,11 @@ void BackupRun::begin(RunOutcome& outcome) {
     }
 }
 
+// Named after the start the index document shows.
+std::optional<BackupRun::WarcTarget> BackupRun::warcTarget() const {
+    return WarcTarget{folder_.warcFile(startedAt_), QStringLiteral("backup")};
+}
+
 void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) {
     if (listMissing()) return;  // no blog of that name: nothing is written for it
     std::sort(results.begin(), results.end(),

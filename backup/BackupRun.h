@@ -64,6 +64,7 @@ private:
     TaskOutcome<PackedArticle> runTask(RunContext<PackedArticle>& ctx, const QString& link,
                                        int launchIndex) override;
     void begin(RunOutcome& outcome) override;
+    std::optional<WarcTarget> warcTarget() const override;
     void finish(std::vector<PackedArticle> results, RunOutcome& outcome) override;
     QString runName() const override;
     // Whether a saved article's page still shows a picture from the web.

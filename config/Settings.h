@@ -34,6 +34,8 @@ struct Settings {
     // 1: a backup keeps the pictures an article shows in html/pictures and points its page at
     // them; 0: article pages hold the service's body as it is.
     int articlePictures{};
+    // 1: a backup or album run keeps every transfer it makes in a web archive file, {user}/warc.
+    int warc{};
     // The walk over the list pages.
     double refusalTimeoutSeconds{};  // a run whose requests all fail this long gives up
     int listLookahead{};             // list pages in flight ahead of the walk; 1: none

@@ -75,9 +75,10 @@ constexpr SettingRow kRows[] = {
     integer("MaxListPages", "max-list-pages", &Settings::maxListPages, "10000", 1, 1000000,
             QT_TRANSLATE_NOOP("Settings",
                               "Most list pages a backup reads; a longer list is a failure")),
-    integer("MaxArticles", "max-articles", &Settings::maxArticles, "1000000", 1, 100000000,
-            QT_TRANSLATE_NOOP("Settings",
-                              "Most article or picture addresses one run takes in; more is a failure")),
+    integer(
+        "MaxArticles", "max-articles", &Settings::maxArticles, "1000000", 1, 100000000,
+        QT_TRANSLATE_NOOP("Settings",
+                          "Most article or picture addresses one run takes in; more is a failure")),
     mebibytes("MaxPageSize", "max-page-size", &Settings::maxPageBytes, "16", 1, 1024,
               QT_TRANSLATE_NOOP("Settings",
                                 "Largest list or article page, in MiB; a larger one is a failure")),
@@ -87,6 +88,11 @@ constexpr SettingRow kRows[] = {
     integer(
         "ArticlePictures", nullptr, &Settings::articlePictures, "0", 0, 1,
         QT_TRANSLATE_NOOP("Settings", "1: keep the pictures inside articles beside their pages")),
+    // A switch as well: --warc.
+    integer("Warc", nullptr, &Settings::warc, "0", 0, 1,
+            QT_TRANSLATE_NOOP("Settings",
+                              "1: keep every request and answer of a backup or album "
+                              "run in a web archive file")),
 };
 
 struct Text {

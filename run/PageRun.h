@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "config/Settings.h"
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
+#include "page/WarcWriter.h"
 #include "run/LaunchList.h"
 #include "run/ListWalk.h"
 #include "run/OneLineSink.h"
@@ -45,7 +47,9 @@ public:
         tracker_.reset();
         RunOutcome outcome = prepared_;
         begin(outcome);
+        std::unique_ptr<WarcWriter> warc = openWarc(outcome);
         HttpClient http(PageAccess::httpLimits(settings_));
+        http.setRecorder(warc.get());
         PageAccess pages(http, settings_, stop_.get_token());
         pages.setTrace([this](const QString& line) { sink_.trace(line); });
         pages.setNotice([this](const QString& line) { sink_.log(line); });
@@ -111,6 +115,9 @@ public:
                 outcome.update(Failure(line));
             }
         }
+        // Every transfer has ended: the archive is whole before anything vouches for the run.
+        http.setRecorder(nullptr);
+        closeWarc(std::move(warc), outcome);
         const TaskCounts counts = tracker_.counts();
         if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
 
@@ -204,6 +211,14 @@ protected:
     // Whether a stop was requested: the run keeps what it saved but vouches for nothing more.
     bool stopped() const { return stop_.stop_requested(); }
 
+    // Where a run with Warc on keeps its transfers (see WarcWriter): the file, in a folder that
+    // runs of other kinds may write into as well, and the word that names this run's temporary
+    // files there.
+    struct WarcTarget {
+        QString path;
+        QString owner;
+    };
+
     virtual ListPages listPages() const = 0;
     // Links to launch instead of walking the list pages (a repair's damaged pages); nothing:
     // walk.
@@ -214,6 +229,8 @@ protected:
                                         int launchIndex) = 0;
     // Before the walk; a failure here makes the run incomplete but lets it go on.
     virtual void begin(RunOutcome& outcome) { (void)outcome; }
+    // Asked after begin() when Warc is on; nothing: this kind of run keeps no archive.
+    virtual std::optional<WarcTarget> warcTarget() const { return std::nullopt; }
     // After every task has finished, also when the run was stopped (see stopped()).
     virtual void finish(std::vector<Result> results, RunOutcome& outcome) = 0;
     // The run's name in messages, also the start of its closing line ("备份").
@@ -235,6 +252,50 @@ protected:
     RunOutcome prepared_;
 
 private:
+    // The run's archive, open before the first request. Its folder is made here, under the run's
+    // lock, which makes it safe to clear what a killed run of this kind left there. A failure is
+    // logged and makes the run incomplete; the run goes on without an archive.
+    std::unique_ptr<WarcWriter> openWarc(RunOutcome& outcome) {
+        const std::optional<WarcTarget> target =
+            settings_.warc ? warcTarget() : std::optional<WarcTarget>();
+        if (!target) return nullptr;
+        const QString folder = QFileInfo(target->path).path();
+        if (!QFileInfo(folder).isDir()) createdFolders_.append(folder);
+        if (Outcome made = makeFolder(folder); !made) {
+            warcFailed(made.error(), outcome);
+            return nullptr;
+        }
+        removeLeftovers(folder, target->owner);
+        QByteArray hosts = settings_.blogHost.toUtf8();
+        if (settings_.photoHost != settings_.blogHost) hosts += ' ' + settings_.photoHost.toUtf8();
+        auto opened = WarcWriter::open(
+            target->path,
+            {{"hosts", hosts}, {"user", userName_.toUtf8()}, {"run", target->owner.toUtf8()}},
+            target->owner);
+        if (!opened) {
+            warcFailed(opened.error(), outcome);
+            return nullptr;
+        }
+        return std::move(opened).value();
+    }
+
+    // Puts the archive in place with its index, synced; of a blog that is not there nothing is
+    // kept.
+    void closeWarc(std::unique_ptr<WarcWriter> warc, RunOutcome& outcome) {
+        if (!warc || missing_) return;  // the writer removes its temporary file
+        auto files = warc->finish();
+        if (!files) return warcFailed(files.error(), outcome);
+        sink_.log(QStringLiteral(">网页存档：%1，索引：%2")
+                      .arg(QDir::toNativeSeparators(files->warc),
+                           QDir::toNativeSeparators(files->index)));
+    }
+
+    void warcFailed(const Failure& why, RunOutcome& outcome) {
+        outcome.update(why);
+        sink_.log(QStringLiteral(">无法写入网页存档 %1，本次%2记为未完成。")
+                      .arg(why.reason(), runName()));
+    }
+
     QString summaryLine() const {
         const SummaryText text = summaryText();
         const QString verdict = summary_.cancelled  ? QStringLiteral("已中断")

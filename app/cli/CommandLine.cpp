@@ -103,6 +103,7 @@ QList<SettingsFile> Request::settingsFiles() const {
 void Request::applyTo(Settings& settings) const {
     for (const Flag& flag : settingFlags) (void)assign(*flag.row, flag.value, settings);
     if (withPictures) settings.articlePictures = 1;
+    if (warc) settings.warc = 1;
 }
 
 std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
@@ -136,11 +137,15 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         QStringLiteral("with-pictures"),
         Text::tr("backup: keep the pictures inside articles in DIR/USER/html/pictures (the "
                  "ArticlePictures setting); verify: expect them there."));
+    const QCommandLineOption warc(
+        QStringLiteral("warc"),
+        Text::tr("backup, album: keep every request and answer in a web archive file, "
+                 "DIR/USER/warc/USER-{start time}.warc.gz (the Warc setting)."));
     const QCommandLineOption repair(
         QStringLiteral("repair"),
         Text::tr("verify: fetch again what is missing or incomplete, then check again."));
     QList<QCommandLineOption> options = {help,   version, quiet,        verbose, dir,
-                                         config, refresh, withPictures, repair};
+                                         config, refresh, withPictures, warc,    repair};
     QList<QPair<const SettingRow*, QCommandLineOption>> settingOptions;
     for (const SettingRow& row : settingRows()) {
         if (!row.flag) continue;
@@ -203,6 +208,9 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(withPictures) && request.command == Command::Album)
         return usageError(Text::tr("--with-pictures is a backup and verify option"));
     request.withPictures = parser.isSet(withPictures);
+    if (parser.isSet(warc) && request.command == Command::Verify)
+        return usageError(Text::tr("--warc is a backup and album option"));
+    request.warc = parser.isSet(warc);
     if (parser.isSet(repair) && request.command != Command::Verify)
         return usageError(Text::tr("--repair is a verify option"));
     request.repair = parser.isSet(repair);

@@ -23,6 +23,7 @@ struct Request {
     bool verbose = false;
     bool refresh = false;       // album: download pictures that are there already
     bool withPictures = false;  // backup, verify: keep the pictures inside articles
+    bool warc = false;          // backup, album: keep every transfer in a web archive file
     bool repair = false;        // verify: fetch again what is missing
     struct Flag {
         const SettingRow* row;

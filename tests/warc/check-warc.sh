@@ -16,9 +16,12 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     echo "skipped: node and npm are not installed (scripts/install-deps.sh installs them)"
     exit $SKIP
 fi
+mkdir -p "$cache"
+# Checks running side by side install once.
+exec 9>"$cache/.install.lock"
+flock 9
 installed=$(node -p "require('$cache/node_modules/warcio/package.json').version" 2>/dev/null || true)
 if [ "$installed" != "$WARCIO_VERSION" ]; then
-    mkdir -p "$cache"
     if ! npm install --prefix "$cache" --no-audit --no-fund "warcio@$WARCIO_VERSION" \
         >"$cache/npm-install.log" 2>&1; then
         cat "$cache/npm-install.log"
@@ -26,6 +29,7 @@ if [ "$installed" != "$WARCIO_VERSION" ]; then
         exit $SKIP
     fi
 fi
+exec 9>&-
 
 if [ "$1" = --sample ]; then
     work=$(mktemp -d)

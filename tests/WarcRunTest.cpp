@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs with Warc on: one archive per run in {user}/warc, whole when the run is stopped, read by
+// an independent reader, and a failed archive keeps the run from vouching for more.
+#include <sys/resource.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <future>
+
+#include "album/AlbumRun.h"
+#include "config/IniFile.h"
+#include "page/HttpClient.h"
+#include "page/ServiceAddress.h"
+#include "page/WarcRecord.h"
+#include "support/Backups.h"
+#include "support/CliRunner.h"
+#include "support/Printers.h"
+#include "support/ServiceFixture.h"
+#include "support/SiteFiles.h"
+#include "support/WarcRead.h"
+
+using namespace korvelin;
+using namespace korvelin::test::warcread;
+using namespace std::chrono_literals;
+using korvelin::test::filesIn;
+using korvelin::test::readAll;
+using korvelin::test::RecordingSink;
+
+namespace {
+
+const QString kUser = QStringLiteral("alice");
+
+class WarcRunTest : public test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        settings.warc = 1;
+    }
+    QString warcDir() const { return dir() + u'/' + kUser + QStringLiteral("/warc"); }
+    // The archive files in warc/ (and nothing else may be there).
+    QStringList warcFiles() const { return filesIn(warcDir()); }
+    QString onlyArchive() const {
+        const QStringList files = warcFiles();
+        EXPECT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+        for (const QString& name : files)
+            if (name.endsWith(QLatin1String(".warc.gz"))) return warcDir() + u'/' + name;
+        return {};
+    }
+    // The 200 answers of the archive by address; each address once.
+    static QMap<QString, QByteArray> payloads(const std::vector<ReadRecord>& records) {
+        QMap<QString, QByteArray> byAddress;
+        for (const ReadRecord& r : ofType(records, "response")) {
+            if (!r.httpHead().startsWith("HTTP/1.1 200")) continue;
+            const QString address = QString::fromUtf8(r["WARC-Target-URI"]);
+            EXPECT_FALSE(byAddress.contains(address)) << address.toStdString();
+            byAddress[address] = r.payload();
+        }
+        return byAddress;
+    }
+    QString storedResumePoint() const {
+        auto stored = ini::readValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL");
+        return stored ? stored.value() : QStringLiteral("(unreadable)");
+    }
+    // What the service serves at `address` now, fetched apart from any run.
+    QByteArray served(const QString& address) {
+        HttpClient http({5, 5});
+        auto got = http.get(address);
+        EXPECT_TRUE(got) << address.toStdString();
+        return got ? got->body : QByteArray();
+    }
+};
+
+// A backup with Warc on leaves one archive and its index named after the run's start, no
+// temporary file, and every article as the service sent it — checked by warcio as well.
+TEST_F(WarcRunTest, ABackupKeepsOneArchiveThatAnIndependentReaderAccepts) {
+    service.generate(kUser, 25, 0);
+    const test::BackupResult result = test::runBackup(dir(), kUser, settings);
+    ASSERT_TRUE(result.summary.complete) << result.log.join(u'\n').toStdString();
+    ASSERT_EQ(result.links.size(), 25u);
+    // Started 16:05:06 at UTC+8.
+    EXPECT_EQ(warcFiles(), (QStringList{QStringLiteral("alice-20261215T080506Z.cdxj"),
+                                        QStringLiteral("alice-20261215T080506Z.warc.gz")}));
+    const QString archive = onlyArchive();
+    EXPECT_TRUE(
+        result.log.contains(QStringLiteral(">网页存档：%1，索引：%2")
+                                .arg(archive, archive.chopped(8) + QStringLiteral(".cdxj"))));
+
+    const std::vector<ReadRecord> records = readWarc(archive);
+    expectSound(records);
+    EXPECT_EQ(records[0].block, "software: Korvelin/" KORVELIN_VERSION
+                                "\r\nformat: WARC File Format 1.1\r\n"
+                                "hosts: " +
+                                    service.baseUrl().toUtf8() +
+                                    "\r\nuser: alice\r\nrun: backup\r\n");
+    const QMap<QString, QByteArray> kept = payloads(records);
+    QByteArray expected;
+    for (const IndexRow& row : result.links) {
+        const QByteArray bytes = served(row.webURL);
+        EXPECT_EQ(kept.value(row.webURL), bytes) << row.webURL.toStdString();
+        expected += row.webURL.toUtf8() + '\t' +
+                    warc::base32(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)) + '\t' +
+                    QByteArray::number(bytes.size()) + '\n';
+    }
+    EXPECT_TRUE(kept.contains(url(sample::SampleService::listPath(kUser, 0))));
+    // One index line per response, sorted.
+    const QByteArrayList lines =
+        readAll(archive.chopped(8) + QStringLiteral(".cdxj")).split('\n').mid(0, -1);
+    EXPECT_EQ(lines.size() - 1, qsizetype(ofType(records, "response").size()));
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end() - 1));
+
+    // The independent reader: warcio, from npm (skipped without node and npm).
+    QFile tsv(dir() + QStringLiteral("/expected.tsv"));
+    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
+    tsv.write(expected);
+    tsv.close();
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("bash"),
+                {QStringLiteral(KORVELIN_SOURCE_DIR "/tests/warc/check-warc.sh"),
+                 QStringLiteral(KORVELIN_WARCIO_CACHE), archive, tsv.fileName()});
+    ASSERT_TRUE(check.waitForFinished(110'000));
+    const QString output = QString::fromUtf8(check.readAll());
+    if (check.exitCode() == 77) GTEST_SKIP() << output.toStdString();
+    EXPECT_EQ(check.exitCode(), 0) << output.toStdString();
+}
+
+// A run stopped halfway still closes its archive: every record whole, every article saved
+// there too, and the resume point stays.
+TEST_F(WarcRunTest, AStoppedRunLeavesAWholeArchiveOfWhatItFetched) {
+    service.generate(kUser, 60, 0);
+    service.setLatencyMs(40);
+    settings.jobs = 2;
+    RecordingSink sink;
+    BackupRun run(dir(), kUser, settings, sink);
+    ASSERT_TRUE(run.prepare());
+    auto done = std::async(std::launch::async, [&] { run.execute(); });
+    const QString html = dir() + u'/' + kUser + QStringLiteral("/html");
+    for (int i = 0; i < 500 && filesIn(html).size() < 5; ++i) std::this_thread::sleep_for(10ms);
+    run.cancel();
+    ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
+    ASSERT_TRUE(run.summary().cancelled);
+    ASSERT_GE(run.links().size(), 5u);
+    ASSERT_LT(run.links().size(), 60u);
+
+    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    expectSound(records);
+    const QMap<QString, QByteArray> kept = payloads(records);
+    for (const IndexRow& row : run.links())
+        EXPECT_EQ(kept.value(row.webURL), served(row.webURL)) << row.webURL.toStdString();
+    EXPECT_EQ(storedResumePoint(), QString());
+}
+
+// An album with --warc keeps every picture as the service sent it.
+TEST_F(WarcRunTest, AnAlbumKeepsEveryPicture) {
+    service.generate(kUser, 0, 4);
+    ASSERT_TRUE(test::writeCliSettings(dir(), service.baseUrl()));
+    const test::CliResult cli = test::runCli(
+        {QStringLiteral("album"), kUser, QStringLiteral("--dir"), dir(), QStringLiteral("--warc")});
+    ASSERT_EQ(cli.exitCode, 0) << cli.errors.toStdString();
+    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    expectSound(records);
+    EXPECT_TRUE(records[0].block.endsWith("run: album\r\n"));
+    const QMap<QString, QByteArray> kept = payloads(records);
+    const QStringList links = service.user(kUser).albumLinks;
+    ASSERT_EQ(links.size(), 4);
+    for (const QString& link : links) {
+        const QString tail = service::pictureTail(service.baseUrl() + link);
+        const QByteArray bytes =
+            service.file(service::pictureAddress({}, kUser, tail).toStdString());
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(kept.value(service::pictureAddress(service.baseUrl(), kUser, tail)), bytes);
+    }
+}
+
+// An archive that cannot be written whole (here: past the file-size limit) makes the backup
+// incomplete and says so; the articles are saved, the resume point stays, and what the archive
+// holds is still whole. A stale temporary file of an earlier backup goes; the album's stays.
+TEST_F(WarcRunTest, AFailedArchiveMakesTheRunIncompleteAndKeepsTheResumePoint) {
+    service.generate(kUser, 20, 0);
+    ASSERT_TRUE(test::writeCliSettings(dir(), service.baseUrl()));
+    ASSERT_TRUE(QDir().mkpath(warcDir()));
+    const QString stale = warcDir() + QStringLiteral("/.korvelin-backup-0ld.part");
+    const QString albums = warcDir() + QStringLiteral("/.korvelin-album-runn1ng.part");
+    for (const QString& path : {stale, albums}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const test::CliResult cli = test::runCli(
+        {QStringLiteral("backup"), kUser, QStringLiteral("--dir"), dir(), QStringLiteral("--warc")},
+        [] {
+            const rlimit limit{20 * 1024, 20 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    EXPECT_EQ(cli.exitCode, 1);
+    EXPECT_EQ(cli.lines.size(), 20) << cli.errors.toStdString();
+    static const QRegularExpression failed(
+        QStringLiteral("^>无法写入网页存档 .*File too large，本次备份记为未完成。$"));
+    EXPECT_EQ(cli.errorLines().filter(failed).size(), 1) << cli.errors.toStdString();
+    EXPECT_TRUE(cli.errorLines().contains(
+        QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    EXPECT_EQ(storedResumePoint(), QString());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(albums));
+    QFile::remove(albums);
+    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    expectSound(records);
+    EXPECT_LT(ofType(records, "response").size(), 21u);
+}
+
+}  // namespace
