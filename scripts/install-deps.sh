@@ -20,7 +20,8 @@ tests=(libgtest-dev libcpp-httplib-dev
     lintian appstream desktop-file-utils zsh fish qt6-translations-l10n
     python3 chromium chromium-driver fonts-wqy-microhei bsdutils
     xfsprogs e2fsprogs)
-# node and npm for the WARC check by an independent reader (tests/warc); a node installed from
+# node and npm for the web archive checks (tests/warc: warcio and ReplayWeb.page, fetched from
+# the npm registry on first use; chromium and chromium-driver replay); a node installed from
 # elsewhere brings its own npm and conflicts with Debian's, so it is kept.
 command -v npm >/dev/null || tests+=(nodejs npm)
 

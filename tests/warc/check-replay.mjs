@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Replays a web archive offline the way an archivist would: ReplayWeb.page's ui.js and sw.js, the
+// archive and a page embedding the player are served from 127.0.0.1 (ranges answered), and
+// Chromium, driven through chromedriver over plain W3C WebDriver, shows ADDRESS from it. Passes
+// when the replayed page's title starts with TITLE.
+//   node check-replay.mjs REPLAY_DIR WARC ADDRESS TITLE
+import { spawn } from 'node:child_process';
+import { createReadStream, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+const [replayDir, warcPath, address, title] = process.argv.slice(2);
+const waitSeconds = 60;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const listen = (server) =>
+  new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server.address().port)));
+
+// The page, the player's two files and the archive; the archive by ranges, as the player reads it.
+const escape = (text) => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+const page = `<!doctype html><html><head><meta charset="utf-8"><title>replay</title>
+<script src="/replay/ui.js"></script></head><body>
+<replay-web-page source="/archive.warc.gz" url="${escape(address)}" replayBase="/replay/"
+ embed="replayonly" style="display:block;width:1000px;height:700px"></replay-web-page>
+</body></html>`;
+const files = {
+  '/replay/ui.js': [path.join(replayDir, 'ui.js'), 'application/javascript'],
+  '/replay/sw.js': [path.join(replayDir, 'sw.js'), 'application/javascript'],
+  '/archive.warc.gz': [warcPath, 'application/warc'],
+};
+const server = createServer((req, res) => {
+  const route = new URL(req.url, 'http://127.0.0.1').pathname;
+  if (route === '/' || route === '/index.html') {
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    return res.end(page);
+  }
+  const file = files[route];
+  if (!file) {
+    res.writeHead(404);
+    return res.end();
+  }
+  const [name, type] = file;
+  const size = statSync(name).size;
+  const headers = { 'Content-Type': type, 'Accept-Ranges': 'bytes', 'Cache-Control': 'no-store' };
+  const range = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range ?? '');
+  let start = 0, end = size - 1, status = 200;
+  if (range) {
+    if (range[1] === '') start = Math.max(0, size - Number(range[2]));
+    else {
+      start = Number(range[1]);
+      if (range[2] !== '') end = Math.min(end, Number(range[2]));
+    }
+    if (start > end || start >= size) {
+      res.writeHead(416, { 'Content-Range': `bytes */${size}` });
+      return res.end();
+    }
+    status = 206;
+    headers['Content-Range'] = `bytes ${start}-${end}/${size}`;
+  }
+  headers['Content-Length'] = end - start + 1;
+  res.writeHead(status, headers);
+  if (req.method === 'HEAD') return res.end();
+  createReadStream(name, { start, end }).pipe(res);
+});
+
+let driver, driverUrl, session, profile;
+async function webdriver(method, route, body) {
+  const res = await fetch(driverUrl + route, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const data = await res.json();
+  if (!res.ok) throw new Error(`${method} ${route}: ${JSON.stringify(data.value)}`);
+  return data.value;
+}
+
+// The replayed page is the document of the player's replay frame ("…/mp_/ADDRESS"), which sits
+// in an iframe in the player's shadow root and, within it, in the shadow roots of the app's parts.
+const probe = `
+  const find = (root) => {
+    for (const element of root.querySelectorAll('*')) {
+      if (element.tagName === 'IFRAME' && element.src.includes('/mp_/')) return element;
+      const inside = element.shadowRoot && find(element.shadowRoot);
+      if (inside) return inside;
+    }
+    return null;
+  };
+  const player = document.querySelector('replay-web-page');
+  const frame = player && player.shadowRoot && player.shadowRoot.querySelector('iframe');
+  const app = frame && frame.contentDocument;
+  if (!app) return null;
+  const replayed = find(app);
+  const doc = replayed && replayed.contentDocument;
+  return { player: app.title, page: doc ? doc.title : null, at: doc ? doc.location.href : null,
+           charset: doc ? doc.characterSet : null };`;
+
+let status = 1;
+try {
+  const port = await listen(server);
+  const free = createServer();
+  const driverPort = await listen(free);
+  await new Promise((resolve) => free.close(resolve));
+  driverUrl = `http://127.0.0.1:${driverPort}`;
+  driver = spawn('chromedriver', [`--port=${driverPort}`], { stdio: 'ignore' });
+  for (let i = 0; i < 100; i++) {
+    try {
+      if ((await webdriver('GET', '/status')).ready) break;
+    } catch {}
+    await sleep(100);
+  }
+  profile = mkdtempSync(path.join(tmpdir(), 'korvelin-replay-'));
+  const args = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`];
+  const created = await webdriver('POST', '/session', {
+    capabilities: { alwaysMatch: { 'goog:chromeOptions': { binary: process.env.CHROMIUM ?? '/usr/bin/chromium', args } } },
+  });
+  session = created.sessionId;
+  await webdriver('POST', `/session/${session}/url`, { url: `http://127.0.0.1:${port}/` });
+  let seen = null;
+  const until = Date.now() + waitSeconds * 1000;
+  while (Date.now() < until) {
+    seen = await webdriver('POST', `/session/${session}/execute/sync`, { script: probe, args: [] });
+    if (seen?.page?.startsWith(title)) break;
+    await sleep(1000);
+  }
+  if (seen?.page?.startsWith(title) && seen.at.endsWith(`/mp_/${address}`)) {
+    console.log(`replayed ${address}: "${seen.page}" (${seen.charset}; player: "${seen.player}")`);
+    status = 0;
+  } else {
+    console.error(`replaying ${address} did not show "${title}…" within ${waitSeconds} s; last seen: ${JSON.stringify(seen)}`);
+  }
+} catch (error) {
+  console.error(`replay: ${error.message}`);
+} finally {
+  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
+  driver?.kill();
+  server.close();
+  server.closeAllConnections();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+}
+process.exit(status);
