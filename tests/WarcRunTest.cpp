@@ -152,6 +152,16 @@ TEST_F(WarcRunTest, AStoppedRunLeavesAWholeArchiveOfWhatItFetched) {
     EXPECT_EQ(storedResumePoint(), QString());
 }
 
+// Of a blog the service does not have nothing stays, no archive either.
+TEST_F(WarcRunTest, ABlogThatIsNotThereLeavesNoArchive) {
+    RecordingSink sink;
+    BackupRun run(dir(), QStringLiteral("nobody"), settings, sink);
+    ASSERT_TRUE(run.prepare());
+    run.execute();
+    EXPECT_FALSE(run.summary().complete);
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/nobody")));
+}
+
 // An album with --warc keeps every picture as the service sent it.
 TEST_F(WarcRunTest, AnAlbumKeepsEveryPicture) {
     service.generate(kUser, 0, 4);
