@@ -72,7 +72,7 @@ Outcome LineSorter::spill() {
     };
     if (fd < 0) return failed(errno);
     // Open again to read it back; then the open file is all the run needs.
-    const int readWrite = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const int readWrite = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     const int openError = errno;
     ::close(fd);
     ::unlink(name.constData());
