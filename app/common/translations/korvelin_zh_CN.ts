@@ -136,6 +136,10 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
         <translation>backup：把文章中的图片保存到 DIR/USER/html/pictures（即 ArticlePictures 设置）；verify：检查这些图片是否都在。</translation>
     </message>
     <message>
+        <source>backup, album: keep every request and answer in a web archive file, DIR/USER/warc/USER-{start time}.warc.gz (the Warc setting).</source>
+        <translation>backup、album：把每个请求和应答保存到网页存档文件 DIR/USER/warc/USER-{开始时间}.warc.gz（即 Warc 设置）。</translation>
+    </message>
+    <message>
         <source>verify: fetch again what is missing or incomplete, then check again.</source>
         <translation>verify：重新下载缺失或不完整的内容，然后再检查一遍。</translation>
     </message>
@@ -170,6 +174,10 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
     <message>
         <source>--with-pictures is a backup and verify option</source>
         <translation>--with-pictures 是 backup 和 verify 的选项</translation>
+    </message>
+    <message>
+        <source>--warc is a backup and album option</source>
+        <translation>--warc 是 backup 和 album 的选项</translation>
     </message>
     <message>
         <source>--repair is a verify option</source>
@@ -276,6 +284,10 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
     <message>
         <source>1: keep the pictures inside articles beside their pages</source>
         <translation>1：把文章中的图片保存在文章页旁边</translation>
+    </message>
+    <message>
+        <source>1: keep every request and answer of a backup or album run in a web archive file</source>
+        <translation>1：把备份或相册下载的每个请求和应答保存到网页存档文件</translation>
     </message>
     <message>
         <source>%1: no such file</source>
