@@ -12,7 +12,8 @@
 #include "archive/ArticlePictures.h"
 #include "archive/ContentsPage.h"
 #include "archive/IndexPage.h"
-#include "archive/SavedRecord.h"
+#include "archive/SavedRecordIndex.h"
+#include "util/LineBlocks.h"
 #include "util/RegularFile.h"
 
 namespace korvelin {
@@ -32,11 +33,13 @@ Expected<QByteArray> readWhole(const QString& path) {
 
 class Checker {
 public:
-    Checker(const BackupFolder& folder, bool withPictures)
+    Checker(const BackupFolder& folder, bool withPictures, const DamageSink& onDamage)
         : folder_(folder),
           userName_(folder.userName()),
           userDir_(folder.userDir()),
-          withPictures_(withPictures) {}
+          withPictures_(withPictures),
+          onDamage_(onDamage),
+          record_(folder.savedRecord()) {}
 
     VerifyReport run() {
         if (!QFileInfo(userDir_).isDir()) {
@@ -44,13 +47,15 @@ public:
                                             .arg(userName_, QDir::toNativeSeparators(userDir_)));
             return std::move(report_);
         }
-        SavedRecord record(folder_.savedRecord());
-        if (auto loaded = record.load(); !loaded)
+        auto read = record_.load();
+        if (read)
+            read =
+                record_.forEachPage([this](const SavedRecord::Entry& entry) { checkPage(entry); });
+        if (!read)
             add(Damage::Kind::NoBackup,
-                QStringLiteral("无法读取已保存文章记录 %1").arg(loaded.error().reason()));
-        for (size_t i = 0; i < record.size(); ++i) checkPage(record.entry(i));
-        checkIndex(record);
-        checkContents(record);
+                QStringLiteral("无法读取已保存文章记录 %1").arg(read.error().reason()));
+        checkIndex();
+        checkContents();
         return std::move(report_);
     }
 
@@ -63,12 +68,19 @@ private:
             damage.fileName = article->fileName;
             damage.title = article->title.isEmpty() ? title : article->title;
         }
-        report_.damage.push_back(std::move(damage));
+        report(std::move(damage));
+    }
+
+    void report(Damage&& damage) {
+        ++report_.problems;
+        if (onDamage_)
+            onDamage_(damage);
+        else
+            report_.damage.push_back(std::move(damage));
     }
 
     void checkPage(const SavedRecord::Entry& entry) {
         const QString where = BackupFolder::articleTarget(entry.fileName);
-        recorded_.insert(where, entry);
         const std::optional<QString> path = folder_.articlePage(entry.fileName);
         if (!path) {
             add(Damage::Kind::NameOutside, QStringLiteral("文件名指向 html 文件夹之外 %1 (%2)")
@@ -76,7 +88,6 @@ private:
             return;
         }
         if (!QFileInfo(*path).isFile()) {
-            gone_.insert(where);
             add(Damage::Kind::PageMissing,
                 QStringLiteral("缺少文章页 %1 (%2)").arg(where, entry.address), &entry);
             return;
@@ -110,83 +121,94 @@ private:
                 titleOfPage(*page));
     }
 
-    // Whether a local link opens a file; a link to a page reported gone already is not
-    // reported again.
+    // Whether a local link opens a file; a link to a page reported gone already (a recorded
+    // page is checked first) is not reported again.
     enum class Link { Opens, Broken, Known };
     Link follow(const QString& target) {
         if (const auto path = folder_.insideUserDir(target); path && QFileInfo(*path).isFile()) {
             ++report_.links;
             return Link::Opens;
         }
-        return gone_.contains(target) ? Link::Known : Link::Broken;
+        return gone_.contains(target) || recordedAt(target) ? Link::Known : Link::Broken;
     }
 
-    void checkIndex(const SavedRecord& record) {
-        const QString name = folder_.indexFileName();
-        auto index = readWhole(folder_.indexPage());
-        if (!index) return;  // the contents page lists everything; an index is history only
-        for (const IndexPage::ReadRow& row : IndexPage::readRows(QString::fromUtf8(*index))) {
-            const auto target = localLinkTarget(row.href);
-            if (!target) continue;
-            if (const Link link = follow(*target); link != Link::Broken) {
-                // A page the index lists that the record has lost: repair lists it again.
-                const QString file =
-                    target->startsWith(QStringLiteral("html/")) ? target->mid(5) : QString();
-                if (link == Link::Opens && BackupFolder::isPlainFileName(file) &&
-                    !row.webURL.isEmpty() && !record.contains(row.webURL) &&
-                    !record.addressOfFile(file) && !unrecorded_.contains(file)) {
-                    unrecorded_.insert(file);
-                    add(Damage::Kind::RecordMissing,
-                        QStringLiteral("记录中缺少文章 %1 (%2)").arg(*target, row.webURL));
-                }
-                continue;
-            }
-            Damage damage{Damage::Kind::IndexLinkBroken,
-                          QStringLiteral("索引页链接无效 %1 (%2)").arg(*target, name)};
-            const QString file =
-                target->startsWith(QStringLiteral("html/")) ? target->mid(5) : QString();
-            if (BackupFolder::isPlainFileName(file)) {
-                const SavedRecord::Entry* saved = recordedAt(*target);
-                damage.address = row.webURL;
-                damage.fileName = file;
-                damage.title = saved && !saved->title.isEmpty() ? saved->title : row.title;
-            }
-            report_.damage.push_back(std::move(damage));
-            gone_.insert(*target);
-        }
+    void checkIndex() {
+        // The contents page lists everything; an index is history only: one it cannot read is
+        // no damage.
+        // In pieces that end with a row: a title of an older page may hold a line break.
+        (void)readLineBlocks(
+            folder_.indexPage(),
+            [this](QByteArrayView piece, qint64) {
+                for (const IndexPage::ReadRow& row : IndexPage::readRows(QString::fromUtf8(piece)))
+                    checkIndexRow(row);
+                return true;
+            },
+            "</tr>");
     }
 
-    void checkContents(const SavedRecord& record) {
-        const QString name = BackupFolder::contentsFileName();
-        auto contents = readWhole(folder_.contentsPage());
-        if (!contents) {
-            if (!record.empty() || QFileInfo::exists(folder_.contentsPage()))
-                add(Damage::Kind::ContentsMissing, QStringLiteral("缺少目录页 %1").arg(name));
+    void checkIndexRow(const IndexPage::ReadRow& row) {
+        const auto target = localLinkTarget(row.href);
+        if (!target) return;
+        const QString file =
+            target->startsWith(QStringLiteral("html/")) ? target->mid(5) : QString();
+        if (const Link link = follow(*target); link != Link::Broken) {
+            // A page the index lists that the record has lost: repair lists it again.
+            if (link == Link::Opens && BackupFolder::isPlainFileName(file) &&
+                !row.webURL.isEmpty() && !record_.contains(row.webURL) &&
+                !record_.entryOfFile(file) && !unrecorded_.contains(file)) {
+                unrecorded_.insert(file);
+                add(Damage::Kind::RecordMissing,
+                    QStringLiteral("记录中缺少文章 %1 (%2)").arg(*target, row.webURL));
+            }
             return;
         }
-        for (const AttributeValue& href :
-             attributeValues(QString::fromUtf8(*contents), u"a", u"href")) {
-            const auto target = localLinkTarget(href.value);
-            if (!target || follow(*target) != Link::Broken) continue;
-            add(Damage::Kind::ContentsLinkBroken,
-                QStringLiteral("目录页链接无效 %1 (%2)").arg(*target, name), recordedAt(*target));
+        Damage damage{
+            Damage::Kind::IndexLinkBroken,
+            QStringLiteral("索引页链接无效 %1 (%2)").arg(*target, folder_.indexFileName())};
+        if (BackupFolder::isPlainFileName(file)) {
+            const std::optional<SavedRecord::Entry> saved = recordedAt(*target);
+            damage.address = row.webURL;
+            damage.fileName = file;
+            damage.title = saved && !saved->title.isEmpty() ? saved->title : row.title;
         }
+        report(std::move(damage));
+        gone_.insert(*target);
+    }
+
+    void checkContents() {
+        const QString name = BackupFolder::contentsFileName();
+        auto read = readLineBlocks(folder_.contentsPage(), [this](QByteArrayView piece, qint64) {
+            for (const AttributeValue& href :
+                 attributeValues(QString::fromUtf8(piece), u"a", u"href")) {
+                const auto target = localLinkTarget(href.value);
+                if (!target || follow(*target) != Link::Broken) continue;
+                const std::optional<SavedRecord::Entry> saved = recordedAt(*target);
+                add(Damage::Kind::ContentsLinkBroken,
+                    QStringLiteral("目录页链接无效 %1 (%2)")
+                        .arg(*target, BackupFolder::contentsFileName()),
+                    saved ? &*saved : nullptr);
+            }
+            return true;
+        });
+        if (!read && (!record_.empty() || QFileInfo::exists(folder_.contentsPage())))
+            add(Damage::Kind::ContentsMissing, QStringLiteral("缺少目录页 %1").arg(name));
+    }
+
+    // The recorded article whose page a local link names ("html/{file}").
+    std::optional<SavedRecord::Entry> recordedAt(const QString& target) const {
+        if (!target.startsWith(QStringLiteral("html/"))) return std::nullopt;
+        return record_.entryOfFile(QStringView(target).mid(5));
     }
 
     const BackupFolder& folder_;
     const QString userName_;
     const QString userDir_;
     const bool withPictures_;
+    const DamageSink& onDamage_;
+    SavedRecordIndex record_;
     VerifyReport report_;
-    const SavedRecord::Entry* recordedAt(const QString& where) const {
-        const auto it = recorded_.constFind(where);
-        return it == recorded_.cend() ? nullptr : &*it;
-    }
-
-    QHash<QString, SavedRecord::Entry> recorded_;  // by "html/{file}"
-    QSet<QString> gone_;
-    QSet<QString> unrecorded_;  // pages reported as missing from the record // targets reported
-                                // missing
+    QSet<QString> gone_;        // local links reported broken on the index page
+    QSet<QString> unrecorded_;  // pages reported as missing from the record
     QSet<QString> pictures_;
 };
 
@@ -198,11 +220,12 @@ QString VerifyReport::summary() const {
                                .arg(pictures)
                                .arg(links);
     if (whole()) return QStringLiteral(">校验完好：%1。").arg(counts);
-    return QStringLiteral(">校验未通过：发现 %1 处问题；完好的%2。").arg(damage.size()).arg(counts);
+    return QStringLiteral(">校验未通过：发现 %1 处问题；完好的%2。").arg(problems).arg(counts);
 }
 
-VerifyReport verifyBackup(const BackupFolder& folder, bool withPictures) {
-    return Checker(folder, withPictures).run();
+VerifyReport verifyBackup(const BackupFolder& folder, bool withPictures,
+                          const DamageSink& onDamage) {
+    return Checker(folder, withPictures, onDamage).run();
 }
 
 }  // namespace korvelin

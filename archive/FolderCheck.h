@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "archive/BackupFolder.h"
@@ -31,13 +32,17 @@ struct Damage {
     QString title;     // the numbered title the page was saved with; empty when not known
 };
 
-struct VerifyReport {
-    std::vector<Damage> damage;
-    int pages = 0;     // article pages found whole
-    int pictures = 0;  // kept pictures found
-    int links = 0;     // local links of the index and contents pages that open a file
+// Takes each thing a check finds wrong as it is found.
+using DamageSink = std::function<void(const Damage&)>;
 
-    bool whole() const { return damage.empty(); }
+struct VerifyReport {
+    int problems = 0;            // things found wrong
+    std::vector<Damage> damage;  // what they are, unless a DamageSink took them
+    int pages = 0;               // article pages found whole
+    int pictures = 0;            // kept pictures found
+    int links = 0;               // local links of the index and contents pages that open a file
+
+    bool whole() const { return problems == 0; }
     // ">校验完好：…" or ">校验发现 N 处问题：…", with the counts.
     QString summary() const;
 };
@@ -45,7 +50,11 @@ struct VerifyReport {
 // Looks at the user's folder without any request: every article the record lists has its page,
 // whole; every local link of the index page and of the contents page opens a file; every kept
 // picture a recorded page shows is there; and, with `withPictures`, no recorded page still
-// shows a picture from the web.
-VerifyReport verifyBackup(const BackupFolder& folder, bool withPictures);
+// shows a picture from the web. What is wrong goes to `onDamage` as it is found, or without
+// one into the report. A folder of any size is checked in bounded memory (a 1,000,000-article
+// record takes some 50 MiB): the record, the index page and the contents page are read as
+// streams.
+VerifyReport verifyBackup(const BackupFolder& folder, bool withPictures,
+                          const DamageSink& onDamage = {});
 
 }  // namespace korvelin

@@ -8,11 +8,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/RecordLine.h"
 #include "page/ServiceAddress.h"
 #include "util/AtomicFile.h"
 #include "util/RegularFile.h"
 
 namespace korvelin {
+
+using record::entryOf;
+using record::Fields;
+using record::fieldsOf;
+using record::hasPage;
+using record::pathOf;
+using record::text;
 
 namespace {
 
@@ -44,67 +52,12 @@ QString escaped(const QString& field) {
     return out;
 }
 
-QString unescaped(QStringView field) {
-    QString out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] != u'\\' || i + 1 == field.size()) {
-            out += field[i];
-            continue;
-        }
-        const QChar next = field[++i];
-        out += next == u't'   ? QChar(u'\t')
-               : next == u'r' ? QChar(u'\r')
-               : next == u'n' ? QChar(u'\n')
-                              : next;
-    }
-    return out;
-}
-
-// A line's fields, without its line end.
-struct Fields {
-    QByteArrayView at, address, fileName, title;
-    int count = 0;
-};
-
 QByteArrayView lineAt(const QByteArray& text, qsizetype start) {
     qsizetype end = text.indexOf('\n', start);
     if (end < 0) end = text.size();
     QByteArrayView line(text.constData() + start, end - start);
     if (line.endsWith('\r')) line.chop(1);
     return line;
-}
-
-Fields fieldsOf(QByteArrayView line) {
-    Fields f;
-    QByteArrayView* field[] = {&f.at, &f.address, &f.fileName, &f.title};
-    qsizetype from = 0;
-    while (f.count < 4) {
-        const qsizetype tab = line.indexOf('\t', from);
-        // The title is the rest of the line; older versions wrote three fields.
-        const qsizetype end = tab < 0 || f.count == 3 ? line.size() : tab;
-        *field[f.count++] = line.sliced(from, end - from);
-        if (end == line.size()) break;
-        from = end + 1;
-    }
-    return f;
-}
-
-QString text(QByteArrayView field) {
-    return unescaped(QString::fromUtf8(field));
-}
-
-// The service path of the article a line lists; empty for a line that lists none.
-QString pathOf(QByteArrayView line) {
-    if (line.isEmpty() || line.startsWith('#')) return {};
-    const Fields f = fieldsOf(line);
-    if (f.count < 2 || f.address.isEmpty()) return {};
-    return service::pagePath(text(f.address));
-}
-
-bool hasPage(QByteArrayView line) {
-    const Fields f = fieldsOf(line);
-    return f.count >= 3 && !f.fileName.isEmpty();
 }
 
 QByteArray lineOf(const SavedRecord::Entry& entry) {
@@ -160,9 +113,7 @@ std::optional<SavedRecord::Entry> SavedRecord::find(QStringView address) const {
 }
 
 SavedRecord::Entry SavedRecord::entryAt(qsizetype line) const {
-    const Fields f = fieldsOf(lineAt(text_, line));
-    return {QDateTime::fromString(QString::fromLatin1(f.at), Qt::ISODate), text(f.address),
-            text(f.fileName), f.count > 3 ? text(f.title) : QString()};
+    return entryOf(lineAt(text_, line));
 }
 
 SavedRecord::Entry SavedRecord::entry(size_t i) const {
@@ -218,7 +169,7 @@ void SavedRecord::adopt(QByteArray text) {
         const QByteArrayView line = lineAt(text_, k.line);
         if (!hasPage(line)) continue;
         pages_.push_back(k.line);
-        files_.push_back({qHash(korvelin::text(fieldsOf(line).fileName)), k.line});
+        files_.push_back({qHash(record::text(fieldsOf(line).fileName)), k.line});
     }
     std::sort(pages_.begin(), pages_.end());
     std::stable_sort(files_.begin(), files_.end());

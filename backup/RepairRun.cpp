@@ -10,12 +10,12 @@
 namespace korvelin {
 
 RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
-                     const VerifyReport& report, RunSink& sink)
+                     const std::vector<Damage>& found, RunSink& sink)
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
       folder_(BackupFolder::find(appDir_, userName_)),
       record_(folder_.savedRecord()) {
     keepPictures_ = settings_.articlePictures != 0 || QFileInfo(folder_.picturesDir()).isDir();
-    for (const Damage& damage : report.damage) {
+    for (const Damage& damage : found) {
         rewriteContents_ = rewriteContents_ || damage.kind == Damage::Kind::ContentsMissing ||
                            damage.kind == Damage::Kind::ContentsLinkBroken;
         keepPictures_ = keepPictures_ || damage.kind == Damage::Kind::PictureMissing ||

@@ -25,8 +25,8 @@ namespace korvelin {
 // blog host (whatever host the record names), pacing and retries, stopped by cancel().
 class RepairRun : public PageRun<SavedArticle> {
 public:
-    RepairRun(QString appDir, QString userName, Settings settings, const VerifyReport& report,
-              RunSink& sink);
+    RepairRun(QString appDir, QString userName, Settings settings,
+              const std::vector<Damage>& damage, RunSink& sink);
 
     // Takes the user's backup lock and reads the record; with nothing to repair it takes
     // nothing and the run does nothing.

@@ -13,6 +13,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/Durable.cpp
     ${korvelin_root}/util/WriteAll.cpp
     ${korvelin_root}/util/LineSorter.cpp
+    ${korvelin_root}/util/LineBlocks.cpp
     ${korvelin_root}/config/IniEncoding.cpp
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp
@@ -41,6 +42,8 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/archive/PictureStore.cpp
     ${korvelin_root}/archive/IndexPage.cpp
     ${korvelin_root}/archive/SavedRecord.cpp
+    ${korvelin_root}/archive/RecordLine.cpp
+    ${korvelin_root}/archive/SavedRecordIndex.cpp
     ${korvelin_root}/archive/ContentsPage.cpp
     ${korvelin_root}/archive/ResumeState.cpp
     ${korvelin_root}/archive/RecordFromIndex.cpp

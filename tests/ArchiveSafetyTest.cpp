@@ -42,7 +42,7 @@ protected:
     VerifyReport verify() { return verifyBackup(BackupFolder(appDir(), kUser), true); }
     RunSummary repair(const VerifyReport& report) {
         test::RecordingSink sink;
-        RepairRun run(appDir(), kUser, settings, report, sink);
+        RepairRun run(appDir(), kUser, settings, report.damage, sink);
         EXPECT_TRUE(run.prepare().ok());
         run.execute();
         return run.summary();

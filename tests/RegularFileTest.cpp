@@ -10,6 +10,7 @@
 #include <list>
 
 #include "support/Printers.h"
+#include "util/LineBlocks.h"
 #include "util/RegularFile.h"
 
 using namespace korvelin;
@@ -100,6 +101,62 @@ TEST_F(RegularFileTest, ReadsAFileWholeOrItsFirstBytes) {
     file.write(big);
     file.close();
     EXPECT_EQ(readRegularFile(path("big")).value(), big);
+}
+
+}  // namespace
+
+namespace {
+
+// Pieces end with whole lines whatever the block size: together they are the file, each at
+// its offset, and a line longer than a block comes whole.
+TEST(LineBlocksTest, PiecesEndWithWholeLinesAndTogetherAreTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines"));
+    struct Case {
+        QByteArray text;
+        QByteArray lineEnd;
+        qsizetype blockSize;
+    };
+    const QByteArray longLine = QByteArray(1000, 'x') + '\n';
+    for (const Case& c : std::initializer_list<Case>{
+             {"a\nbb\nccc\n", "\n", 1},
+             {"a\nbb\nccc\n", "\n", 4},
+             {"a\nbb\nlast without end", "\n", 3},
+             {"short\n" + longLine + "short\n", "\n", 16},
+             {"<tr>1\n2</tr>\r\n<tr>3</tr>\r\n<tr>4", "</tr>", 2},
+             {"", "\n", 8},
+         }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        QByteArray joined;
+        auto read = readLineBlocks(
+            path,
+            [&](QByteArrayView piece, qint64 offset) {
+                EXPECT_EQ(offset, joined.size());
+                joined += piece;
+                if (joined.size() < c.text.size()) EXPECT_TRUE(piece.endsWith(c.lineEnd));
+                return true;
+            },
+            c.lineEnd, Links::Refuse, c.blockSize);
+        ASSERT_TRUE(read.ok()) << c.text.toStdString();
+        EXPECT_EQ(joined, c.text) << "block " << c.blockSize;
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("a\nb\n");
+    file.close();
+    int pieces = 0;
+    ASSERT_TRUE(
+        readLineBlocks(
+            path, [&](QByteArrayView, qint64) { return ++pieces < 1; }, "\n", Links::Refuse, 2)
+            .ok());
+    EXPECT_EQ(pieces, 1);  // stopped by the reader
+    EXPECT_TRUE(
+        readLineBlocks(dir.filePath(QStringLiteral("gone")), [](auto, auto) { return true; })
+            .error()
+            .missing());
 }
 
 }  // namespace

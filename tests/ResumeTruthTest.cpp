@@ -127,7 +127,7 @@ TEST_F(ResumeTruthTest, ALostRecordIsReportedAndRepairedFromTheIndexPage) {
 
     test::RecordingSink sink;
     service.clearRequests();
-    RepairRun repair(dir(), kUser, settings, report, sink);
+    RepairRun repair(dir(), kUser, settings, report.damage, sink);
     ASSERT_TRUE(repair.prepare().ok());
     repair.execute();
     EXPECT_EQ(service.requestCount(), 0u);

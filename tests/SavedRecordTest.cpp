@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "archive/SavedRecord.h"
+#include "archive/SavedRecordIndex.h"
 #include "support/Printers.h"
 
 using namespace korvelin;
@@ -34,20 +35,21 @@ protected:
 };
 
 TEST_F(SavedRecordTest, OnlyTheFirstLineOfAnArticleCountsAndALineWithoutAFileIsNoPage) {
-    write("# comment\n"
-          "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n"
-          "2026-12-01T08:00:00+08:00\thttp://other/u/blog/item/a.html\t9 重复.html\t9 重复\n"
-          "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\n"
-          "not a line\n"
-          "2026-12-02T08:00:00+08:00\thttp://h/u/blog/item/c.html\t2 丙\\t制表.html\r\n");
+    write(
+        "# comment\n"
+        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n"
+        "2026-12-01T08:00:00+08:00\thttp://other/u/blog/item/a.html\t9 重复.html\t9 重复\n"
+        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\n"
+        "not a line\n"
+        "2026-12-02T08:00:00+08:00\thttp://h/u/blog/item/c.html\t2 丙\\t制表.html\r\n");
     SavedRecord record(path());
     ASSERT_TRUE(record.load().ok());
     ASSERT_EQ(record.size(), 2u);
     EXPECT_EQ(record.entry(0).fileName, QStringLiteral("1 甲.html"));
     EXPECT_EQ(record.entry(1).fileName, QStringLiteral("2 丙\t制表.html"));
     EXPECT_EQ(record.entry(1).title, QString());  // an older line of three fields
-    EXPECT_EQ(record.savedAt(1), QDateTime(QDate(2026, 12, 2), QTime(8, 0),
-                                           Qt::OffsetFromUTC, 8 * 3600));
+    EXPECT_EQ(record.savedAt(1),
+              QDateTime(QDate(2026, 12, 2), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600));
     EXPECT_TRUE(record.contains(u"HTTP://Elsewhere/u/blog/item/a.html"));
     EXPECT_TRUE(record.contains(u"http://h/u/blog/item/b.html"));
     EXPECT_FALSE(record.find(u"http://h/u/blog/item/b.html").has_value());
@@ -67,8 +69,9 @@ TEST_F(SavedRecordTest, LinesAnotherRunWroteMeanwhileStayAheadAndEachArticleIsWr
     write(theirs);
 
     ASSERT_TRUE(record.save().ok());
-    EXPECT_EQ(read(), theirs + "\n2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/x.html\t1 "
-                               "新\\n行.html\t1 新\\n行\n");
+    EXPECT_EQ(read(), theirs +
+                          "\n2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/x.html\t1 "
+                          "新\\n行.html\t1 新\\n行\n");
     ASSERT_EQ(record.size(), 2u);
     EXPECT_EQ(record.entry(1).title, QStringLiteral("1 新\n行"));
 
@@ -120,7 +123,51 @@ TEST_F(SavedRecordTest, ALastLineWithoutItsLineEndKeepsItsArticleAndGetsTheLineE
 
     record.add(entry(QStringLiteral("b"), QStringLiteral("2 乙")));
     ASSERT_TRUE(record.save().ok());
-    EXPECT_EQ(read(), cut + "\n2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/b.html\t2 乙.html\t2 乙\n");
+    EXPECT_EQ(read(),
+              cut + "\n2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/b.html\t2 乙.html\t2 乙\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The index a check streams the record through answers as the record does, from the file.
+TEST_F(SavedRecordTest, TheStreamedIndexReadsTheRecordAsTheRecordDoes) {
+    write(
+        "# comment\n"
+        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n"
+        "2026-12-01T08:00:00+08:00\thttp://other/u/blog/item/a.html\t9 重复.html\t9 重复\n"
+        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\n"
+        "not a line\n"
+        "2026-12-02T08:00:00+08:00\thttp://h/u/blog/item/c.html\t2 丙\\t制表.html\r\n"
+        "2026-12-03T08:00:00+08:00\thttp://h/u/blog/item/d.html\t3 丁.html\t3 丁");
+    SavedRecord record(path());
+    ASSERT_TRUE(record.load().ok());
+    SavedRecordIndex index(path());
+    ASSERT_TRUE(index.load().ok());
+
+    std::vector<SavedRecord::Entry> streamed;
+    ASSERT_TRUE(
+        index.forEachPage([&](const SavedRecord::Entry& e) { streamed.push_back(e); }).ok());
+    ASSERT_EQ(streamed.size(), record.size());
+    for (size_t i = 0; i < streamed.size(); ++i) {
+        EXPECT_EQ(streamed[i].fileName, record.entry(i).fileName);
+        EXPECT_EQ(streamed[i].address, record.entry(i).address);
+        EXPECT_EQ(streamed[i].title, record.entry(i).title);
+        EXPECT_EQ(streamed[i].at, record.entry(i).at);
+    }
+    for (const char16_t* address : {u"HTTP://Elsewhere/u/blog/item/a.html", u"/u/blog/item/b.html",
+                                    u"/u/blog/item/d.html", u"/u/blog/item/e.html"})
+        EXPECT_EQ(index.contains(address), record.contains(address)) << QStringView(address).toString().toStdString();
+    EXPECT_EQ(index.entryOfFile(u"1 甲.html")->address,
+              QStringLiteral("http://h/u/blog/item/a.html"));
+    EXPECT_EQ(index.entryOfFile(u"3 丁.html")->title, QStringLiteral("3 丁"));
+    EXPECT_FALSE(index.entryOfFile(u"9 重复.html").has_value());  // not the article's first line
+    EXPECT_FALSE(index.entryOfFile(u"4 戊.html").has_value());
+
+    SavedRecordIndex none(dir.filePath(QStringLiteral("none.tsv")));
+    ASSERT_TRUE(none.load().ok());
+    EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_P(VerifyTest, FindsTheDamageAndRepairHealsIt) {
     EXPECT_EQ(service.requestCount(), 0u);  // verify only looks
 
     test::RecordingSink sink;
-    RepairRun repair(dir(), kUser, settings, damaged, sink);
+    RepairRun repair(dir(), kUser, settings, damaged.damage, sink);
     ASSERT_TRUE(repair.prepare().ok());
     repair.execute();
     EXPECT_EQ(repair.summary().failed, 0) << sink.lines().join(u'\n').toStdString();

@@ -14,11 +14,16 @@ void printLine(std::FILE* to, const QString& line) {
     std::fflush(to);
 }
 
-VerifyReport check(const Request& request, const Settings& settings, std::FILE* out,
-                   std::FILE* err) {
-    VerifyReport report =
-        verifyBackup(BackupFolder::find(request.dir, request.user), settings.articlePictures != 0);
-    for (const Damage& damage : report.damage) printLine(out, damage.line);
+// Prints what is wrong as it is found; keeps it only for a repair, so a check of any size runs
+// in bounded memory.
+VerifyReport check(const Request& request, const Settings& settings, std::FILE* out, std::FILE* err,
+                   std::vector<Damage>* keep = nullptr) {
+    const VerifyReport report =
+        verifyBackup(BackupFolder::find(request.dir, request.user), settings.articlePictures != 0,
+                     [out, keep](const Damage& damage) {
+                         printLine(out, damage.line);
+                         if (keep) keep->push_back(damage);
+                     });
     printLine(err, report.summary());
     return report;
 }
@@ -27,10 +32,12 @@ VerifyReport check(const Request& request, const Settings& settings, std::FILE* 
 
 int runVerify(const Request& request, const Settings& settings, RunSink& sink,
               StopSignals& stopSignals, std::FILE* out, std::FILE* err) {
-    const VerifyReport report = check(request, settings, out, err);
+    std::vector<Damage> damage;
+    const VerifyReport report =
+        check(request, settings, out, err, request.repair ? &damage : nullptr);
     if (report.whole()) return kCompleted;
     if (!request.repair) return kFailed;
-    RepairRun repair(request.dir, request.user, settings, report, sink);
+    RepairRun repair(request.dir, request.user, settings, damage, sink);
     if (auto prepared = repair.prepare(); !prepared) {
         sink.log(prepared.error().reason());
         return kFailed;

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "archive/RecordLine.h"
+
+#include "page/ServiceAddress.h"
+
+namespace korvelin::record {
+
+namespace {
+
+QString unescaped(QStringView field) {
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != u'\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const QChar next = field[++i];
+        out += next == u't'   ? QChar(u'\t')
+               : next == u'r' ? QChar(u'\r')
+               : next == u'n' ? QChar(u'\n')
+                              : next;
+    }
+    return out;
+}
+
+}  // namespace
+
+Fields fieldsOf(QByteArrayView line) {
+    Fields f;
+    QByteArrayView* field[] = {&f.at, &f.address, &f.fileName, &f.title};
+    qsizetype from = 0;
+    while (f.count < 4) {
+        const qsizetype tab = line.indexOf('\t', from);
+        // The title is the rest of the line; older versions wrote three fields.
+        const qsizetype end = tab < 0 || f.count == 3 ? line.size() : tab;
+        *field[f.count++] = line.sliced(from, end - from);
+        if (end == line.size()) break;
+        from = end + 1;
+    }
+    return f;
+}
+
+QString text(QByteArrayView field) {
+    return unescaped(QString::fromUtf8(field));
+}
+
+QString pathOf(QByteArrayView line) {
+    if (line.isEmpty() || line.startsWith('#')) return {};
+    const Fields f = fieldsOf(line);
+    if (f.count < 2 || f.address.isEmpty()) return {};
+    return service::pagePath(text(f.address));
+}
+
+bool hasPage(QByteArrayView line) {
+    const Fields f = fieldsOf(line);
+    return f.count >= 3 && !f.fileName.isEmpty();
+}
+
+SavedRecord::Entry entryOf(QByteArrayView line) {
+    const Fields f = fieldsOf(line);
+    return {QDateTime::fromString(QString::fromLatin1(f.at), Qt::ISODate), text(f.address),
+            text(f.fileName), f.count > 3 ? text(f.title) : QString()};
+}
+
+}  // namespace korvelin::record
