@@ -22,7 +22,8 @@ Outcome AlbumRun::prepare() {
 AlbumRun::ListPages AlbumRun::listPages() const {
     return {[this](int page) { return service::albumPage(settings_.blogHost, userName_, page); },
             &PageAccess::pictureLinks, QStringLiteral(">相册页下载失败"),
-            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次相册下载停止。")};
+            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次相册下载停止。"),
+            QStringLiteral(">服务上没有 ") + userName_ + QStringLiteral(" 的默认相册")};
 }
 
 TaskOutcome<std::monostate> AlbumRun::runTask(RunContext<std::monostate>& ctx, const QString& link,
@@ -46,12 +47,12 @@ QString AlbumRun::runName() const {
 AlbumRun::SummaryText AlbumRun::summaryText() const {
     // Pictures kept from earlier runs are counted apart; a run that kept none says what it did.
     const int kept = summary().kept;
-    const QString shown = folder_.albumDir() + u'/';
-    if (kept == 0)
-        return {QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。文件夹：%4"), shown};
+    const std::vector<std::pair<QString, QString>> folder{
+        {QStringLiteral("文件夹："), folder_.albumDir() + u'/'}};
+    if (kept == 0) return {QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。"), folder};
     return {QStringLiteral(">相册下载%1：保存 %2 张，已存在 ") + QString::number(kept) +
-                QStringLiteral(" 张，失败 %3 张。文件夹：%4"),
-            shown};
+                QStringLiteral(" 张，失败 %3 张。"),
+            folder};
 }
 
 }  // namespace korvelin

@@ -213,8 +213,9 @@ QString BackupRun::runName() const {
 }
 
 BackupRun::SummaryText BackupRun::summaryText() const {
-    return {QStringLiteral(">备份%1：保存 %2 篇，失败 %3 篇。索引页：%4"), folder_.indexPage(),
-            QStringLiteral("，目录页：") + QDir::toNativeSeparators(folder_.contentsPage())};
+    return {QStringLiteral(">备份%1：保存 %2 篇，失败 %3 篇。"),
+            {{QStringLiteral("索引页："), folder_.indexPage()},
+             {QStringLiteral("目录页："), folder_.contentsPage()}}};
 }
 
 }  // namespace korvelin

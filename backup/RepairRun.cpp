@@ -113,8 +113,8 @@ QString RepairRun::runName() const {
 }
 
 RepairRun::SummaryText RepairRun::summaryText() const {
-    return {QStringLiteral(">修复%1：重新保存 %2 篇，失败 %3 篇%4"),
-            contentsWritten_ ? QStringLiteral("，目录页已重写") : QString(), QStringLiteral("。")};
+    return {QStringLiteral(">修复%1：重新保存 %2 篇，失败 %3 篇") +
+            (contentsWritten_ ? QStringLiteral("，目录页已重写。") : QStringLiteral("。"))};
 }
 
 }  // namespace korvelin

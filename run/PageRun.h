@@ -96,7 +96,7 @@ public:
                                 list.missingNotice,
                                 settings_.listLookahead,
                                 settings_.maxListPages,
-                            settings_.maxArticles};
+                                settings_.maxArticles};
                 // Lives until every task is done: pages fetched ahead and still under way end
                 // meanwhile.
                 ListWalk walk(std::move(hooks), launches, stop_.get_token(), sink_);
@@ -134,7 +134,6 @@ public:
         finish(tracker_.takeResults(), outcome);
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
-        sink_.log(summaryLine());
         if (missing_) {
             // Nothing of a blog that is not there: the folders this run made go again.
             QFile::remove(lockPath_);
@@ -142,6 +141,7 @@ public:
             for (auto it = createdFolders_.crbegin(); it != createdFolders_.crend(); ++it)
                 QDir().rmdir(*it);  // only when empty
         }
+        sink_.log(summaryLine());  // names only the files that are there
         lock_.reset();  // the run has ended: the next may start as soon as this one is reported
         sink_.finished(summary_);
     }
@@ -235,12 +235,11 @@ protected:
     virtual void finish(std::vector<Result> results, RunOutcome& outcome) = 0;
     // The run's name in messages, also the start of its closing line ("备份").
     virtual QString runName() const = 0;
-    // The closing line's pattern: %1 the verdict word, %2 saved, %3 failed, %4 the path shown;
-    // `tail` follows as it is.
+    // The closing line: `pattern` with %1 the verdict word, %2 saved, %3 failed; then the files
+    // it points to that are there, each after its label.
     struct SummaryText {
         QString pattern;
-        QString path;
-        QString tail;
+        std::vector<std::pair<QString, QString>> files = {};  // label, path
     };
     virtual SummaryText summaryText() const = 0;
 
@@ -301,11 +300,13 @@ private:
         const QString verdict = summary_.cancelled  ? QStringLiteral("已中断")
                                 : summary_.complete ? QStringLiteral("完成")
                                                     : QStringLiteral("未完成");
+        QStringList named;
+        for (const auto& [label, path] : text.files)
+            if (QFileInfo::exists(path)) named.append(label + QDir::toNativeSeparators(path));
         return text.pattern.arg(verdict)
             .arg(summary_.saved)
             .arg(summary_.failed)
-            .arg(QDir::toNativeSeparators(text.path))
-            .append(text.tail);
+            .append(named.join(QStringLiteral("，")));
     }
 
     std::optional<FileLock> lock_;  // held from prepare() until the run ends or is destroyed

@@ -173,6 +173,20 @@ TEST_F(AlbumRunTest, ARerunKeepsThePicturesThereAndFetchesOnlyTheMissingOnes) {
                   .arg(picDir()));
 }
 
+// As a backup of a blog that is not there: no folder or lock stays, no folder is named.
+TEST_F(AlbumRunTest, AUserWithoutAnAlbumLeavesNothingBehind) {
+    RecordingSink sink;
+    AlbumRun run(dir(), QStringLiteral("nobody"), settings, sink, false);
+    ASSERT_TRUE(run.prepare().ok());
+    run.execute();
+    EXPECT_FALSE(run.summary().complete);
+    EXPECT_EQ(sink.lines(),
+              QStringList({QStringLiteral(">服务上没有 nobody 的默认相册：%1 (HTTP 404)")
+                               .arg(service::albumPage(service.baseUrl(), u"nobody", 0)),
+                           QStringLiteral(">相册下载未完成：保存 0 张，失败 0 张。")}));
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/nobody")));
+}
+
 TEST_F(AlbumRunTest, AnEmptyAlbumLaunchesNothing) {
     service.setUser(QStringLiteral("alice"), {});
     RunSummary summary;

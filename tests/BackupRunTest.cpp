@@ -288,7 +288,8 @@ TEST_F(BackupRunTest, AnUnreadableResumeStateIsReportedAndNotOverwritten) {
 
 namespace {
 
-// A user the service does not know: the run says so, fails, and leaves nothing behind.
+// A user the service does not know: the run says so, fails, leaves nothing behind and names
+// no file it never wrote.
 TEST_F(BackupRunTest, AUserTheServiceDoesNotKnowLeavesNoFoldersOrIndexPage) {
     RecordingSink sink;
     BackupRun run(dir(), QStringLiteral("nobody"), settings, sink);
@@ -299,6 +300,7 @@ TEST_F(BackupRunTest, AUserTheServiceDoesNotKnowLeavesNoFoldersOrIndexPage) {
     EXPECT_EQ(sink.lines().first(),
               QStringLiteral(">服务上没有名为 nobody 的博客：%1 (HTTP 404)")
                   .arg(url(SampleService::listPath(QStringLiteral("nobody"), 0))));
+    EXPECT_EQ(sink.lines().last(), QStringLiteral(">备份未完成：保存 0 篇，失败 0 篇。"));
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/nobody")));
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/config.ini")));
 }
