@@ -81,9 +81,10 @@ TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
     const QStringList lines =
         QString::fromUtf8(cli.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
+    // A stopped first backup writes no contents page, so its line names only the index page.
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/alice/contents page.html")));
     EXPECT_EQ(lines.last(),
-              QStringLiteral(">备份已中断：保存 %1 篇，失败 0 篇。索引页：%2/alice/alice.html，"
-                             "目录页：%2/alice/contents page.html")
+              QStringLiteral(">备份已中断：保存 %1 篇，失败 0 篇。索引页：%2/alice/alice.html")
                   .arg(saved)
                   .arg(dir()));
     const QByteArray index = readAll(dir() + QStringLiteral("/alice/alice.html"));
