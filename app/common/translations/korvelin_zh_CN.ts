@@ -46,52 +46,6 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>请尝试 &apos;%1 --help&apos;。</translation>
     </message>
     <message>
-        <source>Backs up a blog of the blog service, or downloads its default photo album.
-
-  backup USER   save every new article into DIR/USER/html and add a dated
-                document to DIR/USER/USER.html; DIR/config.ini remembers where
-                the next backup stops; DIR/USER/contents.html lists every
-                article saved (--with-pictures: keep the pictures inside
-                articles too)
-  album USER    download the default album&apos;s pictures into DIR/USER/pic;
-                pictures already there are kept (--refresh: download again)
-  verify USER   check without a request that the backup in DIR/USER is whole:
-                one line per problem; --repair fetches again what is missing
-                (only --blog-host and --photo-host apply)
-
-stdout gets one line per saved article or picture; failures, notices (lines
-starting with &quot;&gt;&quot;) and the closing summary go to stderr.
-
-Settings: a key takes its value from the first of these that sets it: the
-flags, the file given with --config, korvelin.ini in DIR, the user&apos;s file
-$XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini when
-XDG_CONFIG_HOME is unset), the built-in defaults.
-
-Exit status: 0 completed (verify: the backup is whole), 1 something failed
-or is missing, 2 bad usage, a refused user name or a bad value in a
-settings file, 130 or 143 stopped by SIGINT or SIGTERM.</source>
-        <translation>备份博客服务上的博客，或者下载它的默认相册。
-
-  backup USER   把每篇新文章保存到 DIR/USER/html，并在 DIR/USER/USER.html
-                中添加一份带日期的文档；DIR/config.ini 记住下次备份在哪里停下；
-                DIR/USER/contents.html 列出所有保存过的文章
-                （--with-pictures：同时保存文章中的图片）
-  album USER    把默认相册的图片下载到 DIR/USER/pic；已经存在的图片会保留
-                （--refresh：重新下载）
-  verify USER   不发请求，检查 DIR/USER 中的备份是否完整：每个问题一行；
-                --repair 重新下载缺失的内容（只用 --blog-host 和 --photo-host）
-
-标准输出为每篇保存的文章或图片输出一行；失败、提示（以“&gt;”开头的行）和最后的
-总结输出到标准错误。
-
-设置：每个键取下列来源中第一个设置了它的值：命令行选项、--config 指定的文件、
-DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvelin.ini
-（未设置 XDG_CONFIG_HOME 时为 ~/.config/korvelin/korvelin.ini）、内置默认值。
-
-退出状态：0 完成（verify：备份完整），1 有失败或缺失，2 用法错误、用户名被拒绝
-或设置文件中的值无效，130 或 143 被 SIGINT 或 SIGTERM 中止。</translation>
-    </message>
-    <message>
         <source>unknown option %1</source>
         <translation>未知选项 %1</translation>
     </message>
@@ -198,6 +152,52 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
     <message>
         <source>%1 (%2; default %3).</source>
         <translation>%1（%2；默认 %3）。</translation>
+    </message>
+    <message>
+        <source>Backs up a blog of the blog service, or downloads its default photo album.
+
+  backup USER   save every new article into DIR/USER/html and add a dated
+                document to DIR/USER/USER.html; DIR/config.ini remembers where
+                the next backup stops; DIR/USER/&quot;contents page.html&quot; lists every
+                article saved (--with-pictures: keep the pictures inside
+                articles too)
+  album USER    download the default album&apos;s pictures into DIR/USER/pic;
+                pictures already there are kept (--refresh: download again)
+  verify USER   check without a request that the backup in DIR/USER is whole:
+                one line per problem; --repair fetches again what is missing
+                (only --blog-host and --photo-host apply)
+
+stdout gets one line per saved article or picture; failures, notices (lines
+starting with &quot;&gt;&quot;) and the closing summary go to stderr.
+
+Settings: a key takes its value from the first of these that sets it: the
+flags, the file given with --config, korvelin.ini in DIR, the user&apos;s file
+$XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini when
+XDG_CONFIG_HOME is unset), the built-in defaults.
+
+Exit status: 0 completed (verify: the backup is whole), 1 something failed
+or is missing, 2 bad usage, a refused user name or a bad value in a
+settings file, 130 or 143 stopped by SIGINT or SIGTERM.</source>
+        <translation>备份博客服务上的博客，或者下载它的默认相册。
+
+  backup USER   把每篇新文章保存到 DIR/USER/html，并在 DIR/USER/USER.html
+                中添加一份带日期的文档；DIR/config.ini 记住下次备份在哪里停下；
+                DIR/USER/&quot;contents page.html&quot; 列出所有保存过的文章
+                （--with-pictures：同时保存文章中的图片）
+  album USER    把默认相册的图片下载到 DIR/USER/pic；已经存在的图片会保留
+                （--refresh：重新下载）
+  verify USER   不发请求，检查 DIR/USER 中的备份是否完整：每个问题一行；
+                --repair 重新下载缺失的内容（只用 --blog-host 和 --photo-host）
+
+标准输出为每篇保存的文章或图片输出一行；失败、提示（以“&gt;”开头的行）和最后的
+总结输出到标准错误。
+
+设置：每个键取下列来源中第一个设置了它的值：命令行选项、--config 指定的文件、
+DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvelin.ini
+（未设置 XDG_CONFIG_HOME 时为 ~/.config/korvelin/korvelin.ini）、内置默认值。
+
+退出状态：0 完成（verify：备份完整），1 有失败或缺失，2 用法错误、用户名被拒绝
+或设置文件中的值无效，130 或 143 被 SIGINT 或 SIGTERM 中止。</translation>
     </message>
 </context>
 <context>
@@ -344,6 +344,10 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
     <message>
         <source>expected %1</source>
         <translation>应为%1</translation>
+    </message>
+    <message>
+        <source>Most article or picture addresses one run takes in; more is a failure</source>
+        <translation>一次运行最多接收的文章或图片地址数；超出即为失败</translation>
     </message>
 </context>
 <context>
