@@ -14,6 +14,16 @@ namespace {
 
 const QDateTime kAt(QDate(2026, 12, 15), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600);
 
+// An article's second line under another host, a line without a page file, one that lists
+// nothing, an escaped tab, a CRLF line end.
+const QByteArray kMixedLines =
+    "# comment\n"
+    "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n"
+    "2026-12-01T08:00:00+08:00\thttp://other/u/blog/item/a.html\t9 重复.html\t9 重复\n"
+    "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\n"
+    "not a line\n"
+    "2026-12-02T08:00:00+08:00\thttp://h/u/blog/item/c.html\t2 丙\\t制表.html\r\n";
+
 class SavedRecordTest : public ::testing::Test {
 protected:
     QString path() const { return dir.filePath(QStringLiteral("saved.tsv")); }
@@ -35,13 +45,7 @@ protected:
 };
 
 TEST_F(SavedRecordTest, OnlyTheFirstLineOfAnArticleCountsAndALineWithoutAFileIsNoPage) {
-    write(
-        "# comment\n"
-        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n"
-        "2026-12-01T08:00:00+08:00\thttp://other/u/blog/item/a.html\t9 重复.html\t9 重复\n"
-        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\n"
-        "not a line\n"
-        "2026-12-02T08:00:00+08:00\thttp://h/u/blog/item/c.html\t2 丙\\t制表.html\r\n");
+    write(kMixedLines);
     SavedRecord record(path());
     ASSERT_TRUE(record.load().ok());
     ASSERT_EQ(record.size(), 2u);
@@ -133,14 +137,7 @@ namespace {
 
 // The index a check streams the record through answers as the record does, from the file.
 TEST_F(SavedRecordTest, TheStreamedIndexReadsTheRecordAsTheRecordDoes) {
-    write(
-        "# comment\n"
-        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n"
-        "2026-12-01T08:00:00+08:00\thttp://other/u/blog/item/a.html\t9 重复.html\t9 重复\n"
-        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\n"
-        "not a line\n"
-        "2026-12-02T08:00:00+08:00\thttp://h/u/blog/item/c.html\t2 丙\\t制表.html\r\n"
-        "2026-12-03T08:00:00+08:00\thttp://h/u/blog/item/d.html\t3 丁.html\t3 丁");
+    write(kMixedLines + "2026-12-03T08:00:00+08:00\thttp://h/u/blog/item/d.html\t3 丁.html\t3 丁");
     SavedRecord record(path());
     ASSERT_TRUE(record.load().ok());
     SavedRecordIndex index(path());
@@ -158,7 +155,8 @@ TEST_F(SavedRecordTest, TheStreamedIndexReadsTheRecordAsTheRecordDoes) {
     }
     for (const char16_t* address : {u"HTTP://Elsewhere/u/blog/item/a.html", u"/u/blog/item/b.html",
                                     u"/u/blog/item/d.html", u"/u/blog/item/e.html"})
-        EXPECT_EQ(index.contains(address), record.contains(address)) << QStringView(address).toString().toStdString();
+        EXPECT_EQ(index.contains(address), record.contains(address))
+            << QStringView(address).toString().toStdString();
     EXPECT_EQ(index.entryOfFile(u"1 甲.html")->address,
               QStringLiteral("http://h/u/blog/item/a.html"));
     EXPECT_EQ(index.entryOfFile(u"3 丁.html")->title, QStringLiteral("3 丁"));
