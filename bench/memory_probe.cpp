@@ -64,7 +64,11 @@ std::vector<Step> steps() {
 // Runs the sample service until killed; writes its port to `out` once listening.
 [[noreturn]] void serve(int out) {
     SampleService service;
-    for (const Step& step : steps()) service.setFault(step.path, step.fault);
+    for (const Step& step : steps()) {
+        service.setFault(step.path, step.fault);
+        // A path the service holds a file at is answered as a picture (image/jpeg).
+        if (step.via != Via::Page) service.setFile(step.path, "picture");
+    }
     const int port = service.start() ? service.port() : -1;
     if (write(out, &port, sizeof port) != sizeof port) _exit(1);
     for (;;) pause();
