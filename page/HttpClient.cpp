@@ -16,8 +16,8 @@
 #include <thread>
 #include <unordered_set>
 
-#include "util/SystemError.h"
 #include "page/HtmlStart.h"
+#include "util/SystemError.h"
 
 namespace korvelin {
 
@@ -210,6 +210,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
             t.refusal = tooLarge(t.maxBytes, t.declaredLength);
             return 0;
         }
+        // Room for the whole body at once: grown as it comes, a fat page is copied over and
+        // over and for a moment held twice.
+        if (t.keepBody && t.fd < 0 && t.declaredLength > 0) t.body.reserve(t.declaredLength);
         if (t.keepBody && t.refuseHtml && HtmlStart::isHtmlType(t.contentType)) {
             t.refusal = FetchError{
                 FetchError::Kind::NotAPicture, t.status,

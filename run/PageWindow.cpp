@@ -21,9 +21,13 @@ PageWindow::~PageWindow() {
 }
 
 void PageWindow::abandon() {
+    std::map<int, Fetched<QStringList>> untaken;  // freed outside the lock
     {
         std::lock_guard lock(mutex_);
         abandoned_ = true;
+        // Pages fetched ahead and never taken: on a fat list they are tens of MiB each, and the
+        // run's downloads go on for long after the walk.
+        untaken.swap(arrived_);
     }
     changed_.notify_all();
     abandon_.request_stop();  // outside the lock: it runs the waiting requests' callbacks
@@ -34,7 +38,8 @@ Fetched<QStringList> PageWindow::take(int page) {
     // Asking for page p shows that the walk went on past p - 1: p + depth - 1 may go out now.
     wanted_ = page;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return arrived_.contains(page); });
+    changed_.wait(lock, [&] { return abandoned_ || arrived_.contains(page); });
+    if (!arrived_.contains(page)) return FetchError{FetchError::Kind::Cancelled};
     return std::move(arrived_.extract(page).mapped());
 }
 
@@ -51,6 +56,7 @@ void PageWindow::work() {
         auto links = fetch_(page, abandon_.get_token());
         {
             std::lock_guard lock(mutex_);
+            if (abandoned_) return;  // nobody takes it: freed on the way out
             arrived_.emplace(page, std::move(links));
         }
         changed_.notify_all();

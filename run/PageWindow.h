@@ -30,8 +30,10 @@ public:
     PageWindow& operator=(const PageWindow&) = delete;
 
     // Page `page` once it has arrived; pages are taken one after another, from `first` on.
+    // Cancelled once the window is abandoned.
     Fetched<QStringList> take(int page);
-    // Requests no further page; requests under way end as soon as they may.
+    // Requests no further page and drops those fetched and not taken; requests under way end as
+    // soon as they may.
     void abandon();
 
 private:
