@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sample service's list-page modes that the run tests build on.
+// The sample service's list-page modes and generated pictures that the run tests and the
+// benchmark build on.
+#include <QSet>
+
+#include "archive/ArticlePictures.h"
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
 #include "support/Printers.h"
@@ -85,6 +89,29 @@ TEST_F(SampleServiceTest, TheCatchAllFaultHitsEveryPathWithoutOneOfItsOwn) {
     auto own = pages->articleLinks(url(SampleService::listPath(QStringLiteral("bob"), 1)));
     ASSERT_FALSE(own);
     EXPECT_EQ(own.error().httpStatus, 404);
+}
+
+TEST_F(SampleServiceTest, GeneratedArticlesShowPicturesOfTheirOwnServedAsPictures) {
+    service.generate(QStringLiteral("bob"), 4, 0, 3);
+    const QStringList articles = links(0) + links(1);
+    ASSERT_EQ(articles.size(), 4);
+    QSet<QString> shown;
+    for (const QString& address : articles) {
+        auto content = pages->article(address);
+        ASSERT_TRUE(content) << content.error().reason().toStdString();
+        const QList<WebPicture> pictures = webPictures(content->body, address);
+        EXPECT_EQ(pictures.size(), 3) << address.toStdString();
+        for (const WebPicture& picture : pictures) {
+            EXPECT_TRUE(picture.address.startsWith(service.baseUrl() + QStringLiteral("/bob/")))
+                << picture.address.toStdString();
+            shown.insert(picture.address);
+        }
+    }
+    EXPECT_EQ(shown.size(), 12);  // no picture shared, within an article or across them
+    auto picture = http.get(*shown.begin(), {.refuseHtml = true});
+    ASSERT_TRUE(picture) << picture.error().reason().toStdString();
+    EXPECT_EQ(picture->contentType, "image/png");
+    EXPECT_TRUE(picture->body.startsWith("\x89PNG\r\n"));
 }
 
 }  // namespace

@@ -126,6 +126,11 @@ const std::string& fillerBlock() {
     return block;
 }
 
+// A file's Content-Type: generated PNGs as what they are, everything else as the album's JPEGs.
+std::string pictureType(const std::string& path) {
+    return path.ends_with(".png") ? "image/png" : "image/jpeg";
+}
+
 QString encodedUser(const QString& user) {
     return QString::fromLatin1(QUrl::toPercentEncoding(user));
 }
@@ -275,7 +280,7 @@ public:
         const std::string decoded =
             QUrl::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
         std::lock_guard lock(mutex);
-        return files.count(decoded) ? "image/jpeg" : "text/html";
+        return files.count(decoded) ? pictureType(decoded) : "text/html";
     }
 
     // A made-up body of `fault.size` bytes (endless when negative), produced block by block,
@@ -405,7 +410,7 @@ public:
         const std::string decoded =
             QUrl::fromPercentEncoding(QByteArray::fromStdString(target)).toStdString();
         if (auto it = files.find(decoded); it != files.end()) {
-            res.set_content(it->second.toStdString(), "image/jpeg");
+            res.set_content(it->second.toStdString(), pictureType(decoded));
             return;
         }
         // User names are matched without regard to case; pages show the name as registered.
@@ -674,9 +679,10 @@ void SampleService::addNewArticles(const QString& user, const QList<SampleArticl
     d->indexArticles(user);
 }
 
-void SampleService::generate(const QString& user, int articles, int pictures) {
+void SampleService::generate(const QString& user, int articles, int pictures, int ownPictures) {
     std::map<std::string, QByteArray> files;
-    SampleUser site = generateUser(user, articles, pictures, files, d->options.articlePictures);
+    SampleUser site =
+        generateUser(user, articles, pictures, files, d->options.articlePictures, ownPictures);
     std::lock_guard lock(d->mutex);
     d->users[user] = std::move(site);
     d->indexArticles(user);

@@ -96,7 +96,8 @@ public:
     // Site content; safe to change while serving.
     void setUser(const QString& user, SampleUser site);
     void addNewArticles(const QString& user, const QList<SampleArticle>& newestFirst);
-    void generate(const QString& user, int articles, int pictures);
+    // generateUser() with the options' articlePictures; `ownPictures` per article of its own.
+    void generate(const QString& user, int articles, int pictures, int ownPictures = 0);
     void setFile(const std::string& path, QByteArray bytes);
     QByteArray file(const std::string& path) const;
     SampleUser user(const QString& user) const;

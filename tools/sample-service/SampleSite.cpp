@@ -87,7 +87,8 @@ QString generatedContent(const QString& id) {
 }
 
 SampleUser generateUser(const QString& user, int articles, int pictures,
-                        std::map<std::string, QByteArray>& files, bool articlePictures) {
+                        std::map<std::string, QByteArray>& files, bool articlePictures,
+                        int ownPictures) {
     SampleUser site;
     site.articles.reserve(articles);
     for (int i = articles; i >= 1; --i) {  // newest first: the highest number on top
@@ -105,6 +106,19 @@ SampleUser generateUser(const QString& user, int articles, int pictures,
             content = generatedContent(id) +
                       QStringLiteral("<p><img src=\"../../%1\" alt=\"\"> <img src=\"/%2/%3\"></p>")
                           .arg(own, user, shared);
+        }
+        if (ownPictures > 0) {
+            if (content.isEmpty()) content = generatedContent(id);
+            content += QStringLiteral("<p>");
+            for (int k = 1; k <= ownPictures; ++k) {
+                const QString path = QStringLiteral("/%1/photo/%2_%3.png").arg(user, id).arg(k);
+                // 8 × 8 pixels of a colour of its own: about 80 bytes, cheap enough for thousands.
+                const QByteArray seed = digest(path);
+                files[path.toStdString()] = samplePng(
+                    8, 8, (uchar(seed[0]) << 16) | (uchar(seed[1]) << 8) | uchar(seed[2]));
+                content += QStringLiteral("<img src=\"%1\">").arg(path);
+            }
+            content += QStringLiteral("</p>");
         }
         site.articles.append(
             {id, QStringLiteral("第%1篇 %2").arg(i).arg(kTopics[i % kTopics.size()]), content});

@@ -32,9 +32,12 @@ struct SampleUser {
 // Builds a blog of `articles` articles with Chinese titles and realistic bodies, and an album
 // of `pictures` pictures whose bytes are added to `files` (path -> bytes). With
 // `articlePictures` every article also shows two pictures of the site's own host: one of its
-// own and one it shares with the other articles on its topic (PNGs, added to `files`).
+// own and one it shares with the other articles on its topic (PNGs, added to `files`). With
+// `ownPictures` > 0 every article also shows that many small PNGs of the site's host that no
+// other article shows.
 SampleUser generateUser(const QString& user, int articles, int pictures,
-                        std::map<std::string, QByteArray>& files, bool articlePictures = false);
+                        std::map<std::string, QByteArray>& files, bool articlePictures = false,
+                        int ownPictures = 0);
 
 // A small PNG of one colour, as a browser shows it.
 QByteArray samplePng(int width, int height, quint32 rgb);

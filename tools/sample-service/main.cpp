@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("host"), QStringLiteral("Address to listen on."), QStringLiteral("host"),
          QStringLiteral("127.0.0.1")},
         {QStringLiteral("generate"),
-         QStringLiteral("Generate a user: NAME:ARTICLES[:PICTURES]. Repeatable."),
+         QStringLiteral("Generate a user: NAME:ARTICLES[:PICTURES[:ARTICLE_PICTURES]], "
+                        "PICTURES in the album, ARTICLE_PICTURES of its own in every article. "
+                        "Repeatable."),
          QStringLiteral("spec")},
         {QStringLiteral("page-size"), QStringLiteral("Articles per list page."),
          QStringLiteral("n"), QStringLiteral("20")},
@@ -69,7 +71,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bad --generate value: %s\n", qPrintable(spec));
             return 2;
         }
-        service.generate(parts[0], parts[1].toInt(), parts.size() > 2 ? parts[2].toInt() : 0);
+        service.generate(parts[0], parts[1].toInt(), parts.size() > 2 ? parts[2].toInt() : 0,
+                         parts.size() > 3 ? parts[3].toInt() : 0);
     }
 
     for (const QString& name : parser.values(QStringLiteral("endless"))) {
