@@ -135,7 +135,8 @@ private:
     void checkIndex() {
         // The contents page lists everything; an index is history only: one it cannot read is
         // no damage.
-        // In pieces that end with a row: a title of an older page may hold a line break.
+        // In pieces that end where a row does, as readRows ends it: a title of an older page may
+        // hold a line break, or "</tr>" as sent.
         (void)readLineBlocks(
             folder_.indexPage(),
             [this](QByteArrayView piece, qint64) {
@@ -143,7 +144,7 @@ private:
                     checkIndexRow(row);
                 return true;
             },
-            "</tr>");
+            "</a></td></tr>");
     }
 
     void checkIndexRow(const IndexPage::ReadRow& row) {

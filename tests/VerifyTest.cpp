@@ -193,6 +193,37 @@ INSTANTIATE_TEST_SUITE_P(
             0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An index page of an older version held a title's "<" as sent, so a row may hold "</tr>"
+// before its own end; placed at the edge of the piece verify reads at once, the row is still
+// read whole and its broken link found.
+TEST_F(VerifyFixture, AnOldIndexRowWithMarkupInItsTitleIsReadWholeAtAPieceEdge) {
+    constexpr qsizetype kPiece = qsizetype(1) << 20;  // what verify reads at once
+    QFile index(userDir() + QStringLiteral("/alice.html"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    QByteArray page = index.readAll();
+    index.close();
+    const auto row = [](const QByteArray& href, const QByteArray& title) {
+        return "<tr><td><a href=\"http://old.example/\" target=_blank>[原网页]</a></td><td><a "
+               "href=\"" +
+               href + "\" target=_blank>" + title + "</a></td></tr>\r\n";
+    };
+    const QByteArray filler = row("http://old.example/", QByteArray(200, 'x'));
+    while (page.size() + filler.size() < kPiece - 400) page += filler;
+    // The title's "</tr>" ends 20 bytes before the piece does, the row after it.
+    const QByteArray lead =
+        row("html/gone.html", "").chopped(qsizetype(strlen("</a></td></tr>\r\n")));
+    const QByteArray markup = " <tr></tr>";
+    page += lead + QByteArray(kPiece - 20 - page.size() - lead.size() - markup.size(), 'y') +
+            markup + " and the rest of the title</a></td></tr>\r\n";
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    index.write(page);
+    index.close();
+
+    const VerifyReport report = verifyBackup(BackupFolder(dir(), kUser), true);
+    EXPECT_EQ(problemLines(report),
+              QStringList{QStringLiteral("索引页链接无效 html/gone.html (alice.html)")});
+}
+
 // The command: problems on stdout, the verdict on stderr, exit 1 until the backup is whole.
 TEST_F(VerifyFixture, TheCommandPrintsEachProblemAndExitsOneUntilRepaired) {
     const QStringList verify = {QStringLiteral("verify"), kUser, QStringLiteral("--dir"), dir()};
