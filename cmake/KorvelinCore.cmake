@@ -14,6 +14,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/WriteAll.cpp
     ${korvelin_root}/util/LineSorter.cpp
     ${korvelin_root}/util/LineBlocks.cpp
+    ${korvelin_root}/util/OneLine.cpp
     ${korvelin_root}/config/IniEncoding.cpp
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp
@@ -33,7 +34,6 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/run/UserName.cpp
     ${korvelin_root}/run/LaunchList.cpp
     ${korvelin_root}/run/PageWindow.cpp
-    ${korvelin_root}/run/OneLineSink.cpp
     ${korvelin_root}/run/ListWalk.cpp
     ${korvelin_root}/archive/BackupFolder.cpp
     ${korvelin_root}/archive/HtmlAttributes.cpp

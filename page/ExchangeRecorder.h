@@ -3,9 +3,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <vector>
 
 namespace korvelin {
+
+// Now, in microseconds since the epoch (UTC): the time stamps of recorded transfers.
+inline qint64 microsecondsNow() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // One request of a transfer and the answer to it, as they went over the wire. A transfer that
 // follows redirects makes one per request.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "page/ServiceAddress.h"
+#include "util/OneLine.h"
 
 namespace korvelin::extract {
 
@@ -35,10 +36,6 @@ qsizetype suffixStart(QStringView element, QStringView user) {
     return -1;
 }
 
-bool breaksLine(char16_t c) {
-    return c < 0x20 || c == 0x7f || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 // The title from the text after "<title>": see article().
 QString titleOf(QStringView text, QStringView user) {
     const qsizetype close = text.indexOf(kTitleEnd, 0, Qt::CaseInsensitive);
@@ -47,10 +44,7 @@ QString titleOf(QStringView text, QStringView user) {
     if (title.size() > kMaxTitleLength)
         title = title.left(title.at(kMaxTitleLength - 1).isHighSurrogate() ? kMaxTitleLength - 1
                                                                            : kMaxTitleLength);
-    QString out = title.toString();
-    for (QChar& c : out)
-        if (breaksLine(c.unicode())) c = u' ';
-    return out;
+    return oneLine(title.toString());
 }
 
 }  // namespace

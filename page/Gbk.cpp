@@ -3,6 +3,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <QStringDecoder>
 #include <memory>
 #include <stdexcept>
 
@@ -66,6 +67,12 @@ QByteArray encodeGbk(QStringView text) {
 
 QByteArray percentEncodeGbk(QStringView text) {
     return encodeGbk(text).toPercentEncoding();
+}
+
+QString decodeUtf8OrGbk(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? decodeGbk(bytes) : text;
 }
 
 }  // namespace korvelin

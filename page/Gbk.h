@@ -12,6 +12,9 @@ namespace korvelin {
 // GBK decode to U+FFFD and decoding goes on; any input is safe.
 QString decodeGbk(QByteArrayView bytes);
 
+// Valid UTF-8 as such (a sequence cut off at the end counts as invalid), anything else as GBK.
+QString decodeUtf8OrGbk(QByteArrayView bytes);
+
 // Characters GBK cannot hold become '?'.
 QByteArray encodeGbk(QStringView text);
 

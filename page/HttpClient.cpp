@@ -73,12 +73,6 @@ struct Finished {
     ExchangeRecorder* recorder = nullptr;
 };
 
-qint64 microsecondsNow() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 struct Transfer {
     CURL* easy = nullptr;
     QByteArray body;

@@ -10,8 +10,8 @@
 #include <random>
 
 #include "page/PageText.h"
-#include "util/SystemError.h"
 #include "page/ServiceAddress.h"
+#include "util/SystemError.h"
 
 namespace korvelin {
 

@@ -2,7 +2,6 @@
 #include "page/PageText.h"
 
 #include <QByteArrayList>
-#include <QStringDecoder>
 
 #include "page/Gbk.h"
 
@@ -24,13 +23,7 @@ bool declaresUtf8(QByteArrayView contentType) {
 }
 
 QString decodePage(QByteArrayView bytes, QByteArrayView contentType) {
-    if (declaresUtf8(contentType)) {
-        // Stateless: a sequence cut off at the end counts as invalid too.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8(bytes);
-        if (!utf8.hasError()) return text;
-    }
-    return decodeGbk(bytes);
+    return declaresUtf8(contentType) ? decodeUtf8OrGbk(bytes) : decodeGbk(bytes);
 }
 
 }  // namespace korvelin

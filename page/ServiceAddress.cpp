@@ -2,7 +2,6 @@
 #include "page/ServiceAddress.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include "page/Gbk.h"
@@ -94,10 +93,7 @@ QString userOfArticle(QStringView address) {
     const qsizetype start = path.lastIndexOf(u'/', item - 1) + 1;
     const QString segment = path.mid(start, item - start);
     if (!segment.contains(u'%')) return segment;
-    const QByteArray bytes = QByteArray::fromPercentEncoding(segment.toUtf8());
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString name = utf8(bytes);
-    return utf8.hasError() ? decodeGbk(bytes) : name;
+    return decodeUtf8OrGbk(QByteArray::fromPercentEncoding(segment.toUtf8()));
 }
 
 }  // namespace korvelin::service

@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 
 #include "page/Cdxj.h"
 #include "page/HttpHead.h"
@@ -56,10 +54,16 @@ int levelFor(QByteArrayView contentType) {
     return Z_BEST_SPEED;
 }
 
-qint64 microsecondsNow() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+// The parts as one gzip member.
+QByteArray gzipped(int level, std::initializer_list<QByteArrayView> parts) {
+    QByteArray member;
+    warc::GzipMember gzip(level, [&](QByteArrayView bytes) {
+        member += bytes;
+        return true;
+    });
+    for (QByteArrayView part : parts) gzip.add(part);
+    gzip.finish();
+    return member;
 }
 
 QByteArray oneLine(const QString& text) {
@@ -84,10 +88,6 @@ QString freePath(const QString& path) {
         if (!QFileInfo::exists(candidate) && !QFileInfo::exists(indexPathOf(candidate)))
             return candidate;
     }
-}
-
-Failure fileFailure(const QString& path, int error) {
-    return Failure{QStringLiteral("%1: %2").arg(path, systemReason(error))};
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, cons
     const QString target = freePath(QFileInfo(path).absoluteFilePath());
     QByteArray temp;
     const int fd = createTemp(QFileInfo(target).absolutePath(), temp, owner);
-    if (fd < 0) return fileFailure(target, errno);
+    if (fd < 0) return systemFailure(target, errno);
     std::unique_ptr<WarcWriter> writer(new WarcWriter(target, QFile::decodeName(temp), fd, owner));
 
     QByteArray info = "software: Korvelin/" KORVELIN_VERSION "\r\nformat: WARC File Format 1.1\r\n";
@@ -135,14 +135,7 @@ Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, cons
                                   .field("Content-Type", "application/warc-fields")
                                   .end(info.size());
     Member member;
-    warc::GzipMember gzip(Z_BEST_SPEED, [&](QByteArrayView bytes) {
-        member.compressed += bytes;
-        return true;
-    });
-    gzip.add(header);
-    gzip.add(info);
-    gzip.add(kRecordEnd);
-    gzip.finish();
+    member.compressed = gzipped(Z_BEST_SPEED, {header, info, kRecordEnd});
     if (!writer->writeMember(member)) return *writer->failure_;
     return writer;
 }
@@ -168,15 +161,6 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
     const QByteArray requestId = sent ? warc::newRecordId() : QByteArray();
     const QByteArray answerId = warc::newRecordId();
 
-    auto compress = [](Member& member, int level, std::initializer_list<QByteArrayView> parts) {
-        warc::GzipMember gzip(level, [&](QByteArrayView bytes) {
-            member.compressed += bytes;
-            return true;
-        });
-        for (QByteArrayView part : parts) gzip.add(part);
-        gzip.finish();
-    };
-
     if (sent) {
         QCryptographicHash block(QCryptographicHash::Sha1);
         QCryptographicHash payload(QCryptographicHash::Sha1);
@@ -193,7 +177,7 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
                                       .field("Content-Type", "application/http;msgtype=request")
                                       .end(hop.requestHead.size());
         Member& request = members.emplace_back();
-        compress(request, Z_BEST_SPEED, {header, hop.requestHead, kRecordEnd});
+        request.compressed = gzipped(Z_BEST_SPEED, {header, hop.requestHead, kRecordEnd});
     }
 
     warc::Body body = hop.bodyFd >= 0 ? warc::Body(hop.bodyFd, hop.bodyOffset, hop.bodyLength)
@@ -238,7 +222,7 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
         entry.digest = payloadField.mid(5);
         response.entry = std::move(entry);
         if (body.inMemory()) {
-            compress(response, response.level, {response.head, hop.body, kRecordEnd});
+            response.compressed = gzipped(response.level, {response.head, hop.body, kRecordEnd});
             response.head.clear();
         } else {
             response.body = body;
@@ -264,7 +248,7 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
                                   .field("Content-Type", "application/warc-fields")
                                   .end(fields.size());
     Member& note = members.emplace_back();
-    compress(note, Z_BEST_SPEED, {header, fields, kRecordEnd});
+    note.compressed = gzipped(Z_BEST_SPEED, {header, fields, kRecordEnd});
     return members;
 }
 
@@ -302,7 +286,7 @@ void WarcWriter::takeBack(qint64 size) {
 }
 
 Outcome WarcWriter::append(QByteArrayView bytes) {
-    if (const int error = writeAll(fd_, bytes); error != 0) return fileFailure(tempPath_, error);
+    if (const int error = writeAll(fd_, bytes); error != 0) return systemFailure(tempPath_, error);
     return Done{};
 }
 
@@ -354,15 +338,15 @@ Expected<WarcWriter::Files> WarcWriter::finish() {
     if (::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
-        return fileFailure(tempPath_, error);
+        return systemFailure(tempPath_, error);
     }
-    if (::close(fd) != 0) return fileFailure(tempPath_, errno);
+    if (::close(fd) != 0) return systemFailure(tempPath_, errno);
 
     const QString writtenAs = path_;
     const QByteArray from = QFile::encodeName(tempPath_);
     for (;;) {
         if (renameNoReplace(from, QFile::encodeName(path_))) break;
-        if (errno != EEXIST) return fileFailure(path_, errno);
+        if (errno != EEXIST) return systemFailure(path_, errno);
         path_ = freePath(path_);  // taken since open(): the next free name
     }
     renamed_ = true;
@@ -382,37 +366,36 @@ Expected<WarcWriter::Files> WarcWriter::finish() {
     return Files{path_, index};
 }
 
-// The index, sorted, written under a temporary name of the owner's and renamed over `index`.
+// The index, sorted, written under a temporary name of the owner's, synced and renamed over
+// `index`.
 Outcome WarcWriter::writeIndex(const QString& index, const QByteArray& oldName,
                                const QByteArray& newName) {
-    QByteArray temp;
-    const int fd = createTemp(QFileInfo(index).absolutePath(), temp, owner_);
-    if (fd < 0) return fileFailure(index, errno);
-    QByteArray chunk;
-    std::optional<Failure> failure;
-    auto flush = [&] {
-        if (const int error = writeAll(fd, chunk); error != 0) failure = fileFailure(index, error);
-        chunk.clear();
-    };
-    Outcome read = index_.readSorted([&](QByteArrayView line) -> Outcome {
-        if (oldName == newName)
-            chunk += line;
-        else
-            chunk += line.chopped(oldName.size()).toByteArray() + newName;
-        chunk += '\n';
-        if (chunk.size() >= 1024 * 1024) flush();
-        if (failure) return *failure;
-        return Done{};
-    });
-    if (!read && !failure) failure = read.error();
-    if (!failure) flush();
-    if (!failure && ::fsync(fd) != 0) failure = fileFailure(index, errno);
-    if (::close(fd) != 0 && !failure) failure = fileFailure(index, errno);
-    if (!failure && std::rename(temp.constData(), QFile::encodeName(index).constData()) != 0)
-        failure = fileFailure(index, errno);
-    if (!failure) return Done{};
-    ::unlink(temp.constData());
-    return *failure;
+    auto written = writeFileAtomically(
+        index,
+        [&](int fd) -> Outcome {
+            QByteArray chunk;
+            auto flush = [&]() -> Outcome {
+                const int error = writeAll(fd, chunk);
+                chunk.clear();
+                if (error != 0) return systemFailure(index, error);
+                return Done{};
+            };
+            Outcome read = index_.readSorted([&](QByteArrayView line) -> Outcome {
+                if (oldName == newName)
+                    chunk += line;
+                else
+                    chunk += line.chopped(oldName.size()).toByteArray() + newName;
+                chunk += '\n';
+                return chunk.size() >= 1024 * 1024 ? flush() : Outcome(Done{});
+            });
+            if (!read) return read;
+            if (Outcome flushed = flush(); !flushed) return flushed;
+            if (::fsync(fd) != 0) return systemFailure(index, errno);
+            return Done{};
+        },
+        IfExists::Replace, isNonEmptyFile, owner_);
+    if (!written) return written.error();
+    return Done{};
 }
 
 }  // namespace korvelin

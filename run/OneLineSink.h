@@ -2,13 +2,9 @@
 #pragma once
 
 #include "run/RunSink.h"
+#include "util/OneLine.h"
 
 namespace korvelin {
-
-// The line with every control character (U+0000-U+001F, U+007F, U+0085) and the Unicode line
-// and paragraph separators shown as a space: text from the service, such as a title holding a
-// line break, can never start a log line of its own.
-QString oneLine(QString line);
 
 // Hands every line on to another sink as one line; progress and the end pass unchanged.
 class OneLineSink : public RunSink {

@@ -61,7 +61,8 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
 }
 
 Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
-                                          IfExists ifExists, const IsComplete& isComplete) {
+                                          IfExists ifExists, const IsComplete& isComplete,
+                                          const QString& owner) {
     const bool keep = ifExists == IfExists::Keep;
     // Anything at the path counts, a dangling link too: the rename below replaces a link
     // rather than writing through it.
@@ -70,7 +71,7 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& f
     if (keep && present && isComplete(path)) return WriteResult{true};
 
     QByteArray temp;
-    const int fd = createTemp(QFileInfo(path).absolutePath(), temp);
+    const int fd = createTemp(QFileInfo(path).absolutePath(), temp, owner);
     if (fd < 0) return systemFailure(path, errno);
     if (Outcome filled = fill(fd); !filled) {
         ::close(fd);

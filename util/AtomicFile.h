@@ -46,10 +46,12 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
                                           const IsComplete& isComplete = isNonEmptyFile);
 
 // The same for bytes that arrive as a stream: `fill` writes them into the temporary file's
-// descriptor; its failure leaves nothing behind and is returned as it stands.
+// descriptor; its failure leaves nothing behind and is returned as it stands. `owner` names the
+// temporary file in a folder that writers of several kinds share (see createTemp()).
 using FillFile = std::function<Outcome(int fd)>;
 Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
                                           IfExists ifExists,
-                                          const IsComplete& isComplete = isNonEmptyFile);
+                                          const IsComplete& isComplete = isNonEmptyFile,
+                                          const QString& owner = {});
 
 }  // namespace korvelin

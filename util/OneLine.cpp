@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run/OneLineSink.h"
+#include "util/OneLine.h"
 
 #include <algorithm>
 
