@@ -110,12 +110,45 @@ bool isCompletePage(const QByteArray& page) {
     return QByteArrayView(page).first(end).endsWith("\r\n</body>\r\n</html>");
 }
 
+namespace {
+
+constexpr QByteArrayView kBodyStart = "<body>\r\n";
+constexpr QByteArrayView kBodyEnd = "\r\n</body>";
+
+// Where the body of a whole page starts and ends.
+std::optional<std::pair<qsizetype, qsizetype>> bodySpan(const QByteArray& page) {
+    const qsizetype start = page.indexOf(kBodyStart);
+    const qsizetype end = page.lastIndexOf(kBodyEnd);
+    if (!isCompletePage(page) || start < 0 || end < start + kBodyStart.size()) return std::nullopt;
+    return std::pair{start + kBodyStart.size(), end};
+}
+
+}  // namespace
+
+std::optional<QString> bodyOfPage(const QByteArray& page) {
+    const auto span = bodySpan(page);
+    if (!span) return std::nullopt;
+    return QString::fromUtf8(QByteArrayView(page).sliced(span->first, span->second - span->first));
+}
+
+QByteArray withBody(const QByteArray& page, QStringView body) {
+    const auto span = bodySpan(page);
+    if (!span) return page;
+    return page.first(span->first) + body.toUtf8() + page.sliced(span->second);
+}
+
 QString titleOfPage(const QByteArray& page) {
     const qsizetype start = page.indexOf("<title>");
     if (start < 0) return {};
     const qsizetype end = page.indexOf("</title>", start + 7);
     if (end < 0) return {};
     return QString::fromUtf8(page.mid(start + 7, end - start - 7));
+}
+
+QString titleOfSavedPage(const QString& path) {
+    // The head comes first; a title longer than this is left to the file name.
+    const auto head = readRegularFile(path, Links::Refuse, 16 * 1024);
+    return head ? titleOfPage(*head) : QString();
 }
 
 Expected<SavedPage> writeArticlePage(const QString& content, const QString& title,

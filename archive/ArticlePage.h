@@ -29,6 +29,15 @@ bool isCompletePage(const QByteArray& page);
 
 // The title a saved page holds between "<title>" and "</title>"; empty when there is none.
 QString titleOfPage(const QByteArray& page);
+// The same of the page file at `path`, read from its head only; empty when there is none or
+// the file cannot be read.
+QString titleOfSavedPage(const QString& path);
+
+// The body of a whole saved page, as articlePageBytes() put it between "<body>" and "</body>";
+// nothing for a page that is not whole.
+std::optional<QString> bodyOfPage(const QByteArray& page);
+// A whole saved page with another body: the head and the foot stay byte for byte.
+QByteArray withBody(const QByteArray& page, QStringView body);
 
 // The k-th name for a stem: the stem itself for k = 1, else "{stem} (k)" with the stem cut so
 // that "{name}.html" still fits in kMaxFileNameBytes.

@@ -136,4 +136,9 @@ QString BackupFolder::articleTarget(QStringView fileName) {
     return QStringLiteral("html/") + fileName.toString();
 }
 
+QString BackupFolder::articleFileOf(QStringView target) {
+    constexpr QStringView kHtml = u"html/";
+    return target.startsWith(kHtml) ? target.sliced(kHtml.size()).toString() : QString();
+}
+
 }  // namespace korvelin

@@ -61,6 +61,9 @@ public:
 
     // How messages name a page of html/: "html/{file}".
     static QString articleTarget(QStringView fileName);
+    // The file name of the page of html/ a local link names ("html/{file}"); empty for a link
+    // elsewhere.
+    static QString articleFileOf(QStringView target);
 
     // Whether a name is one plain file name: not empty, not "." or "..", no slash, backslash
     // or NUL.

@@ -165,11 +165,8 @@ void removeLegacyPage(const BackupFolder& folder) {
 
 ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const BackupFolder& folder) {
     QString title = entry.title;
-    if (const auto path = folder.articlePage(entry.fileName); title.isEmpty() && path) {
-        // The head comes first; a title longer than this is left to the file name.
-        if (auto page = readRegularFile(*path, Links::Refuse, 16 * 1024))
-            title = titleOfPage(*page);
-    }
+    if (const auto path = folder.articlePage(entry.fileName); title.isEmpty() && path)
+        title = titleOfSavedPage(*path);
     if (title.isEmpty()) {
         title = entry.fileName;
         if (title.endsWith(QStringLiteral(".html"))) title.chop(5);

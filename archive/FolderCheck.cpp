@@ -25,12 +25,6 @@ bool isFileThere(const QString& path) {
     return info.isFile() && info.size() > 0;
 }
 
-Expected<QByteArray> readWhole(const QString& path) {
-    auto bytes = readRegularFile(path);  // a FIFO in a page's place is an error, not a wait
-    if (!bytes) return bytes.error();
-    return std::move(bytes).value();
-}
-
 class Checker {
 public:
     Checker(const BackupFolder& folder, bool withPictures, const DamageSink& onDamage)
@@ -92,7 +86,7 @@ private:
                 QStringLiteral("缺少文章页 %1 (%2)").arg(where, entry.address), &entry);
             return;
         }
-        auto page = readWhole(*path);
+        auto page = readRegularFile(*path);  // a FIFO in a page's place is an error, not a wait
         if (!page || !isCompletePage(*page)) {
             add(Damage::Kind::PageIncomplete,
                 QStringLiteral("文章页不完整 %1 (%2)").arg(where, entry.address), &entry,
@@ -135,23 +129,14 @@ private:
     void checkIndex() {
         // The contents page lists everything; an index is history only: one it cannot read is
         // no damage.
-        // In pieces that end where a row does, as readRows ends it: a title of an older page may
-        // hold a line break, or "</tr>" as sent.
-        (void)readLineBlocks(
-            folder_.indexPage(),
-            [this](QByteArrayView piece, qint64) {
-                for (const IndexPage::ReadRow& row : IndexPage::readRows(QString::fromUtf8(piece)))
-                    checkIndexRow(row);
-                return true;
-            },
-            "</a></td></tr>");
+        (void)IndexPage::forEachRow(folder_.indexPage(),
+                                    [this](const IndexPage::ReadRow& row) { checkIndexRow(row); });
     }
 
     void checkIndexRow(const IndexPage::ReadRow& row) {
         const auto target = localLinkTarget(row.href);
         if (!target) return;
-        const QString file =
-            target->startsWith(QStringLiteral("html/")) ? target->mid(5) : QString();
+        const QString file = BackupFolder::articleFileOf(*target);
         if (const Link link = follow(*target); link != Link::Broken) {
             // A page the index lists that the record has lost: repair lists it again.
             if (link == Link::Opens && BackupFolder::isPlainFileName(file) &&
@@ -197,8 +182,9 @@ private:
 
     // The recorded article whose page a local link names ("html/{file}").
     std::optional<SavedRecord::Entry> recordedAt(const QString& target) const {
-        if (!target.startsWith(QStringLiteral("html/"))) return std::nullopt;
-        return record_.entryOfFile(QStringView(target).mid(5));
+        const QString file = BackupFolder::articleFileOf(target);
+        if (file.isEmpty()) return std::nullopt;
+        return record_.entryOfFile(file);
     }
 
     const BackupFolder& folder_;

@@ -12,6 +12,7 @@
 
 #include "archive/HtmlAttributes.h"
 #include "util/FileLock.h"
+#include "util/LineBlocks.h"
 #include "util/RegularFile.h"
 #include "util/SystemError.h"
 #include "util/WriteAll.h"
@@ -94,20 +95,27 @@ QByteArray IndexPage::foot() {
     return "</table>\r\n</body>\r\n</html>";
 }
 
-std::vector<IndexPage::ReadRow> IndexPage::readRows(const QString& text) {
+Expected<Done, FileFailure> IndexPage::forEachRow(const QString& path,
+                                                  const std::function<void(const ReadRow&)>& each) {
     static const QRegularExpression row(
         QStringLiteral("<tr><td><a href=\"([^\"]*)\" target=_blank>\\[原网页\\]</a></td>"
                        "<td><a href=\"([^\"]*)\" target=_blank>(.*?)</a></td></tr>"),
         QRegularExpression::DotMatchesEverythingOption);
-    std::vector<ReadRow> rows;
-    for (auto it = row.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        // Rows write "<" of a title as "&lt;"; the page holds it as the service sent it.
-        QString title = m.captured(3);
-        title.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-        rows.push_back({m.captured(1), decodeCharacterReferences(m.captured(2)), title});
-    }
-    return rows;
+    // In pieces that end where a row does, as the pattern ends it: a title of an older page may
+    // hold a line break, or "</tr>" as sent.
+    return readLineBlocks(
+        path,
+        [&](QByteArrayView piece, qint64) {
+            for (auto it = row.globalMatch(QString::fromUtf8(piece)); it.hasNext();) {
+                const auto m = it.next();
+                // Rows write "<" of a title as "&lt;"; the page holds it as the service sent it.
+                QString title = m.captured(3);
+                title.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+                each({m.captured(1), decodeCharacterReferences(m.captured(2)), title});
+            }
+            return true;
+        },
+        "</a></td></tr>");
 }
 
 Outcome IndexPage::open(const QString& path, const QString& userName, const QString& startTime) {

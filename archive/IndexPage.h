@@ -11,6 +11,7 @@
 
 #include "archive/IndexRow.h"
 #include "util/Expected.h"
+#include "util/SystemError.h"
 
 namespace korvelin {
 
@@ -47,8 +48,11 @@ public:
         QString href;   // the local link, attribute references decoded
         QString title;  // the link's text, "&lt;" read as "<"
     };
-    // The rows of every document the page holds, as rows() writes them.
-    static std::vector<ReadRow> readRows(const QString& text);
+    // Hands `each` the rows of every document the page at `path` holds, as rows() writes them,
+    // read a piece at a time: a page of any size in bounded memory. A failure names the path;
+    // missing() tells a page that is not there.
+    static Expected<Done, FileFailure> forEachRow(const QString& path,
+                                                  const std::function<void(const ReadRow&)>& each);
 
 private:
     QString path_;

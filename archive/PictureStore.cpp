@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <latch>
 
 #include "archive/ArticlePictures.h"
 #include "util/AtomicFile.h"
@@ -39,22 +40,17 @@ PictureStore::~PictureStore() {
 std::vector<Fetched<QString>> PictureStore::keepAll(PageAccess& pages,
                                                     const QStringList& addresses) {
     std::vector<std::optional<Fetched<QString>>> done(size_t(addresses.size()));
-    std::mutex doneMutex;
-    std::condition_variable allDone;
-    qsizetype remaining = addresses.size();
+    std::latch allDone(addresses.size());  // each job fills its own slot
     {
         std::lock_guard lock(queueMutex_);
         for (qsizetype i = 0; i < addresses.size(); ++i)
             queue_.push_back([&, i] {
-                Fetched<QString> kept = keep(pages, addresses[i]);
-                std::lock_guard doneLock(doneMutex);
-                done[size_t(i)] = std::move(kept);
-                if (--remaining == 0) allDone.notify_all();
+                done[size_t(i)] = keep(pages, addresses[i]);
+                allDone.count_down();
             });
     }
     queued_.notify_all();
-    std::unique_lock lock(doneMutex);
-    allDone.wait(lock, [&] { return remaining == 0; });
+    allDone.wait();
     std::vector<Fetched<QString>> results;
     results.reserve(done.size());
     for (auto& one : done) results.push_back(std::move(*one));

@@ -1,35 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/RecordFromIndex.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "archive/ArticlePage.h"
 #include "archive/HtmlAttributes.h"
 #include "archive/IndexPage.h"
-#include "page/ServiceAddress.h"
-#include "util/RegularFile.h"
 
 namespace korvelin {
 
 int addFromIndexPage(const BackupFolder& folder, SavedRecord& record) {
-    const auto index = readRegularFile(folder.indexPage());
-    if (!index) return 0;
     int added = 0;
-    for (const IndexPage::ReadRow& row : IndexPage::readRows(QString::fromUtf8(*index))) {
-        if (row.webURL.isEmpty() || record.contains(row.webURL)) continue;
+    (void)IndexPage::forEachRow(folder.indexPage(), [&](const IndexPage::ReadRow& row) {
+        if (row.webURL.isEmpty() || record.contains(row.webURL)) return;
         const std::optional<QString> target = localLinkTarget(row.href);
-        if (!target || !target->startsWith(QStringLiteral("html/"))) continue;
-        const QString fileName = target->mid(5);
+        if (!target) return;
+        const QString fileName = BackupFolder::articleFileOf(*target);
         const std::optional<QString> path = folder.articlePage(fileName);
-        if (!path || record.addressOfFile(fileName) || !isCompleteArticlePage(*path)) continue;
-        QString title;
-        if (const auto head = readRegularFile(*path, Links::Refuse, 16 * 1024))
-            title = titleOfPage(*head);
+        if (!path || record.addressOfFile(fileName) || !isCompleteArticlePage(*path)) return;
+        QString title = titleOfSavedPage(*path);
         if (title.isEmpty()) title = row.title;
         record.add({QFileInfo(*path).lastModified(), row.webURL, fileName, title});
         ++added;
-    }
+    });
     return added;
 }
 

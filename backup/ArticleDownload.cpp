@@ -36,12 +36,8 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
     if (!store) return {body, {}};
     const QList<WebPicture> pictures = webPictures(body, articleUrl);
     QStringList addresses;  // each once, in page order
-    QSet<QString> listed;
-    for (const WebPicture& picture : pictures)
-        if (!listed.contains(picture.address)) {
-            listed.insert(picture.address);
-            addresses.append(picture.address);
-        }
+    for (const WebPicture& picture : pictures) addresses.append(picture.address);
+    addresses.removeDuplicates();
     const std::vector<Fetched<QString>> got = store->keepAll(pages, addresses);
     QSet<QString> kept;
     PageBody page;
@@ -160,11 +156,10 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
     if (!read) return failedOutcome(id, QStringLiteral("保存失败"), url, read.error().reason());
     const QByteArray saved = std::move(read).value();
     // Only the body holds pictures: the head and the foot stay byte for byte.
-    const qsizetype bodyStart = saved.indexOf("<body>\r\n");
-    const qsizetype bodyEnd = saved.lastIndexOf("\r\n</body>");
-    if (!isCompletePage(saved) || bodyStart < 0 || bodyEnd < bodyStart + 8)
+    const std::optional<QString> savedBody = bodyOfPage(saved);
+    if (!savedBody)
         return failedOutcome(id, QStringLiteral("保存失败"), url, QStringLiteral("文章页不完整"));
-    const QString body = QString::fromUtf8(saved.mid(bodyStart + 8, bodyEnd - bodyStart - 8));
+    const QString& body = *savedBody;
 
     QStringList failures;
     // Pictures the page still shows from the web: kept, and their src pointed at the copy.
@@ -197,9 +192,7 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
         }
     }
     if (page.body != body) {
-        const QByteArray bytes =
-            saved.first(bodyStart + 8) + page.body.toUtf8() + saved.sliced(bodyEnd);
-        auto written = writeFileAtomically(*path, bytes, IfExists::Replace);
+        auto written = writeFileAtomically(*path, withBody(saved, page.body), IfExists::Replace);
         if (!written)
             return failedOutcome(id, QStringLiteral("保存失败"), url, written.error().reason());
     }
