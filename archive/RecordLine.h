@@ -3,6 +3,9 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "archive/SavedRecord.h"
 
@@ -26,5 +29,45 @@ QString pathOf(QByteArrayView line);
 bool hasPage(QByteArrayView line);
 
 SavedRecord::Entry entryOf(QByteArrayView line);
+
+// Indexes of record lines, as the record and the streamed check keep them: `Line` is a line by
+// the hash of one of its fields and where it starts, {hash, offset}, ordered by hash.
+
+// Sorts `lines`, every line that lists an article by the hash of its path, by hash (file order
+// kept within a hash) and keeps only each article's first line: lines whose paths share a hash
+// are told apart by reading their paths again with `pathAt(offset)`.
+template <typename Line, typename PathAt>
+void keepFirstLines(std::vector<Line>& lines, const PathAt& pathAt) {
+    std::stable_sort(lines.begin(), lines.end());
+    size_t kept = 0;  // compacted in place
+    for (size_t group = 0; group < lines.size();) {
+        size_t end = group;
+        while (end < lines.size() && lines[end].hash == lines[group].hash) ++end;
+        if (end - group == 1) {
+            lines[kept++] = lines[group];
+        } else {
+            std::vector<QString> paths;
+            for (size_t i = group; i < end; ++i) {
+                QString path = pathAt(lines[i].offset);
+                if (std::find(paths.begin(), paths.end(), path) != paths.end()) continue;
+                paths.push_back(std::move(path));
+                lines[kept++] = lines[i];
+            }
+        }
+        group = end;
+    }
+    lines.resize(kept);
+}
+
+// Where the first of `lines` (sorted by hash) with `hash` whose line `matches(offset)` starts;
+// nothing when none does.
+template <typename Line, typename Matches>
+auto findLine(const std::vector<Line>& lines, std::size_t hash, const Matches& matches)
+    -> std::optional<decltype(Line::offset)> {
+    const auto [first, last] = std::equal_range(lines.begin(), lines.end(), Line{hash, {}});
+    for (auto it = first; it != last; ++it)
+        if (matches(it->offset)) return it->offset;
+    return std::nullopt;
+}
 
 }  // namespace korvelin::record

@@ -94,10 +94,9 @@ Outcome SavedRecord::load() {
 }
 
 qsizetype SavedRecord::knownLine(const QString& path, std::size_t hash) const {
-    auto [first, last] = std::equal_range(known_.begin(), known_.end(), Known{hash, 0});
-    for (auto it = first; it != last; ++it)
-        if (pathOf(lineAt(text_, it->line)) == path) return it->line;
-    return -1;
+    const auto line = record::findLine(
+        known_, hash, [&](quint32 at) { return pathOf(lineAt(text_, at)) == path; });
+    return line ? qsizetype(*line) : -1;
 }
 
 bool SavedRecord::contains(QStringView address) const {
@@ -137,7 +136,7 @@ void SavedRecord::adopt(QByteArray text) {
         text_ += '\n';
     startSize_ = text_.size();
     added_.clear();
-    // Every line that lists an article, grouped by the hash of its path, file order kept.
+    // Every line that lists an article by the hash of its path; only an article's first counts.
     known_.clear();
     for (qsizetype start = 0; start < text_.size();) {
         const QByteArrayView line = lineAt(text_, start);
@@ -146,30 +145,14 @@ void SavedRecord::adopt(QByteArray text) {
         const qsizetype end = text_.indexOf('\n', start);
         start = end < 0 ? text_.size() : end + 1;
     }
-    std::stable_sort(known_.begin(), known_.end());
-    // Only an article's first line counts.
-    std::vector<Known> first;
-    first.reserve(known_.size());
-    for (size_t group = 0; group < known_.size();) {
-        size_t end = group;
-        while (end < known_.size() && known_[end].hash == known_[group].hash) ++end;
-        for (size_t i = group; i < end; ++i) {
-            const QString path = pathOf(lineAt(text_, known_[i].line));
-            bool earlier = false;
-            for (size_t j = group; j < i && !earlier; ++j)
-                earlier = pathOf(lineAt(text_, known_[j].line)) == path;
-            if (!earlier) first.push_back(known_[i]);
-        }
-        group = end;
-    }
-    known_ = std::move(first);
+    record::keepFirstLines(known_, [this](quint32 at) { return pathOf(lineAt(text_, at)); });
     pages_.clear();
     files_.clear();
     for (const Known& k : known_) {
-        const QByteArrayView line = lineAt(text_, k.line);
+        const QByteArrayView line = lineAt(text_, k.offset);
         if (!hasPage(line)) continue;
-        pages_.push_back(k.line);
-        files_.push_back({qHash(record::text(fieldsOf(line).fileName)), k.line});
+        pages_.push_back(k.offset);
+        files_.push_back({qHash(record::text(fieldsOf(line).fileName)), k.offset});
     }
     std::sort(pages_.begin(), pages_.end());
     std::stable_sort(files_.begin(), files_.end());
@@ -177,12 +160,12 @@ void SavedRecord::adopt(QByteArray text) {
 
 std::optional<QString> SavedRecord::addressOfFile(QStringView fileName) const {
     const QString name = fileName.toString();
-    auto [first, last] = std::equal_range(files_.begin(), files_.end(), Known{qHash(name), 0});
-    for (auto it = first; it != last; ++it) {
-        const Fields f = fieldsOf(lineAt(text_, it->line));
-        if (f.count >= 3 && text(f.fileName) == name) return text(f.address);
-    }
-    return std::nullopt;
+    const auto line = record::findLine(files_, qHash(name), [&](quint32 at) {
+        const Fields f = fieldsOf(lineAt(text_, at));
+        return f.count >= 3 && text(f.fileName) == name;
+    });
+    if (!line) return std::nullopt;
+    return text(fieldsOf(lineAt(text_, *line)).address);
 }
 
 void SavedRecord::add(const Entry& entry) {
@@ -210,38 +193,25 @@ Outcome SavedRecord::save() {
             adopt(std::move(current).value());
             const qsizetype base = text_.size();
             text_ += lines;
-            for (Known& k : added) k.line = quint32(k.line - oldBase + base);
+            for (Known& k : added) k.offset = quint32(k.offset - oldBase + base);
         }
     }
     if (added.empty()) return Done{};
     // The added lines to write: each article once, and none the file lists already.
-    std::vector<size_t> byHash(added.size());
-    for (size_t i = 0; i < byHash.size(); ++i) byHash[i] = i;
-    std::stable_sort(byHash.begin(), byHash.end(),
-                     [&added](size_t a, size_t b) { return added[a].hash < added[b].hash; });
-    std::vector<bool> keep(added.size(), false);
-    for (size_t group = 0; group < byHash.size();) {
-        size_t end = group;
-        while (end < byHash.size() && added[byHash[end]].hash == added[byHash[group]].hash) ++end;
-        std::vector<QString> paths;  // of the lines kept in this group
-        for (size_t g = group; g < end; ++g) {
-            const Known& k = added[byHash[g]];
-            const QString path = pathOf(lineAt(text_, k.line));
-            if (knownLine(path, k.hash) >= 0 ||
-                std::find(paths.begin(), paths.end(), path) != paths.end())
-                continue;
-            paths.push_back(path);
-            keep[byHash[g]] = true;
-        }
-        group = end;
-    }
+    std::vector<Known> first;
+    for (const Known& k : added)
+        if (knownLine(pathOf(lineAt(text_, k.offset)), k.hash) < 0) first.push_back(k);
+    record::keepFirstLines(first, [this](quint32 at) { return pathOf(lineAt(text_, at)); });
+    std::vector<quint32> kept;
+    for (const Known& k : first) kept.push_back(k.offset);
+    std::sort(kept.begin(), kept.end());
     // Moved together in place, in the order they were added.
     qsizetype to = startSize_;
-    for (size_t i = 0; i < added.size(); ++i) {
-        const qsizetype from = added[i].line;
+    for (const Known& k : added) {
+        const qsizetype from = k.offset;
         qsizetype end = text_.indexOf('\n', from);
         end = end < 0 ? text_.size() : end + 1;
-        if (!keep[i]) continue;
+        if (!std::binary_search(kept.begin(), kept.end(), k.offset)) continue;
         std::memmove(text_.data() + to, text_.constData() + from, size_t(end - from));
         to += end - from;
     }

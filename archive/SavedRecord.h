@@ -59,7 +59,7 @@ public:
 private:
     struct Known {
         std::size_t hash;  // of the article's path on the service
-        quint32 line;      // where its first line starts in text_
+        quint32 offset;    // where its first line starts in text_
         bool operator<(const Known& other) const { return hash < other.hash; }
     };
     // Takes the file's text and indexes its lines.

@@ -39,55 +39,29 @@ Outcome SavedRecordIndex::load() {
         return opened.error();
     }
     file_ = std::move(opened).value();
-    struct Line {
-        Known path;
-        std::size_t fileHash;  // 0 for a line without a page
-        bool hasPage;
-    };
-    std::vector<Line> lines;
-    const int error = readLineBlocks(file_.get(), [&lines](QByteArrayView piece, qint64 offset) {
-        forEachLine(piece, offset, [&lines](QByteArrayView line, qint64 at) {
+    std::vector<Known> pageLines;  // lines with a page, by the hash of its name, in file order
+    const int error = readLineBlocks(file_.get(), [&](QByteArrayView piece, qint64 offset) {
+        forEachLine(piece, offset, [&](QByteArrayView line, qint64 at) {
             const QString path = record::pathOf(line);
             if (path.isEmpty()) return;
-            const bool page = record::hasPage(line);
-            lines.push_back({{qHash(path), at},
-                             page ? qHash(record::text(record::fieldsOf(line).fileName)) : 0,
-                             page});
+            known_.push_back({qHash(path), at});
+            if (record::hasPage(line))
+                pageLines.push_back({qHash(record::text(record::fieldsOf(line).fileName)), at});
         });
         return true;
     });
     if (error != 0) return systemFailure(path_, error);
-    // Only an article's first line counts: lines whose paths share a hash are read again to
-    // tell them apart.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const Line& a, const Line& b) { return a.path.hash < b.path.hash; });
-    size_t kept = 0;  // compacted in place
-    for (size_t group = 0; group < lines.size();) {
-        size_t end = group;
-        while (end < lines.size() && lines[end].path.hash == lines[group].path.hash) ++end;
-        if (end - group == 1) {
-            lines[kept++] = lines[group];
-        } else {
-            std::vector<QString> paths;
-            for (size_t i = group; i < end; ++i) {
-                QString path = record::pathOf(lineAt(lines[i].path.offset));
-                if (std::find(paths.begin(), paths.end(), path) != paths.end()) continue;
-                paths.push_back(std::move(path));
-                lines[kept++] = lines[i];
-            }
-        }
-        group = end;
+    record::keepFirstLines(known_, [this](qint64 at) { return record::pathOf(lineAt(at)); });
+    // Of the lines with a page, only an article's first counts.
+    std::vector<qint64> first;
+    first.reserve(known_.size());
+    for (const Known& k : known_) first.push_back(k.offset);
+    std::sort(first.begin(), first.end());
+    for (const Known& line : pageLines) {
+        if (!std::binary_search(first.begin(), first.end(), line.offset)) continue;
+        files_.push_back(line);
+        pages_.push_back(line.offset);  // in file order already
     }
-    lines.resize(kept);
-    known_.reserve(lines.size());
-    for (const Line& line : lines) {
-        known_.push_back(line.path);
-        if (!line.hasPage) continue;
-        files_.push_back({line.fileHash, line.path.offset});
-        pages_.push_back(line.path.offset);
-    }
-    lines = {};
-    std::sort(pages_.begin(), pages_.end());
     std::stable_sort(files_.begin(), files_.end());
     return Done{};
 }
@@ -115,21 +89,19 @@ Outcome SavedRecordIndex::forEachPage(
 
 bool SavedRecordIndex::contains(QStringView address) const {
     const QString path = service::pagePath(address);
-    auto [first, last] = std::equal_range(known_.begin(), known_.end(), Known{qHash(path), 0});
-    for (auto it = first; it != last; ++it)
-        if (record::pathOf(lineAt(it->offset)) == path) return true;
-    return false;
+    return record::findLine(known_, qHash(path),
+                            [&](qint64 at) { return record::pathOf(lineAt(at)) == path; })
+        .has_value();
 }
 
 std::optional<SavedRecord::Entry> SavedRecordIndex::entryOfFile(QStringView fileName) const {
     const QString name = fileName.toString();
-    auto [first, last] = std::equal_range(files_.begin(), files_.end(), Known{qHash(name), 0});
-    for (auto it = first; it != last; ++it) {
-        const QByteArray line = lineAt(it->offset);
-        const record::Fields f = record::fieldsOf(line);
-        if (f.count >= 3 && record::text(f.fileName) == name) return record::entryOf(line);
-    }
-    return std::nullopt;
+    const auto line = record::findLine(files_, qHash(name), [&](qint64 at) {
+        const record::Fields f = record::fieldsOf(lineAt(at));
+        return f.count >= 3 && record::text(f.fileName) == name;
+    });
+    if (!line) return std::nullopt;
+    return record::entryOf(lineAt(*line));
 }
 
 }  // namespace korvelin
