@@ -17,15 +17,18 @@
 
 namespace korvelin {
 
+QString tempFilePrefix(const QString& owner) {
+    return QLatin1String(kTempPrefix) + (owner.isEmpty() ? owner : owner + u'-');
+}
+
 // Mode 0666 lets the umask (and a default ACL) decide, as for any file the user creates.
-int createTemp(const QString& folder, QByteArray& name, const QString& owner) {
-    const QString start =
-        folder + u'/' + QLatin1String(kTempPrefix) + (owner.isEmpty() ? owner : owner + u'-');
+int createTemp(const QString& folder, QByteArray& name, const QString& owner, int access) {
+    const QString start = folder + u'/' + tempFilePrefix(owner);
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString random =
             QString::number(QRandomGenerator::global()->generate64(), 36).right(10);
         name = QFile::encodeName(start + random + QLatin1String(kTempSuffix));
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;

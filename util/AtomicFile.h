@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <fcntl.h>
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -17,9 +19,14 @@ enum class IfExists { Keep, Replace };
 inline constexpr char kTempPrefix[] = ".korvelin-";
 inline constexpr char kTempSuffix[] = ".part";
 
-// Creates a fresh temporary file in `folder` for writing; gives its descriptor (negative with
-// errno on failure) and its name. `owner`: a plain word naming the writer, or empty.
-int createTemp(const QString& folder, QByteArray& name, const QString& owner = {});
+// How the temporary files of `owner` (or of no owner) start: {kTempPrefix}[{owner}-].
+QString tempFilePrefix(const QString& owner = {});
+
+// Creates a fresh temporary file in `folder` for writing (`access`: O_WRONLY or O_RDWR); gives
+// its descriptor (negative with errno on failure) and its name. `owner`: a plain word naming the
+// writer, or empty.
+int createTemp(const QString& folder, QByteArray& name, const QString& owner = {},
+               int access = O_WRONLY);
 
 // rename() that never replaces: false with EEXIST when the target is there.
 bool renameNoReplace(const QByteArray& from, const QByteArray& to);

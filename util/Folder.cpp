@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <cerrno>
 
 #include "util/AtomicFile.h"
@@ -27,10 +26,8 @@ Outcome makeFolder(const QString& path) {
 
 Outcome checkWritable(const QString& folder) {
     // Named like a temporary file, so that a probe a crash left behind is removed as one.
-    const QByteArray probe = QFile::encodeName(
-        folder + u'/' + QLatin1String(kTempPrefix) + QStringLiteral("probe-") +
-        QString::number(QRandomGenerator::global()->generate64(), 36) + QLatin1String(kTempSuffix));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    QByteArray probe;
+    const int fd = createTemp(folder, probe, QStringLiteral("probe"));
     if (fd < 0) return systemFailure(folder, errno);
     ::close(fd);
     // Another run's clean-up may have taken it already.
@@ -39,8 +36,7 @@ Outcome checkWritable(const QString& folder) {
 }
 
 int removeLeftovers(const QString& folder, const QString& owner) {
-    const QString pattern = QLatin1String(kTempPrefix) + (owner.isEmpty() ? owner : owner + u'-') +
-                            u'*' + QLatin1String(kTempSuffix);
+    const QString pattern = tempFilePrefix(owner) + u'*' + QLatin1String(kTempSuffix);
     int removed = 0;
     QDir dir(folder);
     for (const QString& name :

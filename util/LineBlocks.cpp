@@ -2,28 +2,10 @@
 #include "util/LineBlocks.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <QByteArray>
 
 namespace korvelin {
-
-namespace {
-
-// Reads up to `want` bytes at `offset` onto the end of `bytes`; the count read (0 at the end),
-// or minus the errno.
-qint64 appendAt(int fd, QByteArray& bytes, qint64 offset, qsizetype want) {
-    const qsizetype at = bytes.size();
-    bytes.resize(at + want);
-    ssize_t n;
-    do n = ::pread(fd, bytes.data() + at, size_t(want), off_t(offset));
-    while (n < 0 && errno == EINTR);
-    const int error = n < 0 ? errno : 0;
-    bytes.truncate(at + std::max<ssize_t>(n, 0));
-    return error != 0 ? -qint64(error) : qint64(n);
-}
-
-}  // namespace
 
 int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd,
                    qsizetype blockSize) {
@@ -31,7 +13,7 @@ int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd,
     qint64 offset = 0;  // of buffer's first byte in the file
     for (;;) {
         const qsizetype at = buffer.size();
-        const qint64 n = appendAt(fd, buffer, offset + at, blockSize);
+        const qint64 n = appendFrom(fd, buffer, blockSize, offset + at);
         if (n < 0) return int(-n);
         if (n == 0) break;
         // What is left of a block holds no line end: only one reaching into the new bytes can
@@ -63,7 +45,7 @@ Expected<QByteArray, int> readLineAt(int fd, qint64 offset) {
     QByteArray line;
     for (;;) {
         const qsizetype at = line.size();
-        const qint64 n = appendAt(fd, line, offset + at, kStep);
+        const qint64 n = appendFrom(fd, line, kStep, offset + at);
         if (n < 0) return int(-n);
         if (const qsizetype end = line.indexOf('\n', at); end >= 0) {
             line.truncate(end);

@@ -66,22 +66,15 @@ std::vector<QByteArrayView> LineSorter::heldSorted() const {
 
 Outcome LineSorter::spill() {
     QByteArray name;
-    const int fd = createTemp(folder_, name, owner_);
-    auto failed = [&](int error) {
-        return Failure{QStringLiteral("%1: %2").arg(QFile::decodeName(name), systemReason(error))};
-    };
-    if (fd < 0) return failed(errno);
-    // Open again to read it back; then the open file is all the run needs.
-    const int readWrite = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    const int openError = errno;
-    ::close(fd);
+    // Read back through the same descriptor: once unlinked, the open file is all the run needs.
+    const int fd = createTemp(folder_, name, owner_, O_RDWR);
+    if (fd < 0) return systemFailure(QFile::decodeName(name), errno);
     ::unlink(name.constData());
-    if (readWrite < 0) return failed(openError);
-    std::FILE* run = ::fdopen(readWrite, "w+");
+    std::FILE* run = ::fdopen(fd, "w+");
     if (!run) {
         const int error = errno;
-        ::close(readWrite);
-        return failed(error);
+        ::close(fd);
+        return systemFailure(QFile::decodeName(name), error);
     }
     runs_.push_back(run);
     for (const QByteArrayView line : heldSorted()) {
@@ -89,7 +82,8 @@ Outcome LineSorter::spill() {
         std::fputc('\n', run);
     }
     held_ = QByteArray();
-    if (std::fflush(run) != 0 || std::ferror(run)) return failed(errno);
+    if (std::fflush(run) != 0 || std::ferror(run))
+        return systemFailure(QFile::decodeName(name), errno);
     return Done{};
 }
 

@@ -51,18 +51,26 @@ Expected<FileDescriptor, FileFailure> openRegularFile(const QString& path, int f
     return file;
 }
 
+qint64 appendFrom(int fd, QByteArray& bytes, qsizetype want, qint64 offset) {
+    const qsizetype at = bytes.size();
+    bytes.resize(at + want);
+    ssize_t n;
+    do
+        n = offset < 0 ? ::read(fd, bytes.data() + at, size_t(want))
+                       : ::pread(fd, bytes.data() + at, size_t(want), off_t(offset));
+    while (n < 0 && errno == EINTR);
+    const int error = n < 0 ? errno : 0;
+    bytes.truncate(at + std::max<ssize_t>(n, 0));
+    return error != 0 ? -qint64(error) : qint64(n);
+}
+
 int readAllFrom(int fd, QByteArray& bytes, qint64 limit) {
     constexpr qint64 kChunk = 64 * 1024;
     // In chunks: reserving the limit would cost its size for a file of a few lines.
     while (limit < 0 || bytes.size() < limit) {
-        const qint64 want = limit < 0 ? kChunk : std::min(kChunk, limit - bytes.size());
-        const qsizetype at = bytes.size();
-        bytes.resize(at + want);
-        const ssize_t n = ::read(fd, bytes.data() + at, size_t(want));
-        const int error = n < 0 ? errno : 0;
-        bytes.truncate(at + std::max<ssize_t>(n, 0));
-        if (error == EINTR) continue;
-        if (error != 0) return error;
+        const qint64 n =
+            appendFrom(fd, bytes, limit < 0 ? kChunk : std::min(kChunk, limit - bytes.size()));
+        if (n < 0) return int(-n);
         if (n == 0) break;
     }
     return 0;

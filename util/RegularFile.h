@@ -27,6 +27,10 @@ Expected<FileDescriptor, FileFailure> openRegularFile(const QString& path, int f
 // 0, or the errno of a read that failed.
 int readAllFrom(int fd, QByteArray& bytes, qint64 limit = -1);
 
+// Reads up to `want` bytes onto the end of `bytes`, from `offset` or, when it is negative, from
+// the descriptor's position: the count read (0 at the end), or minus the errno.
+qint64 appendFrom(int fd, QByteArray& bytes, qsizetype want, qint64 offset = -1);
+
 // Opens the regular file for reading and reads it whole (or its first `limit` bytes).
 Expected<QByteArray, FileFailure> readRegularFile(const QString& path, Links links = Links::Refuse,
                                                   qint64 limit = -1);
