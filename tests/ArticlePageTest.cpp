@@ -92,8 +92,8 @@ TEST(writeArticlePage, AnotherArticleUnderTheSameNameTakesTheNextFreeNameEvenInA
         std::vector<std::jthread> writers;
         for (size_t i = 0; i < saved.size(); ++i)
             writers.emplace_back([&, i] {
-                saved[i] =
-                    writeArticlePage(QStringLiteral("body %1").arg(i), QStringLiteral("1 t"), dir.path());
+                saved[i] = writeArticlePage(QStringLiteral("body %1").arg(i), QStringLiteral("1 t"),
+                                            dir.path());
             });
     }
     QSet<QString> stems;
@@ -134,7 +134,7 @@ TEST(writeArticlePage, AnotherNameForALongTitleStillFits) {
 TEST(writeArticlePage, AFolderThatCannotBeWrittenIsAFailureNamingTheFile) {
     QTemporaryDir dir;
     auto saved = writeArticlePage(QStringLiteral("x"), QStringLiteral("1 t"),
-                          dir.filePath(QStringLiteral("missing")));
+                                  dir.filePath(QStringLiteral("missing")));
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().reason().contains(QStringLiteral("1 t.html")));
 }

@@ -138,9 +138,6 @@ protected:
         for (const auto& r : service.requests()) ++counts[r.path];
         return counts;
     }
-    QString storedResumePoint() const {
-        return ini::readValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL").value();
-    }
 
     QList<SampleArticle> articles;
 };
@@ -156,7 +153,7 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     EXPECT_TRUE(first.log.contains(QStringLiteral("2 图片下载失败 %1 (HTTP 404) 文章 %2")
                                        .arg(photo("broken.png"), articleUrl("b"))))
         << first.log.join(u'\n').toStdString();
-    EXPECT_EQ(storedResumePoint(), QString());
+    EXPECT_EQ(storedResumePoint(kUser), QString());
 
     // One request per picture however many articles show it, each kept whole under its name.
     auto counts = requestsByPath();
@@ -206,7 +203,7 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/2 乙.html")), healed);
     EXPECT_EQ(filesIn(htmlDir()).size(), 3);  // no second copy of the page
     EXPECT_TRUE(second.links.empty());        // it stands in the index of the first backup
-    EXPECT_EQ(storedResumePoint(), articleUrl("c"));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl("c"));
 
     service.clearRequests();
     EXPECT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);

@@ -45,9 +45,6 @@ protected:
     }
 
     QString htmlDir() const { return dir() + QStringLiteral("/alice/html"); }
-    QString storedResumePoint() const {
-        return ini::readValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL").value();
-    }
     QString articleUrl(const QString& id) const {
         return url(SampleService::articlePath(kUser, id));
     }
@@ -81,7 +78,7 @@ TEST_P(WalkEndTest, FirstBackupSavesEveryArticleAndStoresTheNewest) {
         EXPECT_EQ(link.localURL, QStringLiteral("html/%1.html\" target=_blank>").arg(link.title));
     }
     EXPECT_EQ(filesIn(htmlDir()).size(), 7);
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a7")));
     EXPECT_TRUE(log.contains(QStringLiteral("3 标题a5")));
     EXPECT_TRUE(log.last().startsWith(QStringLiteral(">备份完成")));
 
@@ -102,7 +99,7 @@ TEST_F(BackupRunTest, SecondBackupWithoutNewArticlesMakesOneRequest) {
     EXPECT_EQ(service.requestCount(), 1u);
     EXPECT_TRUE(summary.complete);
     EXPECT_EQ(summary.saved, 0);
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a7")));
 }
 
 TEST_F(BackupRunTest, NewArticlesAreNumberedFromOneAndTheWalkStopsAtTheResumePoint) {
@@ -116,7 +113,7 @@ TEST_F(BackupRunTest, NewArticlesAreNumberedFromOneAndTheWalkStopsAtTheResumePoi
     EXPECT_EQ(links[0].title, QStringLiteral("1 标题n5"));
     EXPECT_EQ(links[4].title, QStringLiteral("5 标题n1"));
     EXPECT_EQ(articleRequests(), 5);
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n5")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("n5")));
     // The earlier run's "1 标题a7.html" is still there beside the new "1 标题n5.html".
     EXPECT_EQ(filesIn(htmlDir()).size(), 12);
 }
@@ -163,7 +160,7 @@ TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
     EXPECT_FALSE(summary.complete);
     EXPECT_EQ(summary.saved, GetParam().saved);
     EXPECT_EQ(int(links.size()), GetParam().saved);
-    EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
+    EXPECT_EQ(storedResumePoint(kUser), QStringLiteral("http://old/1"));
     const QString failed = GetParam().failedLine.arg(service.baseUrl());
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [&](const QString& l) { return l.startsWith(failed); }),
@@ -182,7 +179,7 @@ TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
     backup(&healed);
     EXPECT_TRUE(healed.complete);
     EXPECT_EQ(filesIn(htmlDir()).size(), 7);  // one page per article: only the missing ones ran
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a7")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,7 +266,7 @@ TEST_F(BackupRunTest, RunsForTwoUsersAtOnceKeepTheirOwnFoldersAndResumePoints) {
     b.join();
     EXPECT_EQ(filesIn(htmlDir()).size(), 7);
     EXPECT_EQ(filesIn(dir() + QStringLiteral("/bob/html")).size(), 4);
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a7")));
     EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"bob", u"lastURL").value(),
               url(SampleService::articlePath(QStringLiteral("bob"), QStringLiteral("b4"))));
 }

@@ -150,8 +150,8 @@ TEST(ContentsEntries, ALineWithoutATitleTakesItsPagesTitleOrItsFileName) {
     SavedRecord saved(record.fileName());
     ASSERT_TRUE(saved.load().ok());
     QStringList titles;
-    for (const ContentsEntry& e :
-         contentsEntries(saved, BackupFolder(QFileInfo(dir.path()).path(), QFileInfo(dir.path()).fileName())))
+    for (const ContentsEntry& e : contentsEntries(
+             saved, BackupFolder(QFileInfo(dir.path()).path(), QFileInfo(dir.path()).fileName())))
         titles << e.title;
     EXPECT_EQ(titles, (QStringList{QStringLiteral("1 c?"), QStringLiteral("1 a/b"),
                                    QStringLiteral("2 gone")}));

@@ -42,9 +42,6 @@ protected:
     QString htmlDir() const { return userDir() + QStringLiteral("/html"); }
     QString recordPath() const { return userDir() + QStringLiteral("/saved.tsv"); }
     QString configPath() const { return dir() + QStringLiteral("/config.ini"); }
-    QString storedResumePoint() const {
-        return ini::readValue(configPath(), kUser, u"lastURL").value();
-    }
     QString articleUrl(const QString& id) const {
         return url(SampleService::articlePath(kUser, id));
     }
@@ -91,7 +88,7 @@ TEST_P(NameClashTest, TheNewArticleTakesTheNextFreeNameAndTheOldPageStays) {
         ASSERT_EQ(run.links.size(), 1u);
         EXPECT_EQ(run.links[0].localURL, localURLFor(name));
         EXPECT_EQ(readAll(htmlDir() + u'/' + name), pageOf(added, 1));
-        EXPECT_EQ(storedResumePoint(), articleUrl(added.id));
+        EXPECT_EQ(storedResumePoint(kUser), articleUrl(added.id));
     }
     EXPECT_EQ(readAll(htmlDir() + u'/' + first), pageOf(older, 1));
     EXPECT_EQ(filesIn(htmlDir()).size(), 3);
@@ -132,7 +129,7 @@ TEST_F(IncrementalTest, ANoOpBackupIsOneRequestWhateverTheHostSpelling) {
         EXPECT_TRUE(run.summary.complete);
         EXPECT_EQ(run.summary.saved, 0);
         // Stored as met, in the spelling of this run.
-        EXPECT_EQ(storedResumePoint(),
+        EXPECT_EQ(storedResumePoint(kUser),
                   settings.blogHost + QString::fromStdString(
                                           SampleService::articlePath(kUser, QStringLiteral("a7"))));
     }
@@ -175,7 +172,7 @@ TEST_F(IncrementalTest, AfterTheNewestArticleIsDeletedOnlyTheNewOneIsSaved) {
     ASSERT_EQ(run.links.size(), 1u);
     EXPECT_EQ(run.links[0].title, QStringLiteral("1 新文章"));
     EXPECT_EQ(filesIn(htmlDir()).size(), 8);
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n1")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("n1")));
 
     service.clearRequests();
     EXPECT_EQ(backup().summary.saved, 0);
@@ -217,7 +214,7 @@ TEST_F(IncrementalTest, ArticlesOfAFailedRunAreRecordedAndOnlyTheMissingOnesAreF
     const Backup failed = backup();
     EXPECT_FALSE(failed.summary.complete);
     EXPECT_EQ(failed.summary.saved, 2);  // a7 and a5 of page 0
-    EXPECT_EQ(storedResumePoint(), QString());
+    EXPECT_EQ(storedResumePoint(kUser), QString());
 
     // The walk still reaches the end: a6 on page 0 and the pages past the failed one.
     service.clearFaults();
@@ -229,7 +226,7 @@ TEST_F(IncrementalTest, ArticlesOfAFailedRunAreRecordedAndOnlyTheMissingOnesAreF
                            QStringLiteral("a4"), QStringLiteral("a6")}));
     EXPECT_EQ(healed.links.front().title, QStringLiteral("1 标题a6"));
     EXPECT_EQ(filesIn(htmlDir()).size(), 7);
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a7")));
 }
 
 TEST_F(IncrementalTest, AnUnreadableRecordIsReportedAndTheBackupWorksAsWithout) {
@@ -242,7 +239,7 @@ TEST_F(IncrementalTest, AnUnreadableRecordIsReportedAndTheBackupWorksAsWithout) 
         run.log.first().startsWith(QStringLiteral(">无法读取已保存文章记录 ") + recordPath()))
         << run.log.first().toStdString();
     // The resume point does not depend on the record.
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a4")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a4")));
     EXPECT_TRUE(QFileInfo(recordPath()).isDir());
 }
 

@@ -3,12 +3,12 @@
 
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <random>
 
-#include "backup/BackupRun.h"
 #include "archive/IndexPage.h"
+#include "backup/BackupRun.h"
 #include "config/IniFile.h"
 #include "support/BrowserLinks.h"
 #include "support/Printers.h"
@@ -209,9 +209,10 @@ TEST(IndexPageSlices, ALargeDocumentIsWholeOrNotThere) {
     const QString path = dir.filePath(QStringLiteral("alice.html"));
     std::vector<IndexRow> links;
     for (int id = 1; id <= 20000; ++id)
-        links.push_back({id, QStringLiteral("%1 一篇相当长的文章标题，好让索引页超过几个兆字节").arg(id),
-                         localURLFor(QStringLiteral("%1 标题.html").arg(id)),
-                         QStringLiteral("http://h/alice/blog/item/%1.html").arg(id)});
+        links.push_back(
+            {id, QStringLiteral("%1 一篇相当长的文章标题，好让索引页超过几个兆字节").arg(id),
+             localURLFor(QStringLiteral("%1 标题.html").arg(id)),
+             QStringLiteral("http://h/alice/blog/item/%1.html").arg(id)});
     const QByteArray head = IndexPage::head(QStringLiteral("alice"), QStringLiteral("2026/12/15"));
     const QByteArray document = head + IndexPage::rows(links) + IndexPage::foot();
     ASSERT_GT(document.size(), 3 * 1024 * 1024);

@@ -61,9 +61,7 @@ TEST_P(LinkTest, IsAnErrorNamingThePathAndNothingOutsideChanges) {
     ASSERT_TRUE(QDir(dir()).mkpath(kUser));
     const QString target = outside.filePath(QStringLiteral("target"));
     if (!c.dangling) {
-        QFile file(target);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("the user's own file\n");
+        ASSERT_NO_FATAL_FAILURE(test::writeFile(target, "the user's own file\n"));
     }
     const QString link = dir() + u'/' + QLatin1String(c.link);
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),

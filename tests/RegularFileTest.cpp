@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <list>
 
+#include "support/Files.h"
 #include "support/Printers.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"
@@ -21,10 +22,7 @@ class RegularFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QFile file(path("file"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("bytes of a file");
-        file.close();
+        ASSERT_NO_FATAL_FAILURE(test::writeFile(path("file"), "bytes of a file"));
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         ASSERT_EQ(::mkfifo(native("fifo"), 0600), 0);
         ASSERT_EQ(::symlink(native("file"), native("link")), 0);
@@ -96,10 +94,7 @@ TEST_F(RegularFileTest, ReadsAFileWholeOrItsFirstBytes) {
 
     // More than one chunk of the reader.
     const QByteArray big(200 * 1024 + 7, 'x');
-    QFile file(path("big"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(big);
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(path("big"), big));
     EXPECT_EQ(readRegularFile(path("big")).value(), big);
 }
 
@@ -126,27 +121,23 @@ TEST(LineBlocksTest, PiecesEndWithWholeLinesAndTogetherAreTheFile) {
              {"<tr>1\n2</tr>\r\n<tr>3</tr>\r\n<tr>4", "</tr>", 2},
              {"", "\n", 8},
          }) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(c.text);
-        file.close();
+        ASSERT_NO_FATAL_FAILURE(test::writeFile(path, c.text));
         QByteArray joined;
         auto read = readLineBlocks(
             path,
             [&](QByteArrayView piece, qint64 offset) {
                 EXPECT_EQ(offset, joined.size());
                 joined += piece;
-                if (joined.size() < c.text.size()) EXPECT_TRUE(piece.endsWith(c.lineEnd));
+                if (joined.size() < c.text.size()) {
+                    EXPECT_TRUE(piece.endsWith(c.lineEnd));
+                }
                 return true;
             },
             c.lineEnd, Links::Refuse, c.blockSize);
         ASSERT_TRUE(read.ok()) << c.text.toStdString();
         EXPECT_EQ(joined, c.text) << "block " << c.blockSize;
     }
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("a\nb\n");
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(path, "a\nb\n"));
     int pieces = 0;
     ASSERT_TRUE(
         readLineBlocks(

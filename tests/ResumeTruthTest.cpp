@@ -34,9 +34,6 @@ protected:
         return test::runBackup(dir(), user, settings);
     }
     QString configPath() const { return dir() + QStringLiteral("/config.ini"); }
-    QString storedResumePoint(const QString& user = kUser) const {
-        return ini::readValue(configPath(), user, u"lastURL").value();
-    }
     QString articleUrl(const QString& id, const QString& user = kUser) const {
         return url(SampleService::articlePath(user, id));
     }

@@ -198,10 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
 // read whole and its broken link found.
 TEST_F(VerifyFixture, AnOldIndexRowWithMarkupInItsTitleIsReadWholeAtAPieceEdge) {
     constexpr qsizetype kPiece = qsizetype(1) << 20;  // what verify reads at once
-    QFile index(userDir() + QStringLiteral("/alice.html"));
-    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
-    QByteArray page = index.readAll();
-    index.close();
+    const QString index = userDir() + QStringLiteral("/alice.html");
+    QByteArray page = readAll(index);
     const auto row = [](const QByteArray& href, const QByteArray& title) {
         return "<tr><td><a href=\"http://old.example/\" target=_blank>[原网页]</a></td><td><a "
                "href=\"" +
@@ -215,9 +213,7 @@ TEST_F(VerifyFixture, AnOldIndexRowWithMarkupInItsTitleIsReadWholeAtAPieceEdge) 
     const QByteArray markup = " <tr></tr>";
     page += lead + QByteArray(kPiece - 20 - page.size() - lead.size() - markup.size(), 'y') +
             markup + " and the rest of the title</a></td></tr>\r\n";
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    index.write(page);
-    index.close();
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(index, page));
 
     const VerifyReport report = verifyBackup(BackupFolder(dir(), kUser), true);
     EXPECT_EQ(problemLines(report),

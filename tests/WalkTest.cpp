@@ -52,11 +52,6 @@ protected:
         ASSERT_TRUE(
             ini::writeValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL", value).ok());
     }
-    QString storedResumePoint(const QString& appDir = {}) const {
-        return ini::readValue((appDir.isEmpty() ? dir() : appDir) + QStringLiteral("/config.ini"),
-                              kUser, u"lastURL")
-            .value();
-    }
     QString htmlDir(const QString& appDir = {}) const {
         return (appDir.isEmpty() ? dir() : appDir) + QStringLiteral("/alice/html");
     }
@@ -140,7 +135,7 @@ TEST_P(PinnedResumeTest, ArticlesPostedUnderAPinnedOneAreSavedByTheNextBackups) 
     const Result two = post({QStringLiteral("n2"), QStringLiteral("n1")});
     EXPECT_TRUE(two.summary.complete);
     EXPECT_EQ(webUrls(two.links), urlsOf({QStringLiteral("n2"), QStringLiteral("n1")}));
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n2")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("n2")));
 
     service.clearRequests();
     const Result none = backup();
@@ -165,7 +160,7 @@ TEST_F(WalkTest, APinnedArticleStoredAsTheResumePointByAnOlderVersionIsWalkedPas
     const Result r = backup();
     EXPECT_TRUE(r.summary.complete);
     EXPECT_EQ(webUrls(r.links), urlsOf({QStringLiteral("n1")}));
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n1")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("n1")));
 }
 
 // Without saved.tsv (deleted, or a folder older than it) nothing dates the pinned article, so the
@@ -184,7 +179,7 @@ TEST_F(WalkTest, WithoutTheRecordAPinnedResumePointIsToldByTheNextPage) {
     EXPECT_TRUE(webUrls(r.links).contains(articleUrl(QStringLiteral("n1"))));
     EXPECT_TRUE(r.log.contains(QStringLiteral(">断点文章 %1 是置顶文章，继续读取列表。")
                                    .arg(articleUrl(QStringLiteral("a1")))));
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n1")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("n1")));
 
     // A pinned article posted since, stored as the resume point while the walk ended on page 0.
     sample::SampleUser pinnedAnew{QList<SampleArticle>{article(QStringLiteral("x"))} +
@@ -218,7 +213,7 @@ TEST_F(WalkTest, ADeletedRecordIsRebuiltFromTheIndexPage) {
     EXPECT_EQ(none.summary.saved, 0);
     EXPECT_EQ(requestsUnder("/blog/index/"), 1);
     EXPECT_EQ(requestsUnder("/blog/item/"), 0);
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("n1")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("n1")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,7 +247,7 @@ TEST_F(WalkTest, AnAddressSeenTwiceOrTwoThousandTimesIsOneTaskAndOneFile) {
     EXPECT_EQ(r.links.back().id, 3);  // numbered in order of discovery, without gaps
     EXPECT_EQ(requestsOf(SampleService::articlePath(kUser, QStringLiteral("a3"))), 1);
     EXPECT_EQ(filesIn(htmlDir()).size(), 3);
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a3")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a3")));
 }
 
 TEST_F(WalkTest, AListThatComesBackToOlderPagesEndsAtTheFirstPageWithNothingNew) {
@@ -280,7 +275,7 @@ TEST_F(WalkTest, AListLongerThanTheBoundFailsAndKeepsTheResumePoint) {
     EXPECT_EQ(requestsUnder("/blog/index/"), 2);
     EXPECT_TRUE(
         r.log.contains(QStringLiteral(">已读取 2 页，列表仍未结束，超过页数上限，停止读取。")));
-    EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
+    EXPECT_EQ(storedResumePoint(kUser), QStringLiteral("http://old/1"));
 }
 
 TEST_F(WalkTest, APageWithoutTheListFrameIsAFailedPageTriedAgain) {
@@ -298,7 +293,7 @@ TEST_F(WalkTest, APageWithoutTheListFrameIsAFailedPageTriedAgain) {
     EXPECT_TRUE(r.log.contains(QStringLiteral(">列表页下载失败 %1 (not a list page: no \"<div "
                                               "class=tit>\")")
                                    .arg(url(SampleService::listPath(kUser, 1)))));
-    EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
+    EXPECT_EQ(storedResumePoint(kUser), QStringLiteral("http://old/1"));
 
     // Once the page is back the next run heals; a page that fails once is simply retried.
     maintenance.times = 1;
@@ -306,7 +301,7 @@ TEST_F(WalkTest, APageWithoutTheListFrameIsAFailedPageTriedAgain) {
     const Result healed = backup();
     EXPECT_TRUE(healed.summary.complete);
     EXPECT_EQ(filesIn(htmlDir()).size(), 7);
-    EXPECT_EQ(storedResumePoint(), articleUrl(QStringLiteral("a7")));
+    EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a7")));
 }
 
 // --- A service that refuses everything -------------------------------------------------------
@@ -341,7 +336,7 @@ TEST_P(RefusalTest, TheRunGivesUpAfterTheRefusalTimeAndKeepsTheResumePoint) {
         << r.log.join(u'\n').toStdString();
     EXPECT_TRUE(
         r.log.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
-    EXPECT_EQ(storedResumePoint(), QStringLiteral("http://old/1"));
+    EXPECT_EQ(storedResumePoint(kUser), QStringLiteral("http://old/1"));
     // Only the articles the workers had in hand were tried: those still waiting are never
     // fetched.
     std::set<std::string> fetched;
@@ -432,8 +427,8 @@ TEST_F(WalkTest, LookingAheadChangesNothingButTheTime) {
     EXPECT_EQ(filesIn(htmlDir(one.path())), filesIn(htmlDir(four.path())));
     EXPECT_EQ(readAll(one.path() + QStringLiteral("/alice/alice.html")),
               readAll(four.path() + QStringLiteral("/alice/alice.html")));
-    EXPECT_EQ(storedResumePoint(one.path()), articleUrl(QStringLiteral("a40")));
-    EXPECT_EQ(storedResumePoint(four.path()), articleUrl(QStringLiteral("a40")));
+    EXPECT_EQ(storedResumePoint(kUser, one.path()), articleUrl(QStringLiteral("a40")));
+    EXPECT_EQ(storedResumePoint(kUser, four.path()), articleUrl(QStringLiteral("a40")));
 
     // Nothing new: one request, however far the walk may look ahead.
     service.clearRequests();

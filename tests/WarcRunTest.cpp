@@ -59,10 +59,6 @@ protected:
         }
         return byAddress;
     }
-    QString storedResumePoint() const {
-        auto stored = ini::readValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL");
-        return stored ? stored.value() : QStringLiteral("(unreadable)");
-    }
     // What the service serves at `address` now, fetched apart from any run.
     QByteArray served(const QString& address) {
         HttpClient http({5, 5});
@@ -111,15 +107,13 @@ TEST_F(WarcRunTest, ABackupKeepsOneArchiveThatAnIndependentReaderAccepts) {
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end() - 1));
 
     // The independent reader: warcio, from npm (skipped without node and npm).
-    QFile tsv(dir() + QStringLiteral("/expected.tsv"));
-    ASSERT_TRUE(tsv.open(QIODevice::WriteOnly));
-    tsv.write(expected);
-    tsv.close();
+    const QString tsv = dir() + QStringLiteral("/expected.tsv");
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(tsv, expected));
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
     check.start(QStringLiteral("bash"),
                 {QStringLiteral(KORVELIN_SOURCE_DIR "/tests/warc/check-warc.sh"),
-                 QStringLiteral(KORVELIN_WARCIO_CACHE), archive, tsv.fileName()});
+                 QStringLiteral(KORVELIN_WARCIO_CACHE), archive, tsv});
     ASSERT_TRUE(check.waitForFinished(110'000));
     const QString output = QString::fromUtf8(check.readAll());
     if (check.exitCode() == 77) GTEST_SKIP() << output.toStdString();
@@ -149,7 +143,7 @@ TEST_F(WarcRunTest, AStoppedRunLeavesAWholeArchiveOfWhatItFetched) {
     const QMap<QString, QByteArray> kept = payloads(records);
     for (const IndexRow& row : run.links())
         EXPECT_EQ(kept.value(row.webURL), served(row.webURL)) << row.webURL.toStdString();
-    EXPECT_EQ(storedResumePoint(), QString());
+    EXPECT_EQ(storedResumePoint(kUser), QString());
 }
 
 // Of a blog the service does not have nothing stays, no archive either.
@@ -194,8 +188,7 @@ TEST_F(WarcRunTest, AFailedArchiveMakesTheRunIncompleteAndKeepsTheResumePoint) {
     const QString stale = warcDir() + QStringLiteral("/.korvelin-backup-0ld.part");
     const QString albums = warcDir() + QStringLiteral("/.korvelin-album-runn1ng.part");
     for (const QString& path : {stale, albums}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_NO_FATAL_FAILURE(test::writeFile(path, {}));
     }
     const test::CliResult cli = test::runCli(
         {QStringLiteral("backup"), kUser, QStringLiteral("--dir"), dir(), QStringLiteral("--warc")},
@@ -210,7 +203,7 @@ TEST_F(WarcRunTest, AFailedArchiveMakesTheRunIncompleteAndKeepsTheResumePoint) {
     EXPECT_EQ(cli.errorLines().filter(failed).size(), 1) << cli.errors.toStdString();
     EXPECT_TRUE(cli.errorLines().contains(
         QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
-    EXPECT_EQ(storedResumePoint(), QString());
+    EXPECT_EQ(storedResumePoint(kUser), QString());
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(albums));
     QFile::remove(albums);

@@ -11,6 +11,7 @@
 #include "Files.h"
 #include "RecordingSink.h"
 #include "SampleService.h"
+#include "config/IniFile.h"
 #include "config/Settings.h"
 
 namespace korvelin::test {
@@ -32,6 +33,13 @@ protected:
     }
 
     QString dir() const { return appDir.path(); }
+    // What config.ini in `folder` (the test's own by default) holds as `user`'s resume point;
+    // "(unreadable)" when the file cannot be read.
+    QString storedResumePoint(const QString& user, const QString& folder = {}) const {
+        auto stored = ini::readValue(
+            (folder.isEmpty() ? dir() : folder) + QStringLiteral("/config.ini"), user, u"lastURL");
+        return stored ? stored.value() : QStringLiteral("(unreadable)");
+    }
     QString url(const std::string& path) const {
         return service.baseUrl() + QString::fromStdString(path);
     }
