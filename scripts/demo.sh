@@ -11,14 +11,11 @@ cmake --build build
 
 out="$root/demo-out"
 rm -rf "$out" && mkdir -p "$out"
-port=${KORVELIN_DEMO_PORT:-18080}
-build/tools/sample-service/korvelin-sample-service --port "$port" \
-    --generate demo:500:40 --latency-ms 10 >"$out/service.log" 2>&1 &
-service=$!
-trap 'kill $service 2>/dev/null || true' EXIT
-for _ in $(seq 50); do grep -q listening "$out/service.log" && break; sleep 0.1; done
+source scripts/sample-service.sh
+trap '[ -z "${service:-}" ] || kill "$service" 2>/dev/null || true' EXIT
+start_sample_service build/tools/sample-service/korvelin-sample-service "$out/service.log" \
+    --generate demo:500:40 --latency-ms 10
 
-host="http://127.0.0.1:$port"
 cli=(build/app/cli/korvelin-cli --dir "$out" --blog-host "$host" --photo-host "$host" --jobs 16)
 echo "== full backup of 'demo' (500 articles)"
 "${cli[@]}" backup demo | tail -n 3

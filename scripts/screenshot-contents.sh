@@ -7,16 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
-port=18093
-build/tools/sample-service/korvelin-sample-service --port $port --generate alice:24 \
-    --article-pictures --page-size 10 >"$work/service.log" &
-service=$!
-trap 'kill $service 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-    grep -q listening "$work/service.log" && break
-    sleep 0.1
-done
-build/app/cli/korvelin-cli backup alice --dir "$work" --blog-host "http://127.0.0.1:$port" \
+source scripts/sample-service.sh
+trap '[ -z "${service:-}" ] || kill "$service" 2>/dev/null || true; rm -rf "$work"' EXIT
+start_sample_service build/tools/sample-service/korvelin-sample-service "$work/service.log" \
+    --generate alice:24 --article-pictures --page-size 10
+build/app/cli/korvelin-cli backup alice --dir "$work" --blog-host "$host" \
     --with-pictures -q
 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run \
     --user-data-dir="$work/profile" --window-size=720,900 \

@@ -6,6 +6,7 @@
 # default build) with the tests on, for the sample service.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/sample-service.sh
 build=${BUILD_DIR:-build}
 
 cmake --build "$build" --target package
@@ -85,11 +86,8 @@ env -u LC_ALL -u LANGUAGE -u LC_MESSAGES LANG=zh_CN.UTF-8 /usr/bin/korvelin-cli 
 
 # A backup with the installed program against the sample service.
 sample="$(realpath "$build")/tools/sample-service/korvelin-sample-service"
-"$sample" --port 0 --generate alice:30 >"$work/service.log" 2>&1 &
-service=$!
-for _ in $(seq 100); do grep -q listening "$work/service.log" && break; sleep 0.1; done
-host=$(sed -nE 's/^listening on (http:[^ ]+)$/\1/p' "$work/service.log")
-[ -n "$host" ] || fail "sample service did not start: $(cat "$work/service.log")"
+start_sample_service "$sample" "$work/service.log" --generate alice:30 ||
+    fail "sample service did not start"
 cd "$work"
 /usr/bin/korvelin-cli backup alice --blog-host "$host" --dir backups >saved.txt 2>summary.txt ||
     fail "backup: $(cat summary.txt)"

@@ -7,6 +7,7 @@
 set -euo pipefail
 readonly SKIP=77 VERSION=2.5.3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/sample-service.sh"
 [ $# -eq 3 ] || { echo "usage: $0 CACHE_DIR SAMPLE_SERVICE KORVELIN_CLI" >&2; exit 2; }
 cache=$1 service_program=$2 cli=$3
 
@@ -42,11 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$service_program" --port 0 --generate alice:3 >"$work/service.log" 2>&1 &
-service=$!
-for _ in $(seq 100); do grep -q listening "$work/service.log" && break; sleep 0.1; done
-host=$(sed -n 's/^listening on //p' "$work/service.log")
-[ -n "$host" ] || { cat "$work/service.log"; echo "the sample service did not start"; exit 1; }
+start_sample_service "$service_program" "$work/service.log" --generate alice:3
 "$cli" backup alice --dir "$work" --blog-host "$host" --photo-host "$host" --warc -q
 # From here on only the archive can show the page.
 kill "$service" && wait "$service" 2>/dev/null || true
