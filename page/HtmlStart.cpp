@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "page/HtmlStart.h"
 
+#include "page/HttpHead.h"
+
 namespace korvelin {
 
 namespace {
@@ -37,9 +39,7 @@ void HtmlStart::feed(QByteArrayView bytes) {
 }
 
 bool HtmlStart::isHtmlType(QByteArrayView contentType) {
-    const qsizetype semicolon = contentType.indexOf(';');
-    const QByteArrayView type = semicolon < 0 ? contentType : contentType.first(semicolon);
-    return type.trimmed().compare("text/html", Qt::CaseInsensitive) == 0;
+    return mediaType(contentType).compare("text/html", Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace korvelin

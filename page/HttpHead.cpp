@@ -76,4 +76,9 @@ QByteArray restateForStoredBody(QByteArrayView head, qint64 bodyLength) {
     return out;
 }
 
+QByteArrayView mediaType(QByteArrayView contentType) {
+    const qsizetype semicolon = contentType.indexOf(';');
+    return (semicolon < 0 ? contentType : contentType.first(semicolon)).trimmed();
+}
+
 }  // namespace korvelin

@@ -15,6 +15,9 @@ int statusOf(QByteArrayView head);
 // The first value of header `name` (any case), trimmed; empty when absent.
 QByteArray headerValue(QByteArrayView head, QByteArrayView name);
 
+// A Content-Type's type and subtype, its parameters (";charset=…") and spaces left out.
+QByteArrayView mediaType(QByteArrayView contentType);
+
 // The head restated for a body kept as libcurl handed it on, so that a reader takes the body as
 // it is: Content-Encoding and Transfer-Encoding (decoded by libcurl) are renamed
 // X-Korvelin-Original-Content-Encoding and -Transfer-Encoding, and Content-Length states

@@ -217,7 +217,7 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
         warc::CdxjEntry entry;
         entry.url = hop.url;
         entry.dateMicroseconds = hop.sentAtMicroseconds;
-        entry.mime = contentType.split(';').first().trimmed();
+        entry.mime = mediaType(contentType).toByteArray();
         entry.status = statusOf(httpHead);
         entry.digest = payloadField.mid(5);
         response.entry = std::move(entry);
