@@ -21,6 +21,8 @@ bool ResumePoint::saved(const QString& link) const {
 PageTake ResumePoint::onPage(const ListedPage& page,
                              const std::function<bool(const QString&)>& wanted) {
     for (const QString& link : page.repeated) shownAgain_.insert(link);
+    if (page.number == 0 && page.fresh.isEmpty() && recordHoldsArticles())
+        log_(QStringLiteral(">列表第一页没有文章，已保存文章记录中却有：断点保持不变。"));
     PageTake take{{}, true};
     if (pending_) {
         // A pinned article stands on every list page: one that is not shown again stands where
@@ -28,14 +30,18 @@ PageTake ResumePoint::onPage(const ListedPage& page,
         PendingCheck check = std::move(*pending_);
         pending_.reset();
         if (!page.repeated.contains(check.point)) {
+            // The walk ends here; what this page showed that the record lacks is fetched all
+            // the same.
             if (check.page == 0) metOnFirstPage_ = check.point;
-            return {{}, false};
+            take.goOn = false;
+            for (const QString& link : page.fresh)
+                if (wanted(link)) take.launch.append(link);
+            return take;
         }
         log_(QStringLiteral(">断点文章 %1 是置顶文章，继续读取列表。").arg(check.point));
         if (check.page == 0)
             for (const QString& link : check.behind)
                 firstPage_.push_back({link, savedNoLaterThanStored(link)});
-        take.launch = std::move(check.launch);
     }
     for (qsizetype i = 0; i < page.fresh.size(); ++i) {
         const QString& link = page.fresh[i];
@@ -46,11 +52,14 @@ PageTake ResumePoint::onPage(const ListedPage& page,
                 break;
             }
             // Articles no backup saved stand behind the point: it is pinned and they are new,
-            // or the record lacks them. They wait for the next page to tell.
-            PendingCheck check{page.number, link, {}, {}};
+            // or the record lacks them (a list ordered by last edit; an article deleted meanwhile
+            // moved an older one up). Read now, they are fetched either way: the point says where
+            // the walk may end, not which links it has read to skip. Whether the walk goes on
+            // waits for the next page.
+            PendingCheck check{page.number, link, {}};
             for (qsizetype j = i + 1; j < page.fresh.size(); ++j) {
                 check.behind.append(page.fresh[j]);
-                if (wanted(page.fresh[j])) check.launch.append(page.fresh[j]);
+                if (wanted(page.fresh[j])) take.launch.append(page.fresh[j]);
             }
             pending_ = std::move(check);
             take.ahead = false;  // one page decides
@@ -83,7 +92,15 @@ QString ResumePoint::newest() const {
     if (!metOnFirstPage_.isEmpty()) return metOnFirstPage_;
     for (const FirstPageLink& first : firstPage_)
         if (!shownAgain_.contains(first.link)) return first.link;
-    return firstPage_.empty() ? QString() : firstPage_.front().link;
+    if (!firstPage_.empty()) return firstPage_.front().link;
+    // Page 0 showed nothing: an empty blog, or a glitch of the service. While the record says
+    // the blog had articles, the point stays, so that one bad answer does not make the next
+    // backup walk the whole list.
+    return recordHoldsArticles() ? stored_ : QString();
+}
+
+bool ResumePoint::recordHoldsArticles() const {
+    return record_ && !record_->empty();
 }
 
 }  // namespace korvelin

@@ -19,9 +19,10 @@ namespace korvelin {
 // stands first on every list page whatever its date: stored as the resume point it would end
 // every later walk before the articles posted under it. So a stored point followed on its page
 // by articles the record does not hold is doubtful: the next page, fetched alone, settles it
-// (shown there again, it is pinned and the walk goes on). The point to store is the first link
-// of page 0 that no later page shows again and that the record does not date at or before the
-// old point.
+// (shown there again, it is pinned and the walk goes on). The point only says where the walk may
+// end: every link read that the record lacks is fetched, behind the point too. The point to
+// store is the first link of page 0 that no later page shows again and that the record does not
+// date at or before the old point.
 class ResumePoint {
 public:
     // `stored`: the point the last complete backup stored, empty for none. `record`: the saved
@@ -34,11 +35,13 @@ public:
     // point) and whether the walk goes on.
     PageTake onPage(const ListedPage& page, const std::function<bool(const QString&)>& wanted);
 
-    // The point to store after a complete run; empty when page 0 held no link.
+    // The point to store after a complete run; when page 0 held no link, empty for a blog the
+    // record knows no article of, else the stored point.
     QString newest() const;
 
 private:
     bool saved(const QString& link) const;
+    bool recordHoldsArticles() const;
     // Whether an article the record does not hold stands after position `at` of `links`.
     bool unsavedBehind(const QStringList& links, qsizetype at) const;
     // Whether the record says an earlier backup saved the article no later than the point.
@@ -60,7 +63,6 @@ private:
         int page;            // where the point stood
         QString point;       // as the page shows it
         QStringList behind;  // the page's links after it
-        QStringList launch;  // those to launch if it is pinned
     };
     std::optional<PendingCheck> pending_;  // a point the next page has to confirm
 };

@@ -6,7 +6,7 @@ namespace korvelin {
 ListWalk::ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink)
     : hooks_(std::move(hooks)), launches_(launches), stop_(std::move(stop)), sink_(sink) {}
 
-Fetched<QStringList> ListWalk::fetch(int page) {
+Fetched<LinkList> ListWalk::fetch(int page) {
     if (ahead_) return ahead_->take(page);
     return hooks_.links(hooks_.address(page), {});
 }
@@ -50,7 +50,8 @@ Outcome ListWalk::run() {
             sink_.log(line);
             return Failure(line);
         }
-        const QStringList& links = list.value();
+        // Moved out, so that the page's links go as soon as they are taken.
+        LinkList links = std::move(list).value();
         if (seen.size() + links.size() > hooks_.maxLinks) {
             // Counted before the page's links are taken in: a page of any size is refused whole.
             QSet<QString> fresh;
@@ -64,31 +65,35 @@ Outcome ListWalk::run() {
             }
         }
         // The run decides which of the links it has not met yet to launch. A page without any
-        // (also one without links) is the end only when the next one brings none either: a page
-        // may stand empty in the middle of a list.
+        // (also one without links) is the end only when the next one brings none either.
         ListedPage listed{i, {}, {}};
-        QSet<QString> onThisPage;
-        for (const QString& link : links) {
-            if (onThisPage.contains(link)) continue;
-            onThisPage.insert(link);
-            if (seen.contains(link)) {
-                listed.repeated.append(link);
-            } else {
-                seen.add(link);
-                listed.fresh.append(link);
+        {
+            const qsizetype seenBefore = seen.size();  // numbers from here on are this page's
+            QSet<QString> repeated;
+            for (const QString& link : links) {
+                if (seen.add(link)) {
+                    listed.fresh.append(link);
+                } else if (const std::optional<qsizetype> number = seen.numberOf(link);
+                           number && *number < seenBefore && !repeated.contains(link)) {
+                    repeated.insert(link);
+                    listed.repeated.append(link);
+                }
             }
+            links = LinkList();  // taken: what stays of the page is its fresh links
         }
+        const bool bringsNothing = listed.fresh.isEmpty();
+        if (!bringsNothing && lastBroughtNothing && holeNotice_.isEmpty())
+            holeNotice_ = QStringLiteral(
+                              ">列表页 %1 没有文章，其后的列表页却有：这一页的文章未能读取，"
+                              "本次记为未完成，下次会重新读取这一段。")
+                              .arg(hooks_.address(i - 1));
         const PageTake take = hooks_.onPage(listed);
         qsizetype added = 0;
         for (const QString& link : take.launch) added += launches_.add(link);
         hooks_.launched(added);
         if (!take.goOn) break;
-        if (listed.fresh.isEmpty()) {
-            if (lastBroughtNothing) break;
-            lastBroughtNothing = true;
-        } else {
-            lastBroughtNothing = false;
-        }
+        if (bringsNothing && lastBroughtNothing) break;
+        lastBroughtNothing = bringsNothing;
         // Politeness: nothing is fetched ahead before page 0 has shown that more is wanted.
         if (!ahead_ && hooks_.lookahead > 1 && take.ahead && !listed.fresh.isEmpty())
             ahead_.emplace(hooks_.lookahead, i + 1, hooks_.maxPages,
@@ -96,6 +101,7 @@ Outcome ListWalk::run() {
                                return hooks_.links(hooks_.address(page), std::move(abandon));
                            });
     }
+    if (!holeNotice_.isEmpty()) return Failure(holeNotice_);
     return Done{};
 }
 

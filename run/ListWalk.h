@@ -9,6 +9,7 @@
 #include <stop_token>
 
 #include "page/FetchError.h"
+#include "page/LinkList.h"
 #include "run/LaunchList.h"
 #include "run/PageWindow.h"
 #include "run/RunSink.h"
@@ -35,7 +36,7 @@ struct ListedPage {
 struct WalkHooks {
     std::function<QString(int page)> address;
     // A stop requested on `abandon` means the page is no longer wanted.
-    std::function<Fetched<QStringList>(const QString& address, std::stop_token abandon)> links;
+    std::function<Fetched<LinkList>(const QString& address, std::stop_token abandon)> links;
     // Called, in page order, with every page read.
     std::function<PageTake(const ListedPage& page)> onPage;
     // Called after each page with the number of its links added to the launch list.
@@ -53,13 +54,18 @@ struct WalkHooks {
 
 // Walks pages 0, 1, 2 … and adds each link taken to the launch list, once per run. The walk
 // ends after two pages in a row without a link not seen before (a page without links, or one
-// repeating the previous one, is what the service shows past the end; one alone may be an empty
-// page in mid-list), when onPage() says stop, when a stop is requested or
+// repeating the previous one, is what the service shows past the end), when onPage() says stop,
+// when a stop is requested or
 // when the service is found refusing (the run reports that). A page that cannot be fetched
 // ends the walk too: it is logged ("{notice} {address} ({reason})") and returned as the
 // failure, since the pages after it were never seen; so is a list longer than maxPages.
 // Pages after page 0 are fetched ahead, `lookahead` at once, but only once page 0 has asked for
 // more, and decided on in page order; pages fetched past the end are discarded.
+//
+// A page without a new link followed by one with new links is a hole: the service failed to show
+// what stood there, and no later walk that ends at a point past it would reach those articles.
+// The walk goes on (what the pages after it show is saved) but fails with holeNotice() as its
+// reason, so the run is not complete and keeps its resume point.
 class ListWalk {
 public:
     ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink);
@@ -69,9 +75,12 @@ public:
     Outcome run();
     // Whether page 0 answered 404 and the walk ended with the missing notice.
     bool missing() const { return missing_; }
+    // The line naming the first hole in the list; empty when there was none. Meant for the end
+    // of the run, where it explains why the run is not complete.
+    const QString& holeNotice() const { return holeNotice_; }
 
 private:
-    Fetched<QStringList> fetch(int page);
+    Fetched<LinkList> fetch(int page);
 
     const WalkHooks hooks_;
     LaunchList& launches_;
@@ -79,6 +88,7 @@ private:
     RunSink& sink_;
     std::optional<PageWindow> ahead_;
     bool missing_ = false;
+    QString holeNotice_;
 };
 
 }  // namespace korvelin

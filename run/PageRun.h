@@ -54,6 +54,7 @@ public:
         pages.setTrace([this](const QString& line) { sink_.trace(line); });
         pages.setNotice([this](const QString& line) { sink_.log(line); });
         RunContext<Result> ctx(pages, tracker_, sink_, stop_.get_token());
+        QString holeNotice;  // logged at the end, where it explains the verdict
         {
             // Workers take links in launch order from one compact list, so a walk far ahead of
             // the downloads holds a few bytes per waiting link, not a queued task.
@@ -102,6 +103,7 @@ public:
                 ListWalk walk(std::move(hooks), launches, stop_.get_token(), sink_);
                 outcome.update(walk.run());
                 missing_ = walk.missing();
+                holeNotice = walk.holeNotice();
                 launches.close();
                 ctx.walking = false;
                 tracker_.reserveResults();
@@ -141,6 +143,7 @@ public:
             for (auto it = createdFolders_.crbegin(); it != createdFolders_.crend(); ++it)
                 QDir().rmdir(*it);  // only when empty
         }
+        if (!holeNotice.isEmpty()) sink_.log(holeNotice);
         sink_.log(summaryLine());  // names only the files that are there
         lock_.reset();  // the run has ended: the next may start as soon as this one is reported
         sink_.finished(summary_);
@@ -156,7 +159,7 @@ protected:
     // The numbered pages a run walks, and how their links are read.
     struct ListPages {
         std::function<QString(int page)> address;
-        Fetched<QStringList> (PageAccess::*links)(const QString& address, std::stop_token abandon);
+        Fetched<LinkList> (PageAccess::*links)(const QString& address, std::stop_token abandon);
         QString failureNotice;  // log prefix for a page that cannot be fetched
         QString refusalNotice;  // the line when the service keeps refusing; %1: seconds
         // The line, before the address, when page 0 answers 404: the service has no such list.

@@ -221,18 +221,56 @@ TEST_F(ResumeTruthTest, WithoutConfigIniEverythingIsFetchedAgainAndNothingOverwr
     EXPECT_EQ(requestsUnder("/blog/item/"), 0);
 }
 
-// An empty page in the middle of the list does not end the walk: the page after it decides.
-TEST_F(ResumeTruthTest, AnEmptyPageInMidListDoesNotEndTheWalk) {
-    service.setUser(kUser, {articles(9), {}});
-    Fault empty{Fault::Kind::Body};
-    empty.body = "<html><body>\r\n<div class=tit>list</div>\r\n</body></html>";
-    service.setFault(SampleService::listPath(kUser, 1), empty);
-    const test::BackupResult run = backup();
-    EXPECT_TRUE(run.summary.complete);
-    EXPECT_EQ(run.summary.saved, 6);  // pages 0 and 2; page 1 showed nothing
+// A page that shows nothing followed by one with articles is a hole: what stood on it is not
+// known. The run saves what it found, is not complete, names the page at its end and keeps the
+// resume point, so the next backup walks through the hole again and finds what it missed.
+TEST_F(ResumeTruthTest, AHoleInTheListIsNotCompleteAndIsWalkedAgain) {
+    Fault listFrameOnly{Fault::Kind::Body};
+    listFrameOnly.body = "<html><body>\r\n<div class=tit>list</div>\r\n</body></html>";
+    struct Case {
+        const char* name;
+        bool earlierBackup;  // a complete backup of the 9 oldest stored a point before
+        int newArticles;     // then, 3 a page, page 1 shows nothing
+        int savedAroundTheHole;
+    } cases[] = {{"FirstBackup", false, 9, 6},
+                 {"AboveAStoredPoint", true, 9, 6},
+                 {"RightAboveAStoredPoint", true, 6, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(userDir()).removeRecursively());
+        QFile::remove(configPath());
+        service.clearFaults();
+        service.setUser(kUser, {articles(9, QStringLiteral("old")), {}});
+        if (c.earlierBackup) ASSERT_TRUE(backup().summary.complete);
+        const QString pointBefore = storedResumePoint(kUser);
+        QList<SampleArticle> list = articles(c.newArticles);
+        if (c.earlierBackup) list += articles(9, QStringLiteral("old"));
+        service.setUser(kUser, {list, {}});
+        service.setFault(SampleService::listPath(kUser, 1), listFrameOnly);
 
-    // The album walks past an empty page the same way; a page without the album's frame fails.
-    service.clearFaults();
+        const test::BackupResult run = backup();
+        EXPECT_FALSE(run.summary.complete);
+        EXPECT_EQ(run.summary.saved, c.savedAroundTheHole);
+        EXPECT_EQ(storedResumePoint(kUser), pointBefore);
+        ASSERT_GE(run.log.size(), 2);
+        const QString holeLine = run.log[run.log.size() - 2];  // just before the closing line
+        EXPECT_TRUE(holeLine.contains(url(SampleService::listPath(kUser, 1))))
+            << holeLine.toStdString();
+        EXPECT_TRUE(run.log.back().startsWith(QStringLiteral(">备份未完成")));
+
+        service.clearFaults();
+        const test::BackupResult healed = backup();
+        EXPECT_TRUE(healed.summary.complete);
+        EXPECT_EQ(healed.summary.saved, 3);
+        EXPECT_EQ(filesIn(userDir() + QStringLiteral("/html")).size(),
+                  c.newArticles + (c.earlierBackup ? 9 : 0));
+        EXPECT_EQ(storedResumePoint(kUser),
+                  articleUrl(QStringLiteral("a%1").arg(c.newArticles)));
+    }
+}
+
+// The album's pages follow the same rule; a page without the album's frame fails.
+TEST_F(ResumeTruthTest, AHoleInTheAlbumIsNotComplete) {
     service.generate(QStringLiteral("pics"), 0, 9);
     Fault emptyAlbum{Fault::Kind::Body};
     emptyAlbum.body = "<html><body><script>var imgs=[\r\n];</script></body></html>";
@@ -241,8 +279,10 @@ TEST_F(ResumeTruthTest, AnEmptyPageInMidListDoesNotEndTheWalk) {
     AlbumRun album(dir(), QStringLiteral("pics"), settings, sink);
     ASSERT_TRUE(album.prepare().ok());
     album.execute();
-    EXPECT_TRUE(album.summary().complete);
+    EXPECT_FALSE(album.summary().complete);
     EXPECT_EQ(album.summary().saved, 6);
+    EXPECT_TRUE(sink.lines().join(u'\n').contains(
+        url(SampleService::albumPath(QStringLiteral("pics"), 1))));
 
     Fault notAnAlbum{Fault::Kind::Body};
     notAnAlbum.body = "<html><body>maintenance</body></html>";
@@ -251,6 +291,74 @@ TEST_F(ResumeTruthTest, AnEmptyPageInMidListDoesNotEndTheWalk) {
     ASSERT_TRUE(broken.prepare().ok());
     broken.execute();
     EXPECT_FALSE(broken.summary().complete);
+
+    service.clearFaults();
+    AlbumRun healed(dir(), QStringLiteral("pics"), settings, sink);
+    ASSERT_TRUE(healed.prepare().ok());
+    healed.execute();
+    EXPECT_TRUE(healed.summary().complete);
+    EXPECT_EQ(healed.summary().saved, 3);
+}
+
+// The stored point tells where the walk may end, never which links it has read to skip: links
+// the record lacks that stand behind the point on its page, or on the page read to tell whether
+// it is pinned, are fetched, in the run that reads them.
+TEST_F(ResumeTruthTest, LinksTheRecordLacksBehindThePointAreFetched) {
+    auto withIds = [](std::initializer_list<const char*> ids) {
+        QList<SampleArticle> list;
+        for (const char* id : ids) list.append(test::article(QString::fromLatin1(id)));
+        return list;
+    };
+    struct Case {
+        const char* name;
+        QList<SampleArticle> list;  // after a5 … a1 were backed up, a5 stored as the point
+        int saved;
+    } cases[] = {
+        {"OrderedByLastEdit", withIds({"a5", "b2", "b1", "a4", "a3", "a2", "a1"}), 2},
+        {"BeforeAndBehind", withIds({"b3", "a5", "b2", "a4", "a3", "a2", "a1"}), 2},
+        {"OnTheNextPageToo", withIds({"a5", "b2", "a4", "b1", "a3", "a2", "a1"}), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(userDir()).removeRecursively());
+        QFile::remove(configPath());
+        service.setUser(kUser, {articles(5), {}});
+        ASSERT_TRUE(backup().summary.complete);
+        ASSERT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a5")));
+        service.setUser(kUser, {c.list, {}});
+
+        const test::BackupResult run = backup();
+        EXPECT_TRUE(run.summary.complete);
+        EXPECT_EQ(run.summary.saved, c.saved);
+        EXPECT_EQ(filesIn(userDir() + QStringLiteral("/html")).size(), 5 + c.saved);
+        service.clearRequests();
+        EXPECT_EQ(backup().summary.saved, 0);  // nothing left behind for a later run
+    }
+}
+
+// One empty answer for page 0 does not erase the point of a blog the record holds articles of:
+// the next backup still ends where it should. An empty blog with an empty record stores none.
+TEST_F(ResumeTruthTest, AnEmptyFirstPageKeepsThePointOfABlogWithArticles) {
+    service.setUser(kUser, {articles(5), {}});
+    ASSERT_TRUE(backup().summary.complete);
+    const QString point = storedResumePoint(kUser);
+    Fault listFrameOnly{Fault::Kind::Body};
+    listFrameOnly.body = "<html><body>\r\n<div class=tit>list</div>\r\n</body></html>";
+    service.setFault(SampleService::listPath(kUser, 0), listFrameOnly);
+    service.setFault(SampleService::listPath(kUser, 1), listFrameOnly);
+    const test::BackupResult glitch = backup();
+    EXPECT_TRUE(glitch.summary.complete);
+    EXPECT_EQ(glitch.summary.saved, 0);
+    EXPECT_EQ(storedResumePoint(kUser), point);
+
+    service.clearFaults();
+    service.clearRequests();
+    EXPECT_TRUE(backup().summary.complete);
+    EXPECT_EQ(requestsUnder("/blog/index/"), 1);  // page 0 shows the point first
+
+    service.setUser(QStringLiteral("empty"), {{}, {}});
+    EXPECT_TRUE(backup(QStringLiteral("empty")).summary.complete);
+    EXPECT_EQ(storedResumePoint(QStringLiteral("empty")), QString());
 }
 
 }  // namespace

@@ -395,8 +395,9 @@ TEST_F(WalkTest, LookingAheadChangesNothingButTheTime) {
     service.setUser(kUser, {articles(40), {}});
     service.setLatencyMs(3);
     // Resume at a18: the walk ends in the middle of page 7, while later pages are under way. The
-    // folder has no record of a17 and a16 behind it, so page 8 is read too, to see that a18 is
-    // not a pinned article.
+    // folder has no record of a17 behind it, so page 8 is read too, to see that a18 is not a
+    // pinned article; what the walk read that the record lacks (a17, and a16 to a14 on page 8)
+    // is fetched as well.
     const QString resume = articleUrl(QStringLiteral("a18"));
     QTemporaryDir one, four;
     for (const QString& d : {one.path(), four.path()}) {
@@ -419,11 +420,11 @@ TEST_F(WalkTest, LookingAheadChangesNothingButTheTime) {
 
     EXPECT_TRUE(a.summary.complete);
     EXPECT_TRUE(b.summary.complete);
-    EXPECT_EQ(a.links.size(), 22u);
+    EXPECT_EQ(a.links.size(), 26u);
     EXPECT_EQ(serialListPages, 9);
     EXPECT_GE(requestsUnder("/blog/index/"), 9);
     EXPECT_LE(requestsUnder("/blog/index/"), 9 + 3);
-    EXPECT_EQ(requestsUnder("/blog/item/"), 22);  // nothing of the pages past the end
+    EXPECT_EQ(requestsUnder("/blog/item/"), 26);  // nothing of the pages past page 8
     EXPECT_EQ(filesIn(htmlDir(one.path())), filesIn(htmlDir(four.path())));
     EXPECT_EQ(readAll(one.path() + QStringLiteral("/alice/alice.html")),
               readAll(four.path() + QStringLiteral("/alice/alice.html")));
@@ -459,7 +460,7 @@ TEST(PageWindowTest, APageAskedForAfterAbandoningIsCancelled) {
     std::atomic<int> fetched = 0;
     PageWindow window(3, 0, 100, [&](int number, std::stop_token) {
         ++fetched;
-        return Fetched<QStringList>(QStringList{QString::number(number)});
+        return Fetched<LinkList>(LinkList{QString::number(number)});
     });
     ASSERT_TRUE(window.take(0).ok());
     while (fetched < 3) std::this_thread::sleep_for(1ms);
