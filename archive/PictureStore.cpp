@@ -11,7 +11,8 @@
 
 namespace korvelin {
 
-PictureStore::PictureStore(QString folder, int downloads) : folder_(std::move(folder)) {
+PictureStore::PictureStore(QString folder, int downloads, qsizetype maxPictures)
+    : folder_(std::move(folder)), maxPictures_(maxPictures) {
     for (int i = 0; i < std::max(1, downloads); ++i)
         downloadSlots_.emplace_back([this] {
             for (;;) {
@@ -59,6 +60,10 @@ std::vector<Fetched<QString>> PictureStore::keepAll(PageAccess& pages,
 
 Fetched<QString> PictureStore::keep(PageAccess& pages, const QString& address) {
     std::unique_lock lock(mutex_);
+    if (qsizetype(slots_.size()) >= maxPictures_ && !slots_.contains(address))
+        return FetchError{FetchError::Kind::OverBound, 0,
+                          QStringLiteral("over the run's bound of %1 picture addresses")
+                              .arg(maxPictures_)};
     // Not a structured binding: a lambda below captures the slot.
     const auto emplaced = slots_.try_emplace(address);
     const auto slot = emplaced.first;

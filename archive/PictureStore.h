@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,7 +28,10 @@ namespace korvelin {
 // run's pacing and refusal apply to each request as to any other.
 class PictureStore {
 public:
-    explicit PictureStore(QString folder, int downloads = 1);
+    // At most `maxPictures` different addresses are requested in the run; further ones are
+    // refused (FetchError::Kind::OverBound) without a request.
+    explicit PictureStore(QString folder, int downloads = 1,
+                          qsizetype maxPictures = std::numeric_limits<qsizetype>::max());
     ~PictureStore();
     PictureStore(const PictureStore&) = delete;
     PictureStore& operator=(const PictureStore&) = delete;
@@ -46,6 +50,7 @@ private:
         std::optional<FetchError> error;
     };
     const QString folder_;
+    const qsizetype maxPictures_;
     std::mutex mutex_;
     std::condition_variable answered_;
     std::map<QString, Slot> slots_;

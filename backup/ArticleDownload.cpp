@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 #include <variant>
 
 #include "archive/ArticlePage.h"
 #include "archive/IndexPage.h"
 #include "util/AtomicFile.h"
+#include "util/FileVersion.h"
 #include "util/RegularFile.h"
 
 namespace korvelin {
@@ -31,6 +33,10 @@ QString pictureFailure(int id, const QString& address, const FetchError& error,
              error.reason(), articleUrl);
 }
 
+// However many pictures a page shows, one article asks for no more than this; those past it keep
+// their addresses on the web. The run as a whole asks for no more than MaxArticles.
+constexpr qsizetype kMostPicturesPerArticle = 10000;
+
 PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& body,
                       const QString& articleUrl, int id) {
     if (!store) return {body, {}};
@@ -38,9 +44,19 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
     QStringList addresses;  // each once, in page order
     for (const WebPicture& picture : pictures) addresses.append(picture.address);
     addresses.removeDuplicates();
+    PageBody page;
+    if (addresses.size() > kMostPicturesPerArticle) {
+        page.failures.append(QStringLiteral("%1 图片超过每篇 %2 张的上限，其余 %3 张未下载 文章 %4")
+                                 .arg(id)
+                                 .arg(kMostPicturesPerArticle)
+                                 .arg(addresses.size() - kMostPicturesPerArticle)
+                                 .arg(articleUrl));
+        addresses.resize(kMostPicturesPerArticle);
+    }
     const std::vector<Fetched<QString>> got = store->keepAll(pages, addresses);
     QSet<QString> kept;
-    PageBody page;
+    qsizetype overRunBound = 0;
+    std::optional<FetchError> runBound;
     for (qsizetype i = 0; i < addresses.size(); ++i) {
         const Fetched<QString>& one = got[size_t(i)];
         if (one) {
@@ -48,10 +64,19 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
         } else if (one.error().kind == FetchError::Kind::Cancelled) {
             page.cancelled = true;
             return page;
+        } else if (one.error().kind == FetchError::Kind::OverBound) {
+            ++overRunBound;  // one line for them all
+            runBound = one.error();
         } else {
             page.failures.append(pictureFailure(id, addresses[i], one.error(), articleUrl));
         }
     }
+    if (runBound)
+        page.failures.append(QStringLiteral("%1 本次图片已达上限（%2），%3 张未下载 文章 %4")
+                                 .arg(id)
+                                 .arg(runBound->reason())
+                                 .arg(overRunBound)
+                                 .arg(articleUrl));
     page.body = withKeptPictures(body, pictures, kept);
     return page;
 }
@@ -152,55 +177,70 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
     if (!path)
         return failedOutcome(id, QStringLiteral("保存失败"), url,
                              QStringLiteral("文件名 %1 指向 html 文件夹之外").arg(fileName));
-    auto read = readRegularFile(*path);
-    if (!read) return failedOutcome(id, QStringLiteral("保存失败"), url, read.error().reason());
-    const QByteArray saved = std::move(read).value();
-    // Only the body holds pictures: the head and the foot stay byte for byte.
-    const std::optional<QString> savedBody = bodyOfPage(saved);
-    if (!savedBody)
-        return failedOutcome(id, QStringLiteral("保存失败"), url, QStringLiteral("文章页不完整"));
-    const QString& body = *savedBody;
+    // The pictures take a while: a user who saves the page meanwhile keeps their edit, and the
+    // page as it is then is healed again. Pictures kept on the way are not fetched twice.
+    constexpr int kTries = 3;
+    for (int attempt = 1;; ++attempt) {
+        auto read = readFileVersion(*path);
+        if (!read)
+            return failedOutcome(id, QStringLiteral("保存失败"), url, read.error().reason());
+        const FileVersion saved = std::move(read).value();
+        // Only the body holds pictures: the head and the foot stay byte for byte.
+        const std::optional<QString> savedBody = bodyOfPage(saved.bytes);
+        if (!savedBody)
+            return failedOutcome(id, QStringLiteral("保存失败"), url,
+                                 QStringLiteral("文章页不完整"));
+        const QString& body = *savedBody;
 
-    QStringList failures;
-    // Pictures the page still shows from the web: kept, and their src pointed at the copy.
-    PageBody page = keepPictures(pages, &pictures, body, url, id);
-    if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
-    failures += page.failures;
-    // Kept pictures whose copy is gone: only the article knows their addresses. It is read for
-    // them and nothing else; the saved page is not written from it.
-    QSet<QString> missing;
-    for (const QString& source : keptPictureFiles(page.body)) {
-        const QString name = source.section(u'/', -1);
-        const auto kept = folder.keptPicture(name);
-        if (kept && !QFileInfo(*kept).isFile()) missing.insert(name);
-    }
-    if (!missing.isEmpty()) {
-        auto fetched = fetchArticle(pages, url, id);
-        if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) {
-            if (ended->cancelled) return std::move(*ended);
-            failures.append(ended->line);
-        } else {
-            const extract::Article& article = std::get<extract::Article>(fetched);
-            for (const WebPicture& picture : webPictures(article.body, url)) {
-                if (!missing.remove(pictureFileName(picture.address))) continue;
-                auto got = pictures.keep(pages, picture.address);
-                if (got) continue;
-                if (got.error().kind == FetchError::Kind::Cancelled)
-                    return TaskOutcome<SavedArticle>::stopped();
-                failures.append(pictureFailure(id, picture.address, got.error(), url));
+        QStringList failures;
+        // Pictures the page still shows from the web: kept, and their src pointed at the copy.
+        PageBody page = keepPictures(pages, &pictures, body, url, id);
+        if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
+        failures += page.failures;
+        // Kept pictures whose copy is gone: only the article knows their addresses. It is read
+        // for them and nothing else; the saved page is not written from it.
+        QSet<QString> missing;
+        for (const QString& source : keptPictureFiles(page.body)) {
+            const QString name = source.section(u'/', -1);
+            const auto kept = folder.keptPicture(name);
+            if (kept && !QFileInfo(*kept).isFile()) missing.insert(name);
+        }
+        if (!missing.isEmpty()) {
+            auto fetched = fetchArticle(pages, url, id);
+            if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) {
+                if (ended->cancelled) return std::move(*ended);
+                failures.append(ended->line);
+            } else {
+                const extract::Article& article = std::get<extract::Article>(fetched);
+                for (const WebPicture& picture : webPictures(article.body, url)) {
+                    if (!missing.remove(pictureFileName(picture.address))) continue;
+                    auto got = pictures.keep(pages, picture.address);
+                    if (got) continue;
+                    if (got.error().kind == FetchError::Kind::Cancelled)
+                        return TaskOutcome<SavedArticle>::stopped();
+                    failures.append(pictureFailure(id, picture.address, got.error(), url));
+                }
             }
         }
+        if (page.body != body) {
+            auto replaced = replaceIfUnchanged(*path, saved, withBody(saved.bytes, page.body));
+            if (!replaced)
+                return failedOutcome(id, QStringLiteral("保存失败"), url,
+                                     replaced.error().reason());
+            if (!replaced.value()) {
+                if (attempt < kTries) continue;
+                return failedOutcome(id, QStringLiteral("图片未写入页面"), url,
+                                     QStringLiteral("%1 在补存图片时一再被改动，保留原样，"
+                                                    "下次备份再补")
+                                         .arg(fileName));
+            }
+        }
+        const QString title = titleOfPage(saved.bytes);
+        return savedOutcome(
+            QStringLiteral("%1 补存图片 %2").arg(id).arg(fileName),
+            SavedArticle{IndexRow{id, title, localURLFor(fileName), url}, fileName, true},
+            std::move(failures));
     }
-    if (page.body != body) {
-        auto written = writeFileAtomically(*path, withBody(saved, page.body), IfExists::Replace);
-        if (!written)
-            return failedOutcome(id, QStringLiteral("保存失败"), url, written.error().reason());
-    }
-    const QString title = titleOfPage(saved);
-    return savedOutcome(
-        QStringLiteral("%1 补存图片 %2").arg(id).arg(fileName),
-        SavedArticle{IndexRow{id, title, localURLFor(fileName), url}, fileName, true},
-        std::move(failures));
 }
 
 }  // namespace korvelin

@@ -158,7 +158,8 @@ void BackupRun::begin(RunOutcome& outcome) {
     pictureHeals_.clear();
     pictures_.reset();
     if (settings_.articlePictures)
-        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs);
+        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs,
+                                                   settings_.maxArticles);
     startedAt_ = clock_.now();
     auto opened = index_.open(folder_.indexPage(), userName_,
                               IndexPage::startTimeText(startedAt_, clock_.locale));

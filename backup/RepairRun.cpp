@@ -85,7 +85,8 @@ TaskOutcome<SavedArticle> RepairRun::runTask(RunContext<SavedArticle>& ctx, cons
 void RepairRun::begin(RunOutcome&) {
     startedAt_ = QDateTime::currentDateTime();
     if (keepPictures_ && !pages_.empty())
-        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs);
+        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs,
+                                                   settings_.maxArticles);
 }
 
 void RepairRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {

@@ -7,6 +7,7 @@ get_filename_component(korvelin_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 # never Widgets.
 add_library(korvelin_core STATIC
     ${korvelin_root}/util/AtomicFile.cpp
+    ${korvelin_root}/util/FileVersion.cpp
     ${korvelin_root}/util/Folder.cpp
     ${korvelin_root}/util/FileLock.cpp
     ${korvelin_root}/util/RegularFile.cpp
@@ -28,6 +29,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/page/WarcRecord.cpp
     ${korvelin_root}/page/Cdxj.cpp
     ${korvelin_root}/page/WarcWriter.cpp
+    ${korvelin_root}/page/LinkList.cpp
     ${korvelin_root}/page/Extract.cpp
     ${korvelin_root}/page/PageAccess.cpp
     ${korvelin_root}/page/Pacer.cpp

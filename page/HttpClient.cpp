@@ -48,6 +48,7 @@ QString FetchError::reason() const {
             return QStringLiteral("the service keeps refusing");
         case Kind::NotAPicture:
             return QStringLiteral("an HTML page, not a picture: %1").arg(detail);
+        case Kind::OverBound:
         case Kind::Other:
             break;
     }

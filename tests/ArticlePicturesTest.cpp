@@ -3,6 +3,7 @@
 // backup that keeps them (or, without the setting, leaves the pages as they were).
 #include <QCryptographicHash>
 #include <QDir>
+#include <atomic>
 
 #include "archive/ArticlePage.h"
 #include "archive/ArticlePictures.h"
@@ -208,6 +209,45 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     service.clearRequests();
     EXPECT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
     EXPECT_EQ(service.requestCount(), 1u);
+}
+
+// The user saves the page while its missing picture is being fetched (in place, or by writing a
+// new file and renaming it over): the edit stays, and the page as edited is healed.
+TEST_F(PicturesBackupTest, AnEditMadeWhileAPictureIsHealedIsKept) {
+    settings.articlePictures = 1;
+    const QString file = htmlDir() + QStringLiteral("/2 乙.html");
+    for (const bool byRename : {false, true}) {
+        SCOPED_TRACE(byRename ? "by rename" : "in place");
+        ASSERT_TRUE(QDir(dir() + QStringLiteral("/alice")).removeRecursively());
+        QFile::remove(dir() + QStringLiteral("/config.ini"));
+        service.setFault(photoPath("broken.png"), {Fault::Kind::Status, 404});
+        ASSERT_FALSE(test::runBackup(dir(), kUser, settings).summary.complete);
+        const QByteArray before = readAll(file);
+        QByteArray edited = before;
+        edited.replace(edited.indexOf("<p>"), 3, QStringLiteral("<p>我的笔记").toUtf8());
+
+        service.clearFaults();
+        std::atomic<int> edits = 0;
+        service.setBeforeAnswer([&](const std::string& path) {
+            if (path != photoPath("broken.png") || edits++ > 0) return;
+            if (byRename) {
+                test::writeFile(file + QStringLiteral(".new"), edited);
+                QFile::remove(file);
+                QFile::rename(file + QStringLiteral(".new"), file);
+            } else {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+                f.write(edited);
+            }
+        });
+        const test::BackupResult heal = test::runBackup(dir(), kUser, settings);
+        service.setBeforeAnswer({});
+        EXPECT_EQ(edits.load(), 1);
+        EXPECT_TRUE(heal.summary.complete) << heal.log.join(u'\n').toStdString();
+        QByteArray expected = edited;
+        expected.replace(photo("broken.png").toUtf8(), kept("broken.png").toUtf8());
+        EXPECT_EQ(readAll(file), expected);
+    }
 }
 
 TEST_F(PicturesBackupTest, WithoutTheSettingPagesAreAsTheServiceServesThem) {

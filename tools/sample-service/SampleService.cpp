@@ -181,6 +181,7 @@ public:
         }
         std::optional<Fault> fault;
         int latency;
+        std::function<void(const std::string&)> beforeAnswer;
         {
             std::lock_guard lock(mutex);
             LoggedRequest logged{target, {}};
@@ -197,7 +198,9 @@ public:
                 if (it->second.times > 0) --it->second.times;
             }
             latency = options.latencyMs;
+            beforeAnswer = this->beforeAnswer;
         }
+        if (beforeAnswer) beforeAnswer(target);
         struct InFlight {
             Impl& d;
             explicit InFlight(Impl& impl) : d(impl) {
@@ -464,6 +467,17 @@ public:
                 res.status = 404;
                 return;
             }
+            if (u.terseList) {
+                // Short relative links and nothing else: ~60 bytes a link.
+                QByteArray html = "<html><body><div class=tit>list</div>";
+                const QByteArray prefix =
+                    "<div class=tit><a href=\"../item/e" + QByteArray::number(page) + 'x';
+                for (int k = 0; k < std::max(1, options.pageSize); ++k)
+                    html += prefix + QByteArray::number(k) + ".html\">x</a></div>";
+                html += "</body></html>";
+                res.set_content(html.toStdString(), "text/html");
+                return;
+            }
             for (int k = 0; k < std::max(1, options.pageSize); ++k)
                 shown.append(endlessArticle(QStringLiteral("e%1x%2").arg(page).arg(k)));
         } else {
@@ -611,6 +625,7 @@ public:
     }
     std::map<std::string, QByteArray> files;
     std::map<std::string, Fault> faults;
+    std::function<void(const std::string&)> beforeAnswer;
     std::vector<LoggedRequest> log;
     size_t served = 0;
     int inFlight = 0;
@@ -714,6 +729,11 @@ void SampleService::setFault(const std::string& path, Fault fault) {
 void SampleService::clearFaults() {
     std::lock_guard lock(d->mutex);
     d->faults.clear();
+}
+
+void SampleService::setBeforeAnswer(std::function<void(const std::string& path)> hook) {
+    std::lock_guard lock(d->mutex);
+    d->beforeAnswer = std::move(hook);
 }
 
 void SampleService::setLatencyMs(int ms) {

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -108,6 +109,9 @@ public:
     static constexpr const char* kEveryPath = "*";
     void clearFaults();
     void setLatencyMs(int ms);
+    // Called with the path of each request before it is answered, on the thread that answers
+    // it: a test's way to act at a known point of a run. Empty: none.
+    void setBeforeAnswer(std::function<void(const std::string& path)> hook);
 
     std::vector<LoggedRequest> requests() const;
     size_t requestCount() const;
