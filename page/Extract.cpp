@@ -17,10 +17,24 @@ QStringView from(QStringView text, qsizetype pos) {
 
 // Takes the link that runs up to the next double quote, then leaves the text at that quote
 // (the text stays as it is when there is no quote).
-void takeLink(QStringView& text, const QString& prefix, QStringList& out) {
+QStringView takeLink(QStringView& text) {
     const qsizetype quote = text.indexOf(u'"');
-    out.append(prefix + (quote > 0 ? text.left(quote).toString() : QString()));
+    const QStringView link = quote > 0 ? text.left(quote) : QStringView();
     if (quote >= 0) text = text.mid(quote);
+    return link;
+}
+
+// Calls `take` with each link of a list page as written (see listLinks()), in page order.
+template <typename Take>
+void forEachListLink(QStringView page, Take take) {
+    constexpr qsizetype kHrefLength = 9;  // `<a href="` after the marker
+    QStringView text = page;
+    qsizetype at = text.indexOf(kListMarker);
+    if (at >= 0) text = from(text, at + kListMarker.size());
+    while ((at = text.indexOf(kListMarker)) >= 0) {
+        text = from(text, at + kListMarker.size() + kHrefLength);
+        take(takeLink(text));
+    }
 }
 
 // Where the service's suffix "_{user}…" begins in a title element: the last "_" followed by
@@ -50,27 +64,22 @@ QString titleOf(QStringView text, QStringView user) {
 }  // namespace
 
 QStringList listLinks(QStringView page) {
-    constexpr qsizetype kHrefLength = 9;  // `<a href="` after the marker
     QStringList links;
-    QStringView text = page;
-    qsizetype at = text.indexOf(kListMarker);
-    if (at >= 0) text = from(text, at + kListMarker.size());
-    while ((at = text.indexOf(kListMarker)) >= 0) {
-        text = from(text, at + kListMarker.size() + kHrefLength);
-        takeLink(text, QString(), links);
-    }
+    forEachListLink(page, [&](QStringView link) { links.append(link.toString()); });
     return links;
 }
 
 ArticleLinks articleLinks(QStringView page, QStringView blogHost, QStringView listPage) {
+    // Straight into the compact list: a page of a quarter million links never stands as strings.
     ArticleLinks links;
-    for (const QString& link : listLinks(page)) {
-        if (link.isEmpty()) continue;
+    forEachListLink(page, [&](QStringView link) {
+        if (link.isEmpty()) return;
         if (auto address = service::articleAddress(link, blogHost, listPage))
-            links.addresses.append(std::move(*address));
+            links.addresses.append(*address);
         else
-            links.elsewhere.append(link);
-    }
+            links.elsewhere.append(link.toString());
+    });
+    links.addresses.squeeze();
     return links;
 }
 
@@ -103,7 +112,7 @@ QStringList pictureLinks(QStringView page, QStringView photoHost) {
     qsizetype at;
     while ((at = text.indexOf(marker)) >= 0) {
         text = from(text, at + marker.size());
-        takeLink(text, host, links);
+        links.append(host + takeLink(text).toString());
     }
     return links;
 }

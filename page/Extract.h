@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include "page/LinkList.h"
+
 // Pure extraction from decoded page text. The markers and cuts are the service's page layout;
 // positions count UTF-16 code units.
 namespace korvelin::extract {
@@ -20,7 +22,7 @@ inline constexpr QStringView kBodyEnd = u"<div class=opt id=blogOpt>";     // M2
 QStringList listLinks(QStringView page);
 
 struct ArticleLinks {
-    QStringList addresses;  // on the blog host, in page order, duplicates kept
+    LinkList addresses;     // on the blog host, in page order, duplicates kept
     QStringList elsewhere;  // links to anywhere else, as written
 };
 

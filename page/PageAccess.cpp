@@ -116,7 +116,11 @@ Fetched<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
                                  const std::stop_token& abandon, Read read) {
     return fetch<T>(
         url, lane, abandon, [&] { return http_.get(url, pageOptions()); },
-        [&](const Response& answer) { return read(decodePage(answer.body, answer.contentType)); });
+        [&](Response answer) {
+            QString text = decodePage(answer.body, answer.contentType);
+            answer.body = QByteArray();  // a page's bytes go before its links are taken
+            return read(std::move(text));
+        });
 }
 
 Fetched<QByteArray> PageAccess::pageBytes(const QString& url) {
@@ -148,9 +152,9 @@ Fetched<extract::Article> PageAccess::article(const QString& url) {
     return extract::article(page.value(), service::userOfArticle(url));
 }
 
-Fetched<QStringList> PageAccess::articleLinks(const QString& url, std::stop_token abandon) {
-    return fetchPage<QStringList>(
-        url, Pacer::Lane::List, abandon, [this, &url](const QString& page) -> Fetched<QStringList> {
+Fetched<LinkList> PageAccess::articleLinks(const QString& url, std::stop_token abandon) {
+    return fetchPage<LinkList>(
+        url, Pacer::Lane::List, abandon, [this, &url](const QString& page) -> Fetched<LinkList> {
             if (!extract::hasListFrame(page)) return FetchError{FetchError::Kind::NotAListPage};
             extract::ArticleLinks links = extract::articleLinks(page, settings_.blogHost, url);
             for (const QString& link : links.elsewhere) tellSkipped(link);
@@ -168,9 +172,9 @@ void PageAccess::tellSkipped(const QString& link) {
     if (notice_) notice_(QStringLiteral(">跳过其他主机上的链接 %1").arg(link));
 }
 
-Fetched<QStringList> PageAccess::pictureLinks(const QString& url, std::stop_token abandon) {
-    return fetchPage<QStringList>(
-        url, Pacer::Lane::List, abandon, [this](const QString& page) -> Fetched<QStringList> {
+Fetched<LinkList> PageAccess::pictureLinks(const QString& url, std::stop_token abandon) {
+    return fetchPage<LinkList>(
+        url, Pacer::Lane::List, abandon, [this](const QString& page) -> Fetched<LinkList> {
             QStringList links = extract::pictureLinks(page, settings_.photoHost);
             if (links.isEmpty() && !extract::hasAlbumFrame(page))
                 return FetchError{FetchError::Kind::NotAListPage, 0,
@@ -185,7 +189,9 @@ Fetched<QStringList> PageAccess::pictureLinks(const QString& url, std::stop_toke
                         QStringLiteral("the pictures are on %1, not on the photo host %2")
                             .arg(elsewhere.join(QStringLiteral(", ")), settings_.photoHost)};
             }
-            return links;
+            LinkList compact;
+            for (const QString& link : links) compact.append(link);
+            return compact;
         });
 }
 

@@ -10,6 +10,7 @@
 #include "config/Settings.h"
 #include "page/Extract.h"
 #include "page/HttpClient.h"
+#include "page/LinkList.h"
 #include "page/Pacer.h"
 
 namespace korvelin {
@@ -49,8 +50,8 @@ public:
     // no longer wanted. A list page without the list's frame fails as NotAListPage; an album
     // page whose pictures all stand on another host than the photo host is a failure naming it.
     // Article links that lead off the blog host are left out and told to the notice, each once.
-    Fetched<QStringList> articleLinks(const QString& url, std::stop_token abandon = {});
-    Fetched<QStringList> pictureLinks(const QString& url, std::stop_token abandon = {});
+    Fetched<LinkList> articleLinks(const QString& url, std::stop_token abandon = {});
+    Fetched<LinkList> pictureLinks(const QString& url, std::stop_token abandon = {});
 
     bool pausing() const { return pacer_.pausing(); }
     bool refused() const { return pacer_.refused(); }

@@ -75,10 +75,16 @@ bool LaunchList::add(QStringView link) {
 }
 
 bool LaunchList::contains(QStringView link) const {
+    return numberOf(link).has_value();
+}
+
+std::optional<qsizetype> LaunchList::numberOf(QStringView link) const {
     std::lock_guard lock(mutex_);
-    if (slots_.empty()) return false;
+    if (slots_.empty()) return std::nullopt;
     const QByteArray encoded = encodeLocked(link);
-    return slots_[size_t(findLocked(encoded, hashOf(encoded)))] != 0;
+    const std::uint32_t slot = slots_[size_t(findLocked(encoded, hashOf(encoded)))];
+    if (slot == 0) return std::nullopt;
+    return qsizetype(slot - 1);
 }
 
 qsizetype LaunchList::size() const {

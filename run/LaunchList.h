@@ -27,6 +27,8 @@ public:
     // number is the size before the call. Not after close().
     bool add(QStringView link);
     bool contains(QStringView link) const;
+    // The link's zero-based number in the list; nothing when it is not there.
+    std::optional<qsizetype> numberOf(QStringView link) const;
     qsizetype size() const;
 
     // The next link not taken yet, with its launch number. Waits while links may still come;

@@ -21,7 +21,7 @@ PageWindow::~PageWindow() {
 }
 
 void PageWindow::abandon() {
-    std::map<int, Fetched<QStringList>> untaken;  // freed outside the lock
+    std::map<int, Fetched<LinkList>> untaken;  // freed outside the lock
     {
         std::lock_guard lock(mutex_);
         abandoned_ = true;
@@ -33,7 +33,7 @@ void PageWindow::abandon() {
     abandon_.request_stop();  // outside the lock: it runs the waiting requests' callbacks
 }
 
-Fetched<QStringList> PageWindow::take(int page) {
+Fetched<LinkList> PageWindow::take(int page) {
     std::unique_lock lock(mutex_);
     // Asking for page p shows that the walk went on past p - 1: p + depth - 1 may go out now.
     wanted_ = page;

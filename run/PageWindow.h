@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QStringList>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "page/FetchError.h"
+#include "page/LinkList.h"
 
 namespace korvelin {
 
@@ -20,7 +20,7 @@ namespace korvelin {
 // handed out in order; a page never taken is discarded.
 class PageWindow {
 public:
-    using Fetch = std::function<Fetched<QStringList>(int page, std::stop_token abandon)>;
+    using Fetch = std::function<Fetched<LinkList>(int page, std::stop_token abandon)>;
 
     // Fetches pages first, first + 1, … below `end`.
     PageWindow(int depth, int first, int end, Fetch fetch);
@@ -31,7 +31,7 @@ public:
 
     // Page `page` once it has arrived; pages are taken one after another, from `first` on.
     // Cancelled once the window is abandoned.
-    Fetched<QStringList> take(int page);
+    Fetched<LinkList> take(int page);
     // Requests no further page and drops those fetched and not taken; requests under way end as
     // soon as they may.
     void abandon();
@@ -48,7 +48,7 @@ private:
     bool abandoned_ = false;
     int next_;    // the next page to request
     int wanted_;  // the page the walk waits for: pages below wanted_ + depth_ may be requested
-    std::map<int, Fetched<QStringList>> arrived_;
+    std::map<int, Fetched<LinkList>> arrived_;
     std::vector<std::thread> threads_;
 };
 

@@ -31,7 +31,7 @@ class GetUrlsTest : public ::testing::TestWithParam<UrlsCase> {};
 
 TEST_P(GetUrlsTest, ExtractsLinksAfterTheHeaderMarker) {
     const extract::ArticleLinks links = extract::articleLinks(GetParam().page, kHost);
-    EXPECT_EQ(links.addresses, GetParam().expected);
+    EXPECT_EQ(links.addresses.toList(), GetParam().expected);
     EXPECT_TRUE(links.elsewhere.isEmpty());
 }
 

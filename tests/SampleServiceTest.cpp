@@ -32,7 +32,7 @@ protected:
     QStringList links(int page) {
         auto list = pages->articleLinks(url(SampleService::listPath(QStringLiteral("bob"), page)));
         EXPECT_TRUE(list) << list.error().reason().toStdString();
-        return list ? list.value() : QStringList();
+        return list ? list.value().toList() : QStringList();
     }
     QString article(const QString& id) {
         return url(SampleService::articlePath(QStringLiteral("bob"), id));

@@ -27,6 +27,9 @@ struct SampleUser {
     // List pages never end: page n links articles "e{n}x{k}" that exist nowhere else and are
     // served on demand; `articles` is not used for the list.
     bool endlessList = false;
+    // With endlessList: the least markup a link can have and short addresses, so a page of a
+    // given size holds as many links as it can.
+    bool terseList = false;
 };
 
 // Builds a blog of `articles` articles with Chinese titles and realistic bodies, and an album

@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("endless"),
          QStringLiteral("A user whose list never ends: every page shows new articles."),
          QStringLiteral("name")},
+        {QStringLiteral("endless-terse"),
+         QStringLiteral("As --endless, with short links in the least markup: many more a page."),
+         QStringLiteral("name")},
         {QStringLiteral("photo-host"),
          QStringLiteral("Photo host written on album pages (default: this service)."),
          QStringLiteral("url")},
@@ -78,6 +81,12 @@ int main(int argc, char** argv) {
     for (const QString& name : parser.values(QStringLiteral("endless"))) {
         korvelin::sample::SampleUser endless;
         endless.endlessList = true;
+        service.setUser(name, endless);
+    }
+    for (const QString& name : parser.values(QStringLiteral("endless-terse"))) {
+        korvelin::sample::SampleUser endless;
+        endless.endlessList = true;
+        endless.terseList = true;
         service.setUser(name, endless);
     }
 
