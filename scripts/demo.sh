@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
+bash scripts/install-deps.sh demo
+# Only what the demo runs: the command line and the sample service, not the tests or the window.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+    -DKORVELIN_BUILD_TESTS=OFF
+cmake --build build --target korvelin-cli korvelin-sample-service
 
 out="$root/demo-out"
 rm -rf "$out" && mkdir -p "$out"

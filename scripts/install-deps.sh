@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Korvelin needs.
 #   install-deps.sh build          only what building the programs and their package needs
+#   install-deps.sh demo           that and the sample service's library, for scripts/demo.sh
 #   install-deps.sh [PACKAGE...]   everything: building, the tests, the demo, the screenshots
 #                                  and the window, plus the packages named
 set -euo pipefail
@@ -27,6 +28,8 @@ command -v npm >/dev/null || tests+=(nodejs npm)
 
 if [ "${1:-}" = build ]; then
     packages=("${build[@]}")
+elif [ "${1:-}" = demo ]; then
+    packages=("${build[@]}" libcpp-httplib-dev)
 else
     packages=("${build[@]}" "${tests[@]}" "$@")
 fi
