@@ -117,6 +117,11 @@ Fetched<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
     return fetch<T>(
         url, lane, abandon, [&] { return http_.get(url, pageOptions()); },
         [&](Response answer) {
+            // List pages fetched ahead arrive side by side; read one at a time, their decoded
+            // text (twice their bytes) stands once, not once per page under way. Reading takes
+            // a fraction of what the transfer took.
+            std::unique_lock oneAtATime(listText_, std::defer_lock);
+            if (lane == Pacer::Lane::List) oneAtATime.lock();
             QString text = decodePage(answer.body, answer.contentType);
             answer.body = QByteArray();  // a page's bytes go before its links are taken
             return read(std::move(text));

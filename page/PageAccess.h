@@ -85,6 +85,7 @@ private:
     Pacer pacer_;
     std::function<void(const QString&)> trace_;
     std::function<void(const QString&)> notice_;
+    std::mutex listText_;  // list pages are decoded and read one at a time
     std::mutex skippedMutex_;
     QSet<QString> skipped_;  // links off the blog host told already
     std::stop_callback<std::function<void()>> onStop_;

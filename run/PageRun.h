@@ -44,6 +44,11 @@ public:
     const RunSummary& summary() const override { return summary_; }
 
     void execute() final {
+        // Buffers of a megabyte and more (list pages, their text, their links) come from their
+        // own mappings and go back to the system when freed. By default the threshold rises
+        // with the largest buffer freed, after which such buffers stay in the threads' heaps:
+        // an endless list of fat pages then held twice the memory it used.
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
         tracker_.reset();
         RunOutcome outcome = prepared_;
         begin(outcome);
