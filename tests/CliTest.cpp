@@ -383,8 +383,8 @@ TEST_F(CliTest, DirIsCreatedWhenMissing) {
 // line naming both, before any request.
 TEST_F(CliTest, TwoFoldersThatDifferOnlyInCaseAreAUsageError) {
     service.generate(QStringLiteral("alice"), 3, 2);
-    writeIni("BlogHost=" + service.baseUrl().toUtf8() + "\r\nPhotoHost=" +
-             service.baseUrl().toUtf8() + "\r\n");
+    writeIni("BlogHost=" + service.baseUrl().toUtf8() +
+             "\r\nPhotoHost=" + service.baseUrl().toUtf8() + "\r\n");
     for (const char* name : {"Alice", "alice"})
         ASSERT_TRUE(QDir(dir()).mkpath(QString::fromLatin1(name) + QStringLiteral("/html")));
     const QString refusal =
