@@ -10,10 +10,13 @@ namespace korvelin {
 
 AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink, bool refresh)
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
-      folder_(BackupFolder::find(appDir_, userName_)),
+      folder_(appDir_, userName_),
       refresh_(refresh) {}
 
 Outcome AlbumRun::prepare() {
+    auto claim = BackupFolder::claim(appDir_, userName_);
+    if (!claim) return claim.error();
+    folder_ = claim->folder;
     // A backup of the same user may be writing in the user's folder: only pic/ is the album's.
     return prepareFolders({folder_.userDir(), folder_.albumDir()}, folder_.albumLock(),
                           {folder_.albumDir()});

@@ -18,7 +18,8 @@ public:
     AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink,
              bool refresh = false);
 
-    // The command's preparation: creates {appDir}/{user}/pic and takes the user's album lock.
+    // The command's preparation: finds or creates the user's folder (see
+    // BackupFolder::claim()), creates pic/ in it and takes the user's album lock.
     [[nodiscard]] Outcome prepare() override;
 
 private:
@@ -30,7 +31,7 @@ private:
     QString runName() const override;
     SummaryText summaryText() const override;
 
-    const BackupFolder folder_;
+    BackupFolder folder_;  // settled by prepare()
     const bool refresh_;
 };
 

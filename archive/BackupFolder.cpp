@@ -2,6 +2,7 @@
 #include "archive/BackupFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace korvelin {
@@ -25,14 +26,41 @@ bool leavesFolder(QStringView relative) {
 BackupFolder::BackupFolder(QString appDir, QString userName)
     : appDir_(std::move(appDir)), userName_(std::move(userName)) {}
 
-BackupFolder BackupFolder::find(const QString& appDir, const QString& userName) {
+Expected<BackupFolder> BackupFolder::find(const QString& appDir, const QString& userName) {
     const QDir dir(appDir);
-    if (!dir.exists(userName)) {
-        const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-        for (const QString& name : folders)
-            if (name.compare(userName, Qt::CaseInsensitive) == 0) return {appDir, name};
+    QStringList spellings;
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (name.compare(userName, Qt::CaseInsensitive) == 0) spellings.append(name);
+    if (spellings.size() > 1) {
+        QStringList paths;
+        for (const QString& name : spellings)
+            paths.append(QDir::toNativeSeparators(dir.absoluteFilePath(name)));
+        return Failure(QStringLiteral(">文件夹 %1 只有大小写不同，是同一个博客的备份，本次不运行。"
+                                      "请把它们合并为一个文件夹，或把多余的移出 %2。")
+                           .arg(paths.join(QStringLiteral(" 和 ")),
+                                QDir::toNativeSeparators(dir.absolutePath())));
     }
-    return {appDir, userName};
+    return BackupFolder(appDir, spellings.isEmpty() ? userName : spellings.first());
+}
+
+Expected<FolderClaim> BackupFolder::claim(const QString& appDir, const QString& userName,
+                                          std::chrono::milliseconds wait) {
+    auto found = find(appDir, userName);
+    if (!found) return found.error();
+    if (QFileInfo(found->userDir()).isDir())
+        return FolderClaim{std::move(found).value(), std::nullopt};
+    auto lock = FileLock::acquire(creationLock(appDir), wait);
+    if (!lock) return Failure(QStringLiteral(">无法创建文件夹 %1").arg(lock.error().reason()));
+    // Another run may have made the folder, in any spelling, before this one got the lock.
+    auto again = find(appDir, userName);
+    if (!again) return again.error();
+    if (QFileInfo(again->userDir()).isDir())
+        return FolderClaim{std::move(again).value(), std::nullopt};
+    return FolderClaim{std::move(again).value(), std::move(lock).value()};
+}
+
+QString BackupFolder::creationLock(const QString& appDir) {
+    return appDir + QStringLiteral("/.korvelin-folders.lock");
 }
 
 QString BackupFolder::userDir() const {

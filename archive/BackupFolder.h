@@ -4,9 +4,15 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <chrono>
 #include <optional>
 
+#include "util/Expected.h"
+#include "util/FileLock.h"
+
 namespace korvelin {
+
+struct FolderClaim;
 
 // Every path of one user's backup, and nothing else joins them: {appDir}/config.ini with the
 // resume points, and the user's folder {appDir}/{user} with its index page, contents page,
@@ -18,8 +24,20 @@ class BackupFolder {
 public:
     BackupFolder(QString appDir, QString userName);
     // The folder of `userName` in appDir: names that differ only in case are one blog (as
-    // config.ini's sections are), so an existing folder spelled otherwise is used as it is.
-    static BackupFolder find(const QString& appDir, const QString& userName);
+    // config.ini's sections are), so an existing folder spelled otherwise is used as it is, and
+    // with none there the name as given. Two folders that differ only in case would split one
+    // blog's backup between them: refused, with a line naming them and what to do.
+    static Expected<BackupFolder> find(const QString& appDir, const QString& userName);
+
+    // The user's folder for a run that writes into it, as find() gives it; while no spelling of
+    // it is there, also the lock in appDir under which the run creates it. Every run takes it
+    // before it creates a user's folder and looks again once it holds it, so two first backups
+    // of one blog under different spellings make one folder: the later one finds the earlier
+    // one's. Waits up to `wait` for another run to let go.
+    static Expected<FolderClaim> claim(const QString& appDir, const QString& userName,
+                                       std::chrono::milliseconds wait = std::chrono::seconds(10));
+    // The lock claim() takes: {appDir}/.korvelin-folders.lock, there only while held.
+    static QString creationLock(const QString& appDir);
 
     const QString& appDir() const { return appDir_; }
     const QString& userName() const { return userName_; }
@@ -72,6 +90,12 @@ public:
 private:
     QString appDir_;
     QString userName_;
+};
+
+// What BackupFolder::claim() gives a run.
+struct FolderClaim {
+    BackupFolder folder;
+    std::optional<FileLock> creating;  // held until the run has made the folder
 };
 
 }  // namespace korvelin

@@ -26,8 +26,8 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
         else
             done.recorded = true;
     }
-    if (steps.stopped) return done;  // the articles not reached are fetched next time
-    if (steps.resumePoint) {
+    // A stopped run moves no resume point: the articles it did not reach are fetched next time.
+    if (steps.resumePoint && !steps.stopped) {
         if (!ok) {
             report(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。"),
                    std::nullopt);
@@ -37,8 +37,9 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
             done.resumePointMoved = true;
         }
     }
-    // From the record as it stands now, other runs' lines included; without a readable record
-    // the page written last stays.
+    // From the record as it stands now, other runs' lines included, also after a stop, so that
+    // every page the record lists is reachable; without a readable record the page written last
+    // stays.
     if (!steps.record) return done;
     if (auto written = writeContentsPage(folder, *steps.record); !written)
         failed(written.error(), QStringLiteral(">无法写入目录页 %1"));

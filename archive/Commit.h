@@ -17,7 +17,7 @@ struct CommitSteps {
     // is then neither written nor used for the contents page).
     SavedRecord* record = nullptr;
     std::function<void(SavedRecord&)> addToRecord;
-    // Whether the run was stopped: its pages are recorded, nothing more is vouched for.
+    // Whether the run was stopped: its pages are recorded and listed, the resume point stays.
     bool stopped = false;
     // Whether the run itself succeeded so far; the resume point needs that and every step here.
     bool runComplete = true;
@@ -39,8 +39,8 @@ struct CommitResult {
 // Makes a run's work part of the backup, in the one order that keeps every vouch true: what
 // the run wrote reaches the disk; then the record lists it; then, for a run that was not
 // stopped, the resume point moves, only when the run and every step before succeeded; then the
-// contents page is written again from the record. A failed step is reported and the later ones
-// that would vouch for it are left out.
+// contents page is written again from the record, after a stop too. A failed step is reported
+// and the later ones that would vouch for it are left out.
 CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
                        const CommitReport& report);
 

@@ -20,7 +20,7 @@ namespace korvelin {
 BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
                      StartClock clock)
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
-      folder_(BackupFolder::find(appDir_, userName_)),
+      folder_(appDir_, userName_),
       clock_(std::move(clock)),
       record_(folder_.savedRecord()) {}
 
@@ -36,11 +36,16 @@ bool holdsBackup(const BackupFolder& folder) {
 }  // namespace
 
 Outcome BackupRun::prepare() {
+    auto claim = BackupFolder::claim(appDir_, userName_);
+    if (!claim) return claim.error();
+    folder_ = claim->folder;
+    record_ = SavedRecord(folder_.savedRecord());
     const bool heldBackup = holdsBackup(folder_);
     if (auto ready = prepareFolders({folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
                                     {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
         !ready)
         return ready;
+    claim->creating.reset();  // the folder is there: runs of other spellings find it
     const ResumeState resume(folder_);
     auto stored = resume.read();
     auto section = stored ? resume.hasSection() : Expected<bool>(stored.error());

@@ -48,8 +48,8 @@ public:
     BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
               StartClock clock = {});
 
-    // The command's preparation: creates {appDir}/{user}/html, takes the user's backup lock and
-    // reads the resume point.
+    // The command's preparation: finds or creates the user's folder (see BackupFolder::claim()),
+    // creates html/ in it, takes the user's backup lock and reads the resume point.
     [[nodiscard]] Outcome prepare() override;
 
     // The articles saved by the run, by id.
@@ -71,7 +71,7 @@ private:
     bool showsWebPictures(const SavedRecord::Entry& saved) const;
     SummaryText summaryText() const override;
 
-    const BackupFolder folder_;
+    BackupFolder folder_;  // settled by prepare()
     const StartClock clock_;
 
     QString resumePoint_;                // as config.ini holds it; empty: none

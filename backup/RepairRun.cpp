@@ -12,9 +12,9 @@ namespace korvelin {
 RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
                      const std::vector<Damage>& found, RunSink& sink)
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
-      folder_(BackupFolder::find(appDir_, userName_)),
+      folder_(appDir_, userName_),
       record_(folder_.savedRecord()) {
-    keepPictures_ = settings_.articlePictures != 0 || QFileInfo(folder_.picturesDir()).isDir();
+    keepPictures_ = settings_.articlePictures != 0;
     for (const Damage& damage : found) {
         rewriteContents_ = rewriteContents_ || damage.kind == Damage::Kind::ContentsMissing ||
                            damage.kind == Damage::Kind::ContentsLinkBroken;
@@ -36,6 +36,11 @@ RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
 
 Outcome RepairRun::prepare() {
     if (pages_.empty() && !rewriteContents_) return Done{};
+    auto claim = BackupFolder::claim(appDir_, userName_);
+    if (!claim) return claim.error();
+    folder_ = claim->folder;
+    record_ = SavedRecord(folder_.savedRecord());
+    keepPictures_ = keepPictures_ || QFileInfo(folder_.picturesDir()).isDir();
     if (auto ready = prepareFolders({folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
                                     {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
         !ready)

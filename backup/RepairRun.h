@@ -49,7 +49,7 @@ private:
         QString title;
         bool refetch = false;  // gone or cut: written from the service; else pictures only
     };
-    const BackupFolder folder_;
+    BackupFolder folder_;                   // settled by prepare()
     std::map<QString, DamagedPage> pages_;  // by file name in html/, each page once
     bool rewriteContents_ = false;
     bool recordFromIndex_ = false;  // the index page lists pages the record lacks

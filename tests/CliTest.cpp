@@ -379,6 +379,33 @@ TEST_F(CliTest, DirIsCreatedWhenMissing) {
     EXPECT_EQ(service.requestCount(), 0u);
 }
 
+// Two folders of one blog that differ only in case: every command stops with status 2 and the
+// line naming both, before any request.
+TEST_F(CliTest, TwoFoldersThatDifferOnlyInCaseAreAUsageError) {
+    service.generate(QStringLiteral("alice"), 3, 2);
+    writeIni("BlogHost=" + service.baseUrl().toUtf8() +
+             "\r\nPhotoHost=" + service.baseUrl().toUtf8() + "\r\n");
+    for (const char* name : {"Alice", "alice"})
+        ASSERT_TRUE(QDir(dir()).mkpath(QString::fromLatin1(name) + QStringLiteral("/html")));
+    const QString refusal =
+        QStringLiteral(
+            ">文件夹 %1/Alice 和 %1/alice 只有大小写不同，是同一个博客的备份，本次不运行。"
+            "请把它们合并为一个文件夹，或把多余的移出 %1。\n")
+            .arg(dir());
+    for (const QStringList& command :
+         {args({"backup", "alice"}), args({"album", "ALICE"}), args({"verify", "Alice"}),
+          args({"verify", "alice", "--repair"})}) {
+        service.clearRequests();
+        const CliResult r = cli(command + QStringList{QStringLiteral("--dir"), dir()});
+        EXPECT_EQ(r.exitCode, 2) << command.join(u' ').toStdString();
+        EXPECT_EQ(r.errors, refusal) << command.join(u' ').toStdString();
+        EXPECT_TRUE(r.lines.isEmpty());
+        EXPECT_EQ(service.requestCount(), 0u);
+    }
+    EXPECT_TRUE(filesIn(dir() + QStringLiteral("/Alice/html")).isEmpty());
+    EXPECT_TRUE(filesIn(dir() + QStringLiteral("/alice/html")).isEmpty());
+}
+
 TEST_F(CliTest, AlbumKeepsPicturesThereUnlessRefreshIsGiven) {
     service.generate(QStringLiteral("alice"), 0, 3);
     const QStringList album =

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The resume point in config.ini and the record saved.tsv vouch only for what is true: no
 // article is left behind while a run says complete, and none is saved twice.
+#include <thread>
+
 #include "album/AlbumRun.h"
 #include "archive/Commit.h"
 #include "archive/FolderCheck.h"
@@ -70,6 +72,29 @@ TEST(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/config.ini")));
 }
 
+// A stopped run lists what it saved in the contents page too; only the resume point stays.
+TEST(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
+    QTemporaryDir dir;
+    const BackupFolder folder(dir.path(), kUser);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
+    SavedRecord record(folder.savedRecord());
+    ASSERT_TRUE(record.load().ok());
+    CommitSteps steps;
+    steps.record = &record;
+    steps.addToRecord = [](SavedRecord& r) {
+        r.add({QDateTime::currentDateTime(), QStringLiteral("http://h/alice/blog/item/1.html"),
+               QStringLiteral("1 a.html"), QStringLiteral("1 a")});
+    };
+    steps.stopped = true;
+    steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
+    const CommitResult done = commitRun(folder, steps, [](const QString&, const auto&) {});
+    EXPECT_TRUE(done.recorded);
+    EXPECT_FALSE(done.resumePointMoved);
+    EXPECT_TRUE(done.contentsWritten);
+    EXPECT_TRUE(readAll(folder.contentsPage()).contains("html/1 a.html"));
+    EXPECT_FALSE(QFileInfo::exists(folder.resumeFile()));
+}
+
 // A resume point counts only with the backup it belongs to; a deleted folder is backed up
 // whole again.
 TEST_F(ResumeTruthTest, APointWithoutItsFolderIsAFullBackup) {
@@ -94,6 +119,56 @@ TEST_F(ResumeTruthTest, NamesThatDifferOnlyInCaseAreOneBlog) {
     EXPECT_EQ(lower.summary.saved, 1);
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/alice")));
     EXPECT_EQ(filesIn(dir() + QStringLiteral("/Alice/html")).size(), 5);
+}
+
+// Alice/ and alice/ (left by older versions) would each hold part of one blog under one resume
+// point: a run of any spelling refuses to start, naming both, and touches neither.
+TEST_F(ResumeTruthTest, TwoFoldersThatDifferOnlyInCaseStopEveryRun) {
+    service.generate(kUser, 3, 2);
+    for (const char* name : {"Alice", "alice"})
+        ASSERT_TRUE(QDir(dir()).mkpath(QString::fromLatin1(name) + QStringLiteral("/html")));
+    const QString refusal =
+        QStringLiteral(
+            ">文件夹 %1/Alice 和 %1/alice 只有大小写不同，是同一个博客的备份，本次不运行。"
+            "请把它们合并为一个文件夹，或把多余的移出 %1。")
+            .arg(dir());
+    test::RecordingSink sink;
+    BackupRun backup(dir(), QStringLiteral("ALICE"), settings, sink);
+    AlbumRun album(dir(), kUser, settings, sink);
+    for (korvelin::Run* run : std::initializer_list<korvelin::Run*>{&backup, &album}) {
+        const Outcome prepared = run->prepare();
+        ASSERT_FALSE(prepared.ok());
+        EXPECT_EQ(prepared.error().reason(), refusal);
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+    for (const char* name : {"Alice", "alice"})
+        EXPECT_EQ(QDir(dir() + u'/' + QString::fromLatin1(name))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("html")});
+    EXPECT_EQ(BackupFolder::find(dir(), kUser).error().reason(), refusal);
+}
+
+// Two first backups of one blog under different spellings: the folder is made under a lock in
+// the program folder, and the run that waited for it finds the folder the other one made.
+TEST(UserFolderClaim, TheSecondSpellingWaitsForTheFirstAndUsesItsFolder) {
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    auto first = BackupFolder::claim(dir.path(), QStringLiteral("Alice"));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first->creating.has_value());
+    EXPECT_FALSE(BackupFolder::claim(dir.path(), kUser, 0ms).ok());
+
+    std::optional<Expected<FolderClaim>> second;
+    std::thread racing([&] { second.emplace(BackupFolder::claim(dir.path(), kUser, 60s)); });
+    ASSERT_TRUE(QDir().mkdir(first->folder.userDir()));
+    first->creating.reset();
+    racing.join();
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(second->ok()) << second->error().reason().toStdString();
+    EXPECT_EQ((*second)->folder.userName(), QStringLiteral("Alice"));
+    EXPECT_FALSE((*second)->creating.has_value());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("Alice")});
 }
 
 // Addresses that differ only in their query are different articles.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Ctrl-C and SIGTERM end a CLI run cleanly: what was saved is listed in a whole index document,
-// the summary says the run was interrupted, the resume point stays, the exit status tells the
-// signal.
+// Ctrl-C and SIGTERM end a CLI run cleanly: what was saved is listed in a whole index document
+// and in the contents page, the summary says the run was interrupted, the resume point stays, the
+// exit status tells the signal.
 #include <signal.h>
 
 #include <QElapsedTimer>
@@ -12,6 +12,7 @@
 #include "archive/IndexPage.h"
 #include "config/IniFile.h"
 #include "support/Backups.h"
+#include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
@@ -81,12 +82,15 @@ TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
     const QStringList lines =
         QString::fromUtf8(cli.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    // A stopped first backup writes no contents page, so its line names only the index page.
-    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/alice/contents page.html")));
-    EXPECT_EQ(lines.last(),
-              QStringLiteral(">备份已中断：保存 %1 篇，失败 0 篇。索引页：%2/alice/alice.html")
-                  .arg(saved)
-                  .arg(dir()));
+    // The contents page lists what was saved, so the backup is whole up to the stop.
+    EXPECT_EQ(lines.last(), QStringLiteral(">备份已中断：保存 %1 篇，失败 0 篇。索引页：%2/alice/"
+                                           "alice.html，目录页：%2/alice/contents page.html")
+                                .arg(saved)
+                                .arg(dir()));
+    EXPECT_EQ(readAll(dir() + QStringLiteral("/alice/contents page.html")).count("<li>"), saved);
+    const test::CliResult verify = test::runCli(
+        {QStringLiteral("verify"), QStringLiteral("alice"), QStringLiteral("--dir"), dir()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.errors.toStdString();
     const QByteArray index = readAll(dir() + QStringLiteral("/alice/alice.html"));
     EXPECT_TRUE(index.startsWith("<html>\r\n"));
     EXPECT_EQ(index.count("<html>"), 1);

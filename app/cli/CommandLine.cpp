@@ -61,8 +61,9 @@ QString description() {
         "$XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini when\n"
         "XDG_CONFIG_HOME is unset), the built-in defaults.\n\n"
         "Exit status: 0 completed (verify: the backup is whole), 1 something failed\n"
-        "or is missing, 2 bad usage, a refused user name or a bad value in a\n"
-        "settings file, 130 or 143 stopped by SIGINT or SIGTERM.");
+        "or is missing, 2 bad usage, a refused user name, a bad value in a settings\n"
+        "file or two folders of the user that differ only in case, 130 or 143\n"
+        "stopped by SIGINT or SIGTERM.");
 }
 
 // The parser's own error text is Qt's; say the same in this program's words. Only an unknown

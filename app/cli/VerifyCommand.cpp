@@ -16,14 +16,13 @@ void printLine(std::FILE* to, const QString& line) {
 
 // Prints what is wrong as it is found; keeps it only for a repair, so a check of any size runs
 // in bounded memory.
-VerifyReport check(const Request& request, const Settings& settings, std::FILE* out, std::FILE* err,
-                   std::vector<Damage>* keep = nullptr) {
+VerifyReport check(const BackupFolder& folder, const Settings& settings, std::FILE* out,
+                   std::FILE* err, std::vector<Damage>* keep = nullptr) {
     const VerifyReport report =
-        verifyBackup(BackupFolder::find(request.dir, request.user), settings.articlePictures != 0,
-                     [out, keep](const Damage& damage) {
-                         printLine(out, damage.line);
-                         if (keep) keep->push_back(damage);
-                     });
+        verifyBackup(folder, settings.articlePictures != 0, [out, keep](const Damage& damage) {
+            printLine(out, damage.line);
+            if (keep) keep->push_back(damage);
+        });
     printLine(err, report.summary());
     return report;
 }
@@ -32,9 +31,14 @@ VerifyReport check(const Request& request, const Settings& settings, std::FILE* 
 
 int runVerify(const Request& request, const Settings& settings, RunSink& sink,
               StopSignals& stopSignals, std::FILE* out, std::FILE* err) {
+    auto found = BackupFolder::find(request.dir, request.user);
+    if (!found) {
+        printLine(err, found.error().reason());
+        return kUsage;
+    }
     std::vector<Damage> damage;
     const VerifyReport report =
-        check(request, settings, out, err, request.repair ? &damage : nullptr);
+        check(found.value(), settings, out, err, request.repair ? &damage : nullptr);
     if (report.whole()) return kCompleted;
     if (!request.repair) return kFailed;
     RepairRun repair(request.dir, request.user, settings, damage, sink);
@@ -46,7 +50,7 @@ int runVerify(const Request& request, const Settings& settings, RunSink& sink,
     repair.execute();
     stopSignals.onStop({});
     if (stopSignals.received() != 0) return 128 + stopSignals.received();
-    return check(request, settings, out, err).whole() ? kCompleted : kFailed;
+    return check(found.value(), settings, out, err).whole() ? kCompleted : kFailed;
 }
 
 }  // namespace korvelin::cli

@@ -16,6 +16,7 @@
 #include "Translations.h"
 #include "VerifyCommand.h"
 #include "album/AlbumRun.h"
+#include "archive/BackupFolder.h"
 #include "backup/BackupRun.h"
 #include "config/Settings.h"
 #include "config/SettingsTable.h"
@@ -59,10 +60,15 @@ void describe(const Request& request, const Settings& settings) {
 }
 
 // Prepares and runs the command to its end; the exit status follows the run's summary, and a
-// run that cannot start is a failure like any other.
+// run that cannot start is a failure like any other, except that two folders of the user that
+// differ only in case are a usage error: the user must merge them first.
 // A first SIGINT or SIGTERM stops the run cleanly; the exit status then says which signal.
 int runCommand(const Request& request, const Settings& settings, RunSink& sink,
                StopSignals& stopSignals) {
+    if (auto found = BackupFolder::find(request.dir, request.user); !found) {
+        sink.log(found.error().reason());
+        return kUsage;
+    }
     std::unique_ptr<Run> run;
     if (request.command == Command::Backup)
         run = std::make_unique<BackupRun>(request.dir, request.user, settings, sink);

@@ -13,6 +13,7 @@
 
 #include "About.h"
 #include "MainWindow.h"
+#include "TerminationSignals.h"
 #include "Translations.h"
 
 namespace {
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     if (const std::optional<int> status = answerWithoutWindow(argc, argv)) return *status;
     QApplication app(argc, argv);
+    // Before any run can start: from here a logout stops the runs instead of killing them.
+    korvelin::TerminationSignals stopSignals;
     korvelin::loadTranslations();
     app.setFont(programFont());
     if (!applyStyle(app))
@@ -97,5 +100,13 @@ int main(int argc, char** argv) {
     const QRect screen = Form1.screen()->availableGeometry();
     Form1.move(screen.center() - Form1.rect().center());
     Form1.show();
+    // As closing the window: the runs stop and keep what they saved; the status says which
+    // signal, as the command line's does.
+    const auto stop = [&Form1](int signal) {
+        Form1.close();
+        QCoreApplication::exit(128 + signal);
+    };
+    QObject::connect(&stopSignals, &korvelin::TerminationSignals::received, &Form1, stop);
+    if (const int early = stopSignals.receivedSignal(); early != 0) return 128 + early;
     return app.exec();
 }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <signal.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,6 +16,8 @@
 
 #include "MainWindow.h"
 #include "SampleService.h"
+#include "TerminationSignals.h"
+#include "archive/SavedRecord.h"
 #include "config/IniFile.h"
 
 using namespace korvelin;
@@ -215,6 +221,64 @@ private Q_SLOTS:
             ini::readValue(programDir->filePath(QStringLiteral("config.ini")), u"carol", u"lastURL")
                 .value(),
             QString());
+    }
+
+    // A logout's SIGTERM stops the run as closing the window does: every page saved before it
+    // is in the record and on the contents page, and the resume point stays.
+    void sigtermStopsTheRunAndKeepsWhatWasSaved() {
+        service.generate(QStringLiteral("erin"), 400, 0);
+        service.setLatencyMs(30);
+        MainWindow form(programDir->path());
+        TerminationSignals stopSignals;
+        bool closed = false;
+        connect(&stopSignals, &TerminationSignals::received, &form, [&form, &closed] {
+            form.close();
+            closed = true;
+        });
+        form.userNameEdit->setText(QStringLiteral("erin"));
+        QTest::mouseClick(form.backupButton, Qt::LeftButton);
+        const QString html = programDir->filePath(QStringLiteral("erin/html"));
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(html).entryList(QDir::Files).size() >= 5, 20000);
+        QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+        QCOMPARE(stopSignals.receivedSignal(), SIGTERM);
+        QVERIFY(form.backupButton->isEnabled());  // the run has ended
+
+        const QStringList pages = QDir(html).entryList({QStringLiteral("*.html")}, QDir::Files);
+        QVERIFY(pages.size() < 400);
+        SavedRecord record(programDir->filePath(QStringLiteral("erin/saved.tsv")));
+        QVERIFY(record.load().ok());
+        QCOMPARE(record.size(), size_t(pages.size()));
+        QFile contents(programDir->filePath(QStringLiteral("erin/contents page.html")));
+        QVERIFY(contents.open(QIODevice::ReadOnly));
+        QCOMPARE(contents.readAll().count("<li>"), pages.size());
+        QCOMPARE(
+            ini::readValue(programDir->filePath(QStringLiteral("config.ini")), u"erin", u"lastURL")
+                .value(),
+            QString());
+    }
+
+    // The program itself ends through its event loop on SIGTERM, with the status the command
+    // line gives, instead of being killed by it.
+    void theProgramEndsWith143OnSigterm() {
+        QTemporaryDir home;
+        QDir(home.path()).mkpath(QStringLiteral("config/korvelin"));
+        QVERIFY(QFile::copy(programDir->filePath(QStringLiteral("korvelin.ini")),
+                            home.filePath(QStringLiteral("config/korvelin/korvelin.ini"))));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        QProcess window;
+        window.setProcessEnvironment(env);
+        window.start(QStringLiteral(KORVELIN_WINDOW), {});
+        QVERIFY(window.waitForStarted());
+        // The start-up visit comes after the handlers are in place.
+        QTRY_VERIFY_WITH_TIMEOUT(service.requestCount() > 0, 20000);
+        QCOMPARE(::kill(pid_t(window.processId()), SIGTERM), 0);
+        QVERIFY(window.waitForFinished(20000));
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 143);
     }
 };
 

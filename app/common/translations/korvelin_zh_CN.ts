@@ -176,8 +176,9 @@ $XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini when
 XDG_CONFIG_HOME is unset), the built-in defaults.
 
 Exit status: 0 completed (verify: the backup is whole), 1 something failed
-or is missing, 2 bad usage, a refused user name or a bad value in a
-settings file, 130 or 143 stopped by SIGINT or SIGTERM.</source>
+or is missing, 2 bad usage, a refused user name, a bad value in a settings
+file or two folders of the user that differ only in case, 130 or 143
+stopped by SIGINT or SIGTERM.</source>
         <translation>备份博客服务上的博客，或者下载它的默认相册。
 
   backup USER   把每篇新文章保存到 DIR/USER/html，并在 DIR/USER/USER.html
@@ -196,8 +197,9 @@ settings file, 130 or 143 stopped by SIGINT or SIGTERM.</source>
 DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvelin.ini
 （未设置 XDG_CONFIG_HOME 时为 ~/.config/korvelin/korvelin.ini）、内置默认值。
 
-退出状态：0 完成（verify：备份完整），1 有失败或缺失，2 用法错误、用户名被拒绝
-或设置文件中的值无效，130 或 143 被 SIGINT 或 SIGTERM 中止。</translation>
+退出状态：0 完成（verify：备份完整），1 有失败或缺失，2 用法错误、用户名被拒绝、
+设置文件中的值无效或用户有两个只有大小写不同的文件夹，130 或 143 被 SIGINT 或
+SIGTERM 中止。</translation>
     </message>
 </context>
 <context>
