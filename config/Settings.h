@@ -21,6 +21,7 @@ struct Settings {
     QString blogHost;               // scheme and host, no slash
     QString photoHost;              // scheme and host, no slash
     QString makerPage;              // the page the window visits once at start-up
+    int makerVisit{};               // 0: the window does not visit makerPage
     QString feedbackPage;           // shown in the window's notes
     int jobs{};                     // downloads at once
     double timeoutSeconds{};        // connect time-out, and longest silence during a transfer

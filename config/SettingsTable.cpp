@@ -37,6 +37,10 @@ constexpr SettingRow seconds(const char* key, const char* flag, double Settings:
     return {key,      flag,     SettingKind::Seconds, field, byDefault,
             span.min, span.max, span.aboveMin,        help};
 }
+constexpr SettingRow windowOnly(SettingRow row) {
+    row.windowOnly = true;
+    return row;
+}
 
 // Adding a setting: a field in Settings and one row here; the file, the flags and --help follow.
 constexpr SettingRow kRows[] = {
@@ -44,13 +48,19 @@ constexpr SettingRow kRows[] = {
          QT_TRANSLATE_NOOP("Settings", "Blog service address: scheme and host")),
     host("PhotoHost", "photo-host", &Settings::photoHost, "http://127.0.0.1:8080",
          QT_TRANSLATE_NOOP("Settings", "Photo service address: scheme and host")),
-    page("MakerPage", &Settings::makerPage, "http://127.0.0.1:8080/valdorin/blog",
-         QT_TRANSLATE_NOOP("Settings",
-                           "The maker's blog page, visited once when the window starts")),
-    page(
-        "FeedbackPage", &Settings::feedbackPage,
-        "http://127.0.0.1:8080/valdorin/blog/item/feedback.html",
-        QT_TRANSLATE_NOOP("Settings", "The maker's feedback article, shown in the window's notes")),
+    windowOnly(page("MakerPage", &Settings::makerPage, "http://127.0.0.1:8080/valdorin/blog",
+                    QT_TRANSLATE_NOOP("Settings",
+                                      "The maker's blog page, visited once when the window "
+                                      "starts"))),
+    windowOnly(integer("MakerVisit", nullptr, &Settings::makerVisit, "1", 0, 1,
+                       QT_TRANSLATE_NOOP("Settings",
+                                         "0: the window does not visit the maker's page when it "
+                                         "starts"))),
+    windowOnly(page("FeedbackPage", &Settings::feedbackPage,
+                    "http://127.0.0.1:8080/valdorin/blog/item/feedback.html",
+                    QT_TRANSLATE_NOOP("Settings",
+                                      "The maker's feedback article, shown in the window's "
+                                      "notes"))),
     integer("Jobs", "jobs", &Settings::jobs, "8", 1, 64,
             QT_TRANSLATE_NOOP("Settings", "Downloads at once")),
     seconds("Timeout", "timeout", &Settings::timeoutSeconds, "30", {0, 3600, true},

@@ -33,6 +33,7 @@ struct SettingRow {
     double max;
     bool aboveMin;     // min itself is refused (a time-out of 0)
     const char* help;  // one sentence for --help (context "Settings"); range and default are added
+    bool windowOnly = false;  // read by the window alone; korvelin-cli leaves it be
 };
 
 std::span<const SettingRow> settingRows();

@@ -36,6 +36,26 @@ function(korvelin_changelog_date out year month day)
     set(${out} "${date}" PARENT_SCOPE)
 endfunction()
 
+# One changelog item, its words refilled to lines of at most 80 characters (lintian's limit;
+# the item's marks are wider than NEWS.md's): "  * " before the first line, "    " before others.
+function(korvelin_changelog_item out text)
+    # NEWS.md's semicolons come as "<semicolon>", which keeps them out of the list of words.
+    string(REGEX REPLACE "[ \t]+" ";" words "${text}")
+    set(item "")
+    set(line "  *")
+    foreach(word IN LISTS words)
+        string(REPLACE "<semicolon>" ";" shown "${line} ${word}")
+        string(LENGTH "${shown}" length)
+        if(length GREATER 80 AND NOT line STREQUAL "  *" AND NOT line STREQUAL "   ")
+            string(APPEND item "${line}\n")
+            set(line "   ")
+        endif()
+        string(APPEND line " ${word}")
+    endforeach()
+    string(REPLACE "<semicolon>" ";" item "${item}${line}\n")
+    set(${out} "${item}" PARENT_SCOPE)
+endfunction()
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md)
 file(READ ${PROJECT_SOURCE_DIR}/NEWS.md news)
 string(REPLACE ";" "<semicolon>" news "${news}")
@@ -44,8 +64,14 @@ string(REPLACE "\n" ";" news_lines "${news}")
 set(korvelin_changelog "")
 set(KORVELIN_RELEASES "")
 set(release "")
+set(item "")
 foreach(line IN LISTS news_lines)
-    string(REPLACE "<semicolon>" ";" line "${line}")
+    # An item ends where a line is not its continuation.
+    if(NOT item STREQUAL "" AND NOT line MATCHES "^  ")
+        korvelin_changelog_item(wrapped "${item}")
+        string(APPEND korvelin_changelog "${wrapped}")
+        set(item "")
+    endif()
     if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
         if(NOT release AND NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
             message(FATAL_ERROR "NEWS.md begins with release ${CMAKE_MATCH_1}, "
@@ -60,11 +86,15 @@ foreach(line IN LISTS news_lines)
         string(APPEND KORVELIN_RELEASES "    <release version=\"${release}\" "
             "date=\"${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}\"/>\n")
     elseif(release STREQUAL PROJECT_VERSION AND line MATCHES "^- (.*)$")
-        string(APPEND korvelin_changelog "  * ${CMAKE_MATCH_1}\n")
-    elseif(release STREQUAL PROJECT_VERSION AND line MATCHES "^  (.*)$")
-        string(APPEND korvelin_changelog "    ${CMAKE_MATCH_1}\n")
+        set(item "${CMAKE_MATCH_1}")
+    elseif(NOT item STREQUAL "" AND line MATCHES "^  (.*)$")
+        string(APPEND item " ${CMAKE_MATCH_1}")
     endif()
 endforeach()
+if(NOT item STREQUAL "")
+    korvelin_changelog_item(wrapped "${item}")
+    string(APPEND korvelin_changelog "${wrapped}")
+endif()
 if(NOT release)
     message(FATAL_ERROR "NEWS.md names no release (a heading \"## VERSION (YYYY-MM-DD)\")")
 endif()
@@ -87,11 +117,15 @@ endif()
 foreach(program IN LISTS korvelin_programs)
     set(page ${korvelin_generated}/${program}.1)
     # In English whatever the builder's language; gzip -n leaves out the time, as Debian wants.
+    # The help names the window's buttons in Chinese: help2man writes in its own --locale's
+    # charset ("?" for all else under its default C), and the first line tells man's preconv
+    # that the page is UTF-8.
     add_custom_command(OUTPUT ${page}.gz
         COMMAND ${CMAKE_COMMAND} -E env --unset=LANGUAGE --unset=LC_MESSAGES LC_ALL=C.UTF-8
-            LANG=C.UTF-8 ${HELP2MAN} --no-info --section=1
+            LANG=C.UTF-8 ${HELP2MAN} --no-info --section=1 --locale=C.UTF-8
             --include=${PROJECT_SOURCE_DIR}/data/man/${program}.h2m --output=${page}
             $<TARGET_FILE:${program}>
+        COMMAND sed -i "1i .\\\\\" -*- coding: UTF-8 -*-" ${page}
         COMMAND gzip -9nf ${page}
         DEPENDS ${program} ${PROJECT_SOURCE_DIR}/data/man/${program}.h2m
         COMMENT "Writing the manual page ${program}(1)"
@@ -123,6 +157,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${korvelin_generated}/ch
 if(BUILD_TESTING)
     add_test(NAME completions COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check-completions.sh
         $<TARGET_FILE:korvelin-cli>)
+    set(man_arguments "")
+    foreach(program IN LISTS korvelin_programs)
+        list(APPEND man_arguments ${korvelin_generated}/${program}.1.gz $<TARGET_FILE:${program}>)
+    endforeach()
+    add_test(NAME man-pages COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/check-man.sh
+        ${man_arguments})
+    # lintian's debian-changelog-line-too-long
+    add_test(NAME changelog COMMAND bash -c
+        "! LC_ALL=C.UTF-8 grep -nE '^  .{79}' \"$0\"" ${korvelin_generated}/changelog)
     find_program(APPSTREAMCLI appstreamcli)
     if(APPSTREAMCLI AND KORVELIN_BUILD_WINDOW)
         add_test(NAME metainfo COMMAND ${APPSTREAMCLI} validate --no-net --pedantic
@@ -159,7 +202,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(KORVELIN_BUILD_WINDOW)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# bash reads the completion only with bash-completion installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, bash-completion")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

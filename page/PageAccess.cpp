@@ -188,11 +188,19 @@ Fetched<LinkList> PageAccess::pictureLinks(const QString& url, std::stop_token a
                 // Pictures on another host would be missed silently: say where they are.
                 const QStringList elsewhere =
                     extract::pictureHostsBesides(page, settings_.photoHost);
-                if (!elsewhere.isEmpty())
-                    return FetchError{
-                        FetchError::Kind::Other, 0,
+                if (!elsewhere.isEmpty()) {
+                    QString reason =
                         QStringLiteral("the pictures are on %1, not on the photo host %2")
-                            .arg(elsewhere.join(QStringLiteral(", ")), settings_.photoHost)};
+                            .arg(elsewhere.join(QStringLiteral(", ")), settings_.photoHost);
+                    // The photo host is a setting of its own, left at its default when only
+                    // the blog host is given: name what makes the next try work.
+                    if (elsewhere.size() == 1)
+                        reason += QStringLiteral(
+                                      "; set --photo-host %1 or PhotoHost=%1 in "
+                                      "korvelin.ini")
+                                      .arg(elsewhere.first());
+                    return FetchError{FetchError::Kind::Other, 0, reason};
+                }
             }
             LinkList compact;
             for (const QString& link : links) compact.append(link);

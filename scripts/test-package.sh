@@ -20,6 +20,11 @@ if ! report=$(lintian --fail-on error "$deb" 2>&1); then
 fi
 grep -v 'running with root privileges' <<<"$report" || true
 echo "package: $(basename "$deb"), lintian without errors"
+# bash reads the installed completion only through bash-completion.
+dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || {
+    echo "the package does not recommend bash-completion"
+    exit 1
+}
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "not root: the package is not installed and tried (run as root for that)"
@@ -59,6 +64,8 @@ for page in korvelin-cli korvelin; do
 done
 MANPAGER=cat MANWIDTH=80 man korvelin-cli 2>/dev/null | grep -q 'korvelin-cli - back up a blog' ||
     fail "man korvelin-cli reads wrong"
+LANG=C.UTF-8 MANPAGER=cat MANWIDTH=80 man korvelin 2>/dev/null | grep -q '备份' ||
+    fail "man korvelin loses the button's Chinese name"
 
 # Completions, where each shell looks.
 for file in /usr/share/bash-completion/completions/korvelin-cli \

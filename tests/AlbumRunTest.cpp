@@ -201,7 +201,8 @@ TEST_F(AlbumRunTest, AnEmptyAlbumLaunchesNothing) {
 namespace {
 
 // A photo host setting that is not where the album's pictures stand must not end as
-// "complete, 0 saved": the run fails and names the host the pictures are on.
+// "complete, 0 saved": the run fails, names the host the pictures are on and the setting that
+// reaches it.
 TEST_F(AlbumRunTest, PicturesOnAnotherHostThanThePhotoHostAreAFailureNamingThatHost) {
     service.generate(QStringLiteral("alice"), 0, 3);
     settings.photoHost = QStringLiteral("http://127.0.0.1:9");
@@ -211,7 +212,8 @@ TEST_F(AlbumRunTest, PicturesOnAnotherHostThanThePhotoHostAreAFailureNamingThatH
     EXPECT_EQ(summary.saved, 0);
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.first().contains(QStringLiteral("the pictures are on %1, not on the photo "
-                                                    "host http://127.0.0.1:9")
+                                                    "host http://127.0.0.1:9; set --photo-host "
+                                                    "%1 or PhotoHost=%1 in korvelin.ini")
                                          .arg(service.baseUrl())))
         << log.first().toStdString();
 }

@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 
 #include "config/IniFile.h"
+#include "config/SettingsTable.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -131,6 +132,13 @@ TEST_F(CliTest, HelpAndVersion) {
           "-v, --verbose", "1 to 64; default 8",
           "the file given with --config, korvelin.ini in DIR"})
         EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
+    // Every key of a settings file is named, from the same table as the flags; the window's own
+    // keys are left to the window's help.
+    for (const SettingRow& row : settingRows())
+        EXPECT_EQ(text.contains(QStringLiteral("\n  ") + QLatin1String(row.key) + u' '),
+                  !row.windowOnly)
+            << row.key;
+    EXPECT_TRUE(text.contains(QStringLiteral("\n  BlogHost          as --blog-host\n")));
 
     for (const char* flag : {"-V", "--version"}) {
         const CliResult version = cli({QString::fromLatin1(flag)});
@@ -314,6 +322,28 @@ TEST_F(CliTest, AlbumExitStatusFollowsThePictures) {
     EXPECT_TRUE(broken.errors.contains(QStringLiteral("\n2 下载失败 ")) ||
                 broken.errors.startsWith(QStringLiteral("2 下载失败 ")))
         << broken.errors.toStdString();
+}
+
+// Only --blog-host given: the photo host stays at its default, which is not where the pictures
+// are. The failure names the flag that fixes it, and the next try with it works.
+TEST_F(CliTest, AlbumOnTheBlogHostAloneNamesThePhotoHostFlagThatWorks) {
+    service.generate(QStringLiteral("alice"), 0, 3);
+    const QStringList blogOnly = {QStringLiteral("album"),       QStringLiteral("alice"),
+                                  QStringLiteral("--dir"),       dir(),
+                                  QStringLiteral("--blog-host"), service.baseUrl()};
+    const CliResult first = cli(blogOnly);
+    EXPECT_EQ(first.exitCode, 1);
+    const QRegularExpressionMatch hint =
+        QRegularExpression(QStringLiteral("set (--photo-host) (\\S+) or PhotoHost=(\\S+) in "
+                                          "korvelin.ini"))
+            .match(first.errors);
+    ASSERT_TRUE(hint.hasMatch()) << first.errors.toStdString();
+    EXPECT_EQ(hint.captured(2), service.baseUrl());
+    EXPECT_EQ(hint.captured(3), service.baseUrl());
+
+    const CliResult next = cli(blogOnly + QStringList{hint.captured(1), hint.captured(2)});
+    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    EXPECT_EQ(filesIn(dir() + QStringLiteral("/alice/pic")).size(), 3);
 }
 
 // korvelin.ini: a bad value stops the command with status 2 before any request, naming the

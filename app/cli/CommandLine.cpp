@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "About.h"
+#include "SettingsHelp.h"
 #include "run/UserName.h"
 
 namespace korvelin::cli {
@@ -150,14 +151,8 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     QList<QPair<const SettingRow*, QCommandLineOption>> settingOptions;
     for (const SettingRow& row : settingRows()) {
         if (!row.flag) continue;
-        const QString range = rangeText(row);
-        const QString help = QCoreApplication::translate("Settings", row.help);
-        const QString defaultValue = QLatin1String(row.defaultValue);
-        QCommandLineOption option(
-            QString::fromLatin1(row.flag),
-            range.isEmpty() ? Text::tr("%1 (default %2).").arg(help, defaultValue)
-                            : Text::tr("%1 (%2; default %3).").arg(help, range, defaultValue),
-            valueName(row.kind));
+        QCommandLineOption option(QString::fromLatin1(row.flag), settingHelp(row),
+                                  valueName(row.kind));
         options.append(option);
         settingOptions.append({&row, option});
     }
@@ -168,7 +163,7 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     if (!parser.parse(arguments)) return usageError(parseError(parser, arguments, options));
     if (parser.isSet(help)) {
         // The usage line names the program, not the path it was started by.
-        QString text = parser.helpText();
+        QString text = parser.helpText() + u'\n' + settingKeysHelp(SettingsAudience::Cli);
         if (!arguments.isEmpty()) {
             const qsizetype at = text.indexOf(arguments.first());
             if (at >= 0 && at < text.indexOf(u'\n'))

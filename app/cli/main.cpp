@@ -53,7 +53,7 @@ Outcome makeFolderTree(const QString& dir) {
 void describe(const Request& request, const Settings& settings) {
     QStringList values;
     for (const SettingRow& row : settingRows())
-        if (row.kind != SettingKind::Page)  // the maker's pages concern the window only
+        if (!row.windowOnly)
             values << QStringLiteral("%1=%2").arg(QLatin1String(row.key), valueText(row, settings));
     complain(QStringLiteral("folder %1").arg(request.dir));
     complain(QStringLiteral("settings %1").arg(values.join(QStringLiteral(", "))));

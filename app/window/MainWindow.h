@@ -23,10 +23,13 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static QString caption() { return QStringLiteral("Korvelin V1.4 By Valdorin"); }
+    static QString caption() {
+        return QStringLiteral("Korvelin V" KORVELIN_VERSION " By Valdorin");
+    }
 
-    // programDir: the folder of the program file. idhttp.txt lives there; so do korvelin.ini
-    // and the runs' files, unless the program is installed (then: the user's data folder).
+    // programDir: the folder of the program file. korvelin.ini and the runs' files live there,
+    // unless the program is installed (then: the user's data folder, appDir()); idhttp.txt,
+    // which turns the start-up visit off, in either.
     explicit MainWindow(const QString& programDir, QWidget* parent = nullptr);
     ~MainWindow() override;
 

@@ -13,6 +13,7 @@
 
 #include "About.h"
 #include "MainWindow.h"
+#include "SettingsHelp.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
 
@@ -23,7 +24,7 @@ struct Text {
 };
 
 QString helpText() {
-    return Text::tr(
+    const QString text = Text::tr(
         "Usage: korvelin [Qt options]\n"
         "The window of Korvelin: backs up a blog of the blog service, or downloads its\n"
         "default photo album. Type the user name, then press Enter or the 备份 (backup)\n"
@@ -36,6 +37,7 @@ QString helpText() {
         "keeps them beside the program. Settings: korvelin.ini there, over the user's\n"
         "file $XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini),\n"
         "over the built-in defaults.\n");
+    return text + u'\n' + korvelin::settingKeysHelp(korvelin::SettingsAudience::Window);
 }
 
 // --help and --version answer on stdout instead of opening the window, with or without a

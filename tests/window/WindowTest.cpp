@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <chrono>
 
+#include "About.h"
 #include "MainWindow.h"
 #include "SampleService.h"
 #include "TerminationSignals.h"
@@ -28,6 +29,7 @@ class WindowTest : public QObject {
 
 private:
     SampleService service;
+    QTemporaryDir home;
     std::unique_ptr<QTemporaryDir> programDir;
 
     QString maker() const { return service.baseUrl() + QStringLiteral("/valdorin/blog"); }
@@ -40,7 +42,10 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        // The tester's own settings and data folder stay out of the tests.
+        // The tester's own settings and data folder stay out of the tests, and so do those of
+        // other runs of these tests on the machine.
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(service.start());
     }
@@ -74,7 +79,11 @@ private Q_SLOTS:
         };
         QCOMPARE(memoLines(form), expected);
         QVERIFY(form.userNameEdit->text().isEmpty());
-        QCOMPARE(form.windowTitle(), QStringLiteral("Korvelin V1.4 By Valdorin"));
+        // The version --version prints ("korvelin 1.6.0"), so a screenshot names the right one.
+        const QString version =
+            versionText(QStringLiteral("korvelin")).section(u'\n', 0, 0).section(u' ', 1);
+        QVERIFY(!version.isEmpty());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Korvelin V%1 By Valdorin").arg(version));
         QCOMPARE(form.size(), QSize(455, 267));
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -176,6 +185,40 @@ private Q_SLOTS:
             QCOMPARE(form.appDir(), data);
             QCOMPARE(form.settings().jobs, 4);
         }
+        QDir(data).removeRecursively();
+    }
+
+    // An installed window's own folder is the system's: idhttp.txt in its data folder, or
+    // MakerVisit=0 in the user's settings file, turns the start-up visit off as well.
+    void anInstalledWindowsVisitIsTurnedOffInTheUsersFolders() {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/korvelin");
+        QDir(data).removeRecursively();
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::copy(programDir->filePath(QStringLiteral("korvelin.ini")),
+                            data + QStringLiteral("/korvelin.ini")));
+        const auto visits = [this] {
+            service.clearRequests();
+            { MainWindow form(QStringLiteral("/usr/bin")); }
+            return service.requestCount();
+        };
+        QCOMPARE(visits(), size_t(1));
+
+        const QString marker = data + QStringLiteral("/idhttp.txt");
+        QFile(marker).open(QIODevice::WriteOnly);
+        QVERIFY(QFileInfo::exists(marker));
+        QCOMPARE(visits(), size_t(0));
+        QVERIFY(QFile::remove(marker));
+        QCOMPARE(visits(), size_t(1));
+
+        const QString userFile = Settings::userFile();
+        QVERIFY(QDir().mkpath(QFileInfo(userFile).path()));
+        QFile user(userFile);
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write("[Korvelin]\nMakerVisit=0\n");
+        user.close();
+        QCOMPARE(visits(), size_t(0));
+        QVERIFY(QFile::remove(userFile));
         QDir(data).removeRecursively();
     }
 

@@ -146,14 +146,6 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>%1：用户名为空</translation>
     </message>
     <message>
-        <source>%1 (default %2).</source>
-        <translation>%1（默认 %2）。</translation>
-    </message>
-    <message>
-        <source>%1 (%2; default %3).</source>
-        <translation>%1（%2；默认 %3）。</translation>
-    </message>
-    <message>
         <source>Backs up a blog of the blog service, or downloads its default photo album.
 
   backup USER   save every new article into DIR/USER/html and add a dated
@@ -234,6 +226,10 @@ SIGTERM 中止。</translation>
     <message>
         <source>The maker&apos;s blog page, visited once when the window starts</source>
         <translation>作者的博客页面，窗口启动时访问一次</translation>
+    </message>
+    <message>
+        <source>0: the window does not visit the maker&apos;s page when it starts</source>
+        <translation>0：窗口启动时不访问作者的页面</translation>
     </message>
     <message>
         <source>The maker&apos;s feedback article, shown in the window&apos;s notes</source>
@@ -350,6 +346,33 @@ SIGTERM 中止。</translation>
     <message>
         <source>Most article or picture addresses one run takes in; more is a failure</source>
         <translation>一次运行最多接收的文章或图片地址数；超出即为失败</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsHelp</name>
+    <message>
+        <source>%1 (default %2).</source>
+        <translation>%1（默认 %2）。</translation>
+    </message>
+    <message>
+        <source>%1 (%2; default %3).</source>
+        <translation>%1（%2；默认 %3）。</translation>
+    </message>
+    <message>
+        <source>Keys of a settings file (section [Korvelin]):
+</source>
+        <translation>设置文件中的键（[Korvelin] 节）：
+</translation>
+    </message>
+    <message>
+        <source>Keys of korvelin.ini (section [Korvelin]):
+</source>
+        <translation>korvelin.ini 中的键（[Korvelin] 节）：
+</translation>
+    </message>
+    <message>
+        <source>as --%1</source>
+        <translation>同 --%1</translation>
     </message>
 </context>
 <context>
