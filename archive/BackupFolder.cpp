@@ -16,6 +16,15 @@ bool hasParentSegment(QStringView path) {
     return false;
 }
 
+// `name` in `folder` when the joined path, cleaned, still lies under the folder: a second guard
+// behind each check of a name, so that no single missed check writes outside.
+std::optional<QString> under(const QString& folder, QStringView name) {
+    const QString base = QDir::cleanPath(folder);
+    const QString joined = QDir::cleanPath(base + u'/' + name.toString());
+    if (!joined.startsWith(base + u'/')) return std::nullopt;
+    return folder + joined.sliced(base.size());
+}
+
 bool leavesFolder(QStringView relative) {
     return relative.isEmpty() || relative.startsWith(u'/') || relative.startsWith(u'\\') ||
            relative.contains(QChar(0)) || hasParentSegment(relative);
@@ -141,12 +150,12 @@ bool BackupFolder::isPlainFileName(QStringView name) {
 
 std::optional<QString> BackupFolder::articlePage(QStringView fileName) const {
     if (!isPlainFileName(fileName)) return std::nullopt;
-    return htmlDir() + u'/' + fileName.toString();
+    return under(htmlDir(), fileName);
 }
 
 std::optional<QString> BackupFolder::keptPicture(QStringView fileName) const {
     if (!isPlainFileName(fileName)) return std::nullopt;
-    return picturesDir() + u'/' + fileName.toString();
+    return under(picturesDir(), fileName);
 }
 
 std::optional<QString> BackupFolder::albumPicture(QStringView tail) const {

@@ -81,10 +81,20 @@ Fetched<QString> PictureStore::keep(PageAccess& pages, const QString& address) {
     return kept;
 }
 
+bool PictureStore::missingAtFirstAsk(const QString& fileName) {
+    std::lock_guard lock(mutex_);
+    return missingNames_.contains(fileName);
+}
+
 Fetched<QString> PictureStore::download(PageAccess& pages, const QString& address,
                                         const QString& name) {
     const QString path = folder_ + u'/' + name;
     if (const QFileInfo there(path); there.isFile() && there.size() > 0) return name;
+    {
+        // Before the file can appear: whoever sees it then sees this too.
+        std::lock_guard lock(mutex_);
+        missingNames_.insert(name);
+    }
     if (auto made = makeFolder(folder_); !made)
         return FetchError{FetchError::Kind::FileWrite, 0, made.error().reason()};
     std::optional<FetchError> fetchError;

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     Fetched<QString> keep(PageAccess& pages, const QString& address);
     // keep() for every address at once on the store's slots; the outcomes in the same order.
     std::vector<Fetched<QString>> keepAll(PageAccess& pages, const QStringList& addresses);
+    // Whether the file of that name was missing when this run first asked for its picture,
+    // whatever came of the download: this run's copy is no older one.
+    bool missingAtFirstAsk(const QString& fileName);
 
 private:
     Fetched<QString> download(PageAccess& pages, const QString& address, const QString& name);
@@ -54,6 +58,7 @@ private:
     std::mutex mutex_;
     std::condition_variable answered_;
     std::map<QString, Slot> slots_;
+    std::set<QString> missingNames_;  // under mutex_
 
     std::mutex queueMutex_;
     std::condition_variable queued_;

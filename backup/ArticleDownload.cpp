@@ -198,12 +198,15 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
         if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
         failures += page.failures;
         // Kept pictures whose copy is gone: only the article knows their addresses. It is read
-        // for them and nothing else; the saved page is not written from it.
+        // for them and nothing else; the saved page is not written from it. A copy another page
+        // of this run has fetched meanwhile counts as gone, so that which page goes first decides
+        // no request.
         QSet<QString> missing;
-        for (const QString& source : keptPictureFiles(page.body)) {
+        for (const QString& source : keptPictureFiles(body)) {
             const QString name = source.section(u'/', -1);
             const auto kept = folder.keptPicture(name);
-            if (kept && !QFileInfo(*kept).isFile()) missing.insert(name);
+            if (kept && (!QFileInfo(*kept).isFile() || pictures.missingAtFirstAsk(name)))
+                missing.insert(name);
         }
         if (!missing.isEmpty()) {
             auto fetched = fetchArticle(pages, url, id);

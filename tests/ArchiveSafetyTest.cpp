@@ -118,27 +118,156 @@ TEST_F(ArchiveSafetyTest, AnEditedPageIsNeverTakenOverByANewArticle) {
     EXPECT_TRUE(verify().whole());
 }
 
-// A file name in saved.tsv that climbs out of html/ is never read or written, by backup,
-// verify or repair, and no byte outside the program folder changes.
+// A name the record gives to an article stays that article's once its page is deleted: a new
+// article of the same numbered title takes the next name, and the repair puts the deleted page
+// back under its own.
+TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
+    service.setUser(kUser, {{SampleArticle{QStringLiteral("old"), QStringLiteral("随笔"),
+                                           QStringLiteral("<p>旧的一篇</p>")}},
+                            {}});
+    ASSERT_TRUE(backup().summary.complete);
+    const QString page = htmlDir() + QStringLiteral("/1 随笔.html");
+    const QByteArray old = readAll(page);
+    ASSERT_TRUE(QFile::remove(page));
+
+    service.addNewArticles(kUser, {SampleArticle{QStringLiteral("new"), QStringLiteral("随笔"),
+                                                 QStringLiteral("<p>新的一篇</p>")}});
+    const test::BackupResult next = backup();
+    EXPECT_TRUE(next.summary.complete);
+    ASSERT_EQ(next.links.size(), 1u);
+    EXPECT_EQ(next.links[0].localURL, localURLFor(QStringLiteral("1 随笔 (2).html")));
+    EXPECT_FALSE(QFileInfo::exists(page));
+    SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
+    ASSERT_TRUE(record.load().ok());
+    std::map<QString, QString> fileOf;  // by article
+    for (size_t i = 0; i < record.size(); ++i)
+        fileOf[record.entry(i).address] = record.entry(i).fileName;
+    EXPECT_EQ(fileOf, (std::map<QString, QString>{
+                          {url(SampleService::articlePath(kUser, QStringLiteral("old"))),
+                           QStringLiteral("1 随笔.html")},
+                          {url(SampleService::articlePath(kUser, QStringLiteral("new"))),
+                           QStringLiteral("1 随笔 (2).html")}}));
+
+    EXPECT_TRUE(repair(verify()).complete);
+    EXPECT_EQ(readAll(page), old);
+    EXPECT_TRUE(readAll(htmlDir() + QStringLiteral("/1 随笔 (2).html")).contains("新的一篇"));
+    EXPECT_TRUE(verify().whole());
+}
+
+// Only a cut copy of this very page is replaced at its name: a shorter file that is not the
+// page's own beginning is someone else's, and the article takes the next name.
+TEST_F(ArchiveSafetyTest, AShorterFileThatIsNotThisPagesBeginningIsKept) {
+    const SampleArticle article{QStringLiteral("a"), QStringLiteral("随笔"),
+                                QStringLiteral("<p>这一篇的正文，比别的长一些。</p>")};
+    const QByteArray own = articlePageBytes(QStringLiteral("1 随笔"), sample::articleBody(article));
+    const QByteArray other =
+        articlePageBytes(QStringLiteral("1 随笔"), QStringLiteral("<p>另一篇</p>"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"the user's notes", "<p>我自己的笔记</p>\n"},
+        // Same head, another body: the beginning of this page only up to the body.
+        {"another page's beginning", other.chopped(10)},
+    };
+    service.setUser(kUser, {{article}, {}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), own.size());
+        ASSERT_FALSE(own.startsWith(c.bytes));
+        ASSERT_TRUE(QDir(appDir()).removeRecursively());  // no record, no resume point
+        ASSERT_TRUE(QDir().mkpath(htmlDir()));
+        const QString there = htmlDir() + QStringLiteral("/1 随笔.html");
+        test::writeFile(there, c.bytes);
+
+        const test::BackupResult run = backup();
+        EXPECT_TRUE(run.summary.complete);
+        ASSERT_EQ(run.links.size(), 1u);
+        EXPECT_EQ(run.links[0].localURL, localURLFor(QStringLiteral("1 随笔 (2).html")));
+        EXPECT_EQ(readAll(there), c.bytes);
+        EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/1 随笔 (2).html")), own);
+    }
+}
+
+// A repair fetches a page only to fill a gap: one put back whole between verify and the repair
+// keeps its bytes, even when the article has changed on the service since.
+TEST_F(ArchiveSafetyTest, ARepairNeverReplacesAPagePutBackWhole) {
+    const SampleArticle original{QStringLiteral("a"), QStringLiteral("原文"),
+                                 QStringLiteral("<p>原来的文字</p>")};
+    service.setUser(kUser, {{original}, {}});
+    ASSERT_TRUE(backup().summary.complete);
+    const QString page = htmlDir() + QStringLiteral("/1 原文.html");
+    const QByteArray saved = readAll(page);
+    SampleArticle changed = original;
+    changed.content = QStringLiteral("<p>该文章内容已被修改</p>");
+    service.setUser(kUser, {{changed}, {}});
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } putBack[] = {
+        {"as saved", saved},
+        {"as an editor saved it", saved + "\n"},
+    };
+    for (const auto& c : putBack) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(page));
+        const VerifyReport report = verify();
+        ASSERT_FALSE(report.whole());
+        test::writeFile(page, c.bytes);
+        EXPECT_TRUE(repair(report).complete);
+        EXPECT_EQ(readAll(page), c.bytes);
+    }
+}
+
+// A file name in saved.tsv that climbs out of html/, to any depth, is never read or written by
+// backup, verify or repair: nothing outside html/ changes but the files the runs keep there
+// (the record, the index and contents pages, the lock, the resume point), the program folder
+// included.
 TEST_F(ArchiveSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
     settings.articlePictures = 1;
     service.setFile("/alice/photo/p.png", "picture");
-    service.setUser(kUser, {{SampleArticle{QStringLiteral("a"), QStringLiteral("甲"),
-                                           QStringLiteral("<img src=\"/alice/photo/p.png\">")}},
-                            {}});
+    const QString withPicture = QStringLiteral("<img src=\"/alice/photo/p.png\">");
+    // Each climbing name lands in the user's folder, the program folder or the one above it;
+    // where "bait" is there already, a page that shows a web picture waits for the picture
+    // healing, elsewhere a missing page waits for the refetch.
+    QList<SampleArticle> articles;
+    std::map<QString, QString> climbing;  // by article address
+    for (int depth = 1; depth <= 3; ++depth)
+        for (const QString& kind : {QStringLiteral("bait"), QStringLiteral("gone")}) {
+            const QString id = kind + QString::number(depth);
+            articles.append({id, id, withPicture});
+            climbing[url(SampleService::articlePath(kUser, id))] =
+                QStringLiteral("../").repeated(depth) + id + QStringLiteral(".html");
+        }
+    service.setUser(kUser, {articles, {}});
     ASSERT_TRUE(backup().summary.complete);
-    // Outside: a page that shows a web picture, as bait for the picture healing.
-    const QString victim = dir() + QStringLiteral("/victim.html");
-    test::writeFile(victim, articlePageBytes(QStringLiteral("v"),
-                                             QStringLiteral("<img src=\"/alice/photo/p.png\">")));
+    ASSERT_EQ(filesIn(htmlDir()).size(), qsizetype(articles.size()));
+    ASSERT_TRUE(QDir(htmlDir()).removeRecursively());
+
     const QString recordPath = userDir() + QStringLiteral("/saved.tsv");
+    SavedRecord saved(recordPath);
+    ASSERT_TRUE(saved.load().ok());
     QByteArray record = readAll(recordPath);
-    record.replace("\t1 甲.html\t", "\t../../victim.html\t");
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const SavedRecord::Entry entry = saved.entry(i);
+        const QString name = climbing.at(entry.address);
+        record.replace(u'\t' + entry.fileName.toUtf8() + u'\t', u'\t' + name.toUtf8() + u'\t');
+        if (name.contains(u"bait"))
+            test::writeFile(QDir::cleanPath(htmlDir() + u'/' + name),
+                            articlePageBytes(entry.title, withPicture));
+    }
     test::writeFile(recordPath, record);
-    ASSERT_TRUE(QFile::remove(htmlDir() + QStringLiteral("/1 甲.html")));
     const auto before = snapshot(dir());
-    auto outside = [&](std::map<QString, QByteArray> files) {
-        std::erase_if(files, [](const auto& f) { return f.first.startsWith(u"program/"); });
+    const QStringList runsKeep = {QStringLiteral("program/config.ini"),
+                                  QStringLiteral("program/alice/saved.tsv"),
+                                  QStringLiteral("program/alice/alice.html"),
+                                  QStringLiteral("program/alice/contents page.html"),
+                                  QStringLiteral("program/alice/.korvelin-backup.lock")};
+    auto outsideHtml = [&](std::map<QString, QByteArray> files) {
+        std::erase_if(files, [&](const auto& f) {
+            return f.first.startsWith(u"program/alice/html/") || runsKeep.contains(f.first);
+        });
         return files;
     };
 
@@ -146,7 +275,7 @@ TEST_F(ArchiveSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
     const VerifyReport report = verify();
     EXPECT_FALSE(report.whole());
     (void)repair(report);
-    EXPECT_EQ(outside(snapshot(dir())), outside(before));
+    EXPECT_EQ(outsideHtml(snapshot(dir())), outsideHtml(before));
 }
 
 // An album started beside a backup of the same user never removes the backup's temporary files.

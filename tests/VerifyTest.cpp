@@ -42,6 +42,13 @@ void removeRecordLine(const QString& userDir, const QString& fileName) {
     record.write(lines.join('\n'));
 }
 
+// The picture two of the three pages show.
+void removeSharedPicture(const QString& userDir) {
+    QDir pictures(userDir + QStringLiteral("/html/pictures"));
+    for (const QString& name : pictures.entryList(QDir::Files))
+        if (readAll(pictures.filePath(name)) == "shared picture") pictures.remove(name);
+}
+
 // A backup with pictures of three articles, one picture shown by two of them.
 class VerifyFixture : public test::ServiceTest {
 protected:
@@ -81,6 +88,21 @@ protected:
         return lines;
     }
 
+    // The articles the service was asked for, by id and sorted, and how many pictures.
+    std::pair<QStringList, int> requested() const {
+        QStringList articles;
+        int pictures = 0;
+        for (const auto& r : service.requests()) {
+            const QString path = QString::fromStdString(r.path);
+            if (path.contains(QStringLiteral("/blog/item/")))
+                articles << path.section(u'/', -1).chopped(5);
+            else
+                ++pictures;
+        }
+        articles.sort();
+        return {articles, pictures};
+    }
+
     QList<SampleArticle> articles;
     std::map<QString, QByteArray> pristine;
 };
@@ -106,16 +128,7 @@ TEST_P(VerifyTest, FindsTheDamageAndRepairHealsIt) {
     ASSERT_TRUE(repair.prepare().ok());
     repair.execute();
     EXPECT_EQ(repair.summary().failed, 0) << sink.lines().join(u'\n').toStdString();
-    QStringList fetched;
-    int pictures = 0;
-    for (const auto& r : service.requests()) {
-        const QString path = QString::fromStdString(r.path);
-        if (path.contains(QStringLiteral("/blog/item/")))
-            fetched << path.section(u'/', -1).chopped(5);
-        else
-            ++pictures;
-    }
-    fetched.sort();
+    const auto [fetched, pictures] = requested();
     EXPECT_EQ(fetched, GetParam().refetched);
     EXPECT_EQ(pictures, GetParam().pictureRequests);
 
@@ -150,12 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral("a")},
                  0},
         Damaging{"DeletedPicture",
-                 [](const QString& user) {
-                     QDir pictures(user + QStringLiteral("/html/pictures"));
-                     for (const QString& name : pictures.entryList(QDir::Files))
-                         if (readAll(pictures.filePath(name)) == "shared picture")
-                             pictures.remove(name);
-                 },
+                 removeSharedPicture,
                  {QStringLiteral("缺少图片 html/pictures/{pic:shared.png} (html/1 丙.html)"),
                   QStringLiteral(
                       "缺少图片 html/pictures/{pic:shared.png} (html/3 甲 50% &amp; more.html)")},
@@ -192,6 +200,24 @@ INSTANTIATE_TEST_SUITE_P(
             {},  // the saved text stays: only the pictures are kept
             0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Which task keeps a shared picture first decides nothing: every article whose page lacked the
+// picture when the repair began is read for its address, and the picture is fetched once. With
+// one download slot the tasks run one after the other, so the first has kept the picture before
+// the second looks.
+TEST_F(VerifyFixture, ARepairReadsEveryArticleThatLackedAPictureWhicheverTaskGoesFirst) {
+    settings.jobs = 1;
+    removeSharedPicture(userDir());
+    const VerifyReport damaged = verifyBackup(BackupFolder(dir(), kUser), true);
+    ASSERT_EQ(damaged.damage.size(), 2u);
+    test::RecordingSink sink;
+    RepairRun repair(dir(), kUser, settings, damaged.damage, sink);
+    ASSERT_TRUE(repair.prepare().ok());
+    repair.execute();
+    EXPECT_TRUE(repair.summary().complete) << sink.lines().join(u'\n').toStdString();
+    EXPECT_EQ(requested(), std::pair(QStringList{QStringLiteral("a"), QStringLiteral("c")}, 1));
+    EXPECT_EQ(snapshot(htmlDir()), pristine);
+}
 
 // An index page of an older version held a title's "<" as sent, so a row may hold "</tr>"
 // before its own end; placed at the edge of the piece verify reads at once, the row is still

@@ -4,6 +4,10 @@
 // Chromium, driven through chromedriver over plain W3C WebDriver, shows ADDRESS from it. Passes
 // when the replayed page's title starts with TITLE.
 //   node check-replay.mjs REPLAY_DIR WARC ADDRESS TITLE
+// Each step waits for the event it needs (the driver's port, the service worker's activation, the
+// replayed title), not for a time: on a loaded machine each may take long. The one limit,
+// hangSeconds, only ends a run that would otherwise hang, below ctest's time-out so that the
+// browser is still shut down.
 import { spawn } from 'node:child_process';
 import { createReadStream, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -11,13 +15,18 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 const [replayDir, warcPath, address, title] = process.argv.slice(2);
-const waitSeconds = 60;
+const hangSeconds = 240;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const listen = (server) =>
   new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server.address().port)));
 
 // The page, the player's two files and the archive; the archive by ranges, as the player reads it.
+// The player registers its service worker as this; registering the same first (see below)
+// leaves the player's own registration nothing to do.
+const workerScript = '/replay/sw.js?serveIndex=1';
+const workerScope = '/replay/';
 const escape = (text) => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+const blank = '<!doctype html><html><head><meta charset="utf-8"><title>start</title></head></html>';
 const page = `<!doctype html><html><head><meta charset="utf-8"><title>replay</title>
 <script src="/replay/ui.js"></script></head><body>
 <replay-web-page source="/archive.warc.gz" url="${escape(address)}" replayBase="/replay/"
@@ -30,9 +39,9 @@ const files = {
 };
 const server = createServer((req, res) => {
   const route = new URL(req.url, 'http://127.0.0.1').pathname;
-  if (route === '/' || route === '/index.html') {
+  if (route === '/' || route === '/index.html' || route === '/start') {
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-    return res.end(page);
+    return res.end(route === '/start' ? blank : page);
   }
   const file = files[route];
   if (!file) {
@@ -63,12 +72,45 @@ const server = createServer((req, res) => {
   createReadStream(name, { start, end }).pipe(res);
 });
 
+// chromedriver on a port of its own choosing (no port picked here that another process can take
+// first), once it says it listens; its output when it exits before that.
+function startDriver() {
+  return new Promise((resolve, reject) => {
+    const child = spawn('chromedriver', ['--port=0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let said = '';
+    const hear = (chunk) => {
+      said += chunk;
+      const port = /started successfully on port (\d+)/.exec(said);
+      if (port) resolve({ child, port: Number(port[1]) });
+    };
+    child.stdout.setEncoding('utf8').on('data', hear);
+    child.stderr.setEncoding('utf8').on('data', hear);
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`chromedriver exited (${code}): ${said.trim()}`)));
+  });
+}
+
+// Registers the player's service worker from a page outside its scope and answers once the
+// worker is active: the player's frame, loaded after this, is then served by it on first load.
+// Without it the frame may load before the worker controls it, and the player's few quick
+// reloads are not always enough on a loaded machine.
+const activateWorker = `
+  const done = arguments[arguments.length - 1];
+  const active = (worker) => new Promise((resolve) => {
+    if (worker.state === 'activated') return resolve();
+    worker.addEventListener('statechange', () => worker.state === 'activated' && resolve());
+  });
+  navigator.serviceWorker.register(${JSON.stringify(workerScript)}, { scope: ${JSON.stringify(workerScope)} })
+    .then((registration) => active(registration.installing || registration.waiting || registration.active))
+    .then(() => done({ ok: true }), (error) => done({ ok: false, error: String(error) }));`;
+
 let driver, driverUrl, session, profile;
-async function webdriver(method, route, body) {
+async function webdriver(method, route, body, signal) {
   const res = await fetch(driverUrl + route, {
     method,
     headers: { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal,
   });
   const data = await res.json();
   if (!res.ok) throw new Error(`${method} ${route}: ${JSON.stringify(data.value)}`);
@@ -96,19 +138,16 @@ const probe = `
            charset: doc ? doc.characterSet : null };`;
 
 let status = 1;
+let seen = null;
+const guard = setTimeout(() => {
+  console.error(`replay: still waiting after ${hangSeconds} s; last seen: ${JSON.stringify(seen)}`);
+  finish(1);
+}, hangSeconds * 1000);
 try {
   const port = await listen(server);
-  const free = createServer();
-  const driverPort = await listen(free);
-  await new Promise((resolve) => free.close(resolve));
-  driverUrl = `http://127.0.0.1:${driverPort}`;
-  driver = spawn('chromedriver', [`--port=${driverPort}`], { stdio: 'ignore' });
-  for (let i = 0; i < 100; i++) {
-    try {
-      if ((await webdriver('GET', '/status')).ready) break;
-    } catch {}
-    await sleep(100);
-  }
+  const started = await startDriver();
+  driver = started.child;
+  driverUrl = `http://127.0.0.1:${started.port}`;
   profile = mkdtempSync(path.join(tmpdir(), 'korvelin-replay-'));
   const args = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -117,27 +156,38 @@ try {
     capabilities: { alwaysMatch: { 'goog:chromeOptions': { binary: process.env.CHROMIUM ?? '/usr/bin/chromium', args } } },
   });
   session = created.sessionId;
+  // The driver's limits on scripts and page loads give way to the guard above.
+  const forever = hangSeconds * 1000;
+  await webdriver('POST', `/session/${session}/timeouts`, { script: forever, pageLoad: forever });
+  await webdriver('POST', `/session/${session}/url`, { url: `http://127.0.0.1:${port}/start` });
+  const worker = await webdriver('POST', `/session/${session}/execute/async`, { script: activateWorker, args: [] });
+  if (!worker?.ok) throw new Error(`the player's service worker did not start: ${worker?.error}`);
   await webdriver('POST', `/session/${session}/url`, { url: `http://127.0.0.1:${port}/` });
-  let seen = null;
-  const until = Date.now() + waitSeconds * 1000;
-  while (Date.now() < until) {
+  // The title comes once the worker has read the archive's index and the frame has loaded.
+  for (;;) {
     seen = await webdriver('POST', `/session/${session}/execute/sync`, { script: probe, args: [] });
     if (seen?.page?.startsWith(title)) break;
-    await sleep(1000);
+    await sleep(200);
   }
-  if (seen?.page?.startsWith(title) && seen.at.endsWith(`/mp_/${address}`)) {
+  if (seen.at.endsWith(`/mp_/${address}`)) {
     console.log(`replayed ${address}: "${seen.page}" (${seen.charset}; player: "${seen.player}")`);
     status = 0;
   } else {
-    console.error(`replaying ${address} did not show "${title}…" within ${waitSeconds} s; last seen: ${JSON.stringify(seen)}`);
+    console.error(`replaying ${address} showed "${seen.page}" from ${seen.at}`);
   }
 } catch (error) {
   console.error(`replay: ${error.message}`);
-} finally {
-  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
+}
+await finish(status);
+
+async function finish(code) {
+  clearTimeout(guard);
+  // Closing the browser is bounded too: a driver that hangs is killed all the same.
+  if (session)
+    await webdriver('DELETE', `/session/${session}`, undefined, AbortSignal.timeout(30000)).catch(() => {});
   driver?.kill();
   server.close();
   server.closeAllConnections();
   if (profile) rmSync(profile, { recursive: true, force: true });
+  process.exit(code);
 }
-process.exit(status);
