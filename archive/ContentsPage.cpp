@@ -154,9 +154,9 @@ std::vector<size_t> newestFirst(const SavedRecord& record) {
 }
 
 // Whether the file at `path` holds a contents page as versions before 1.5 wrote it, and not a
-// byte besides: their head (for this user, however the name was spelled, and any count), rows as rowBytes() writes them, as
-// many as the head counts, and their foot. A copy with notes of the user's or a comment added
-// is no such page.
+// byte besides: their head (for this user, however the name was spelled, and any count), rows as
+// rowBytes() writes them, as many as the head counts, and their foot. A copy with notes of the
+// user's or a comment added is no such page.
 bool holdsOnlyAnOldContentsPage(const QString& path, const QString& userName) {
     static const QRegularExpression headPattern = [] {
         static const QRegularExpression field(QStringLiteral("%[12]"));
@@ -183,36 +183,35 @@ bool holdsOnlyAnOldContentsPage(const QString& path, const QString& userName) {
     QByteArray head, row, rest;  // the head, a row that a title's line break spans, the foot
     qsizetype lines = 0, rows = 0;
     bool fits = true;
-    auto read = readLineBlocks(
-        path,
-        [&](QByteArrayView piece, qint64) {
-            for (qsizetype start = 0; fits && start < piece.size();) {
-                qsizetype end = piece.indexOf('\n', start);
-                end = end < 0 ? piece.size() : end + 1;
-                const QByteArrayView line = piece.sliced(start, end - start);
-                start = end;
-                if (lines++ < headLines) {
-                    head += line;
-                    continue;
-                }
-                const bool inRow = !row.isEmpty() || line.startsWith("<li>");
-                if (!rest.isEmpty() || !inRow) {
-                    rest += line;
-                    fits = rest.size() <= foot.size();
-                    continue;
-                }
-                row += line;
-                if (!row.endsWith("</li>\n")) {
-                    fits = row.size() <= kMaxLineBytes;
-                    continue;
-                }
-                fits = rowPattern.match(QString::fromUtf8(row)).hasMatch();
-                row.clear();
-                ++rows;
+    const auto eachPiece = [&](QByteArrayView piece, qint64) {
+        for (qsizetype start = 0; fits && start < piece.size();) {
+            qsizetype end = piece.indexOf('\n', start);
+            end = end < 0 ? piece.size() : end + 1;
+            const QByteArrayView line = piece.sliced(start, end - start);
+            start = end;
+            if (lines++ < headLines) {
+                head += line;
+                continue;
             }
-            return fits;
-        },
-        "\n", Links::Refuse, qsizetype(1) << 20, {kMaxLineBytes, [&](qint64) { fits = false; }});
+            const bool inRow = !row.isEmpty() || line.startsWith("<li>");
+            if (!rest.isEmpty() || !inRow) {
+                rest += line;
+                fits = rest.size() <= foot.size();
+                continue;
+            }
+            row += line;
+            if (!row.endsWith("</li>\n")) {
+                fits = row.size() <= kMaxLineBytes;
+                continue;
+            }
+            fits = rowPattern.match(QString::fromUtf8(row)).hasMatch();
+            row.clear();
+            ++rows;
+        }
+        return fits;
+    };
+    const auto read = readLineBlocks(path, eachPiece, "\n", Links::Refuse, qsizetype(1) << 20,
+                                     {kMaxLineBytes, [&](qint64) { fits = false; }});
     if (!read || !fits || !row.isEmpty() || rest != foot) return false;
     const auto m = headPattern.match(QString::fromUtf8(head));
     // The user's name in the title and the heading, the count twice.

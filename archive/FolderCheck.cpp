@@ -179,8 +179,9 @@ private:
         while (it.hasNext()) {
             const QString file = it.nextFileInfo().fileName();
             if (listed_.contains(file) || record_.entryOfFile(file)) continue;
-            Damage damage{Damage::Kind::PageUnrecorded,
-                          QStringLiteral("记录中没有文章页 %1").arg(BackupFolder::articleTarget(file))};
+            Damage damage{
+                Damage::Kind::PageUnrecorded,
+                QStringLiteral("记录中没有文章页 %1").arg(BackupFolder::articleTarget(file))};
             damage.fileName = file;
             report(std::move(damage));
         }
@@ -219,8 +220,8 @@ private:
     const DamageSink& onDamage_;
     SavedRecordIndex record_;
     VerifyReport report_;
-    QSet<QString> gone_;        // local links reported broken on the index page
-    QSet<QString> listed_;      // pages only the index page lists
+    QSet<QString> gone_;    // local links reported broken on the index page
+    QSet<QString> listed_;  // pages only the index page lists
     QSet<QString> pictures_;
 };
 

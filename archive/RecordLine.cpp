@@ -71,25 +71,23 @@ int readLines(int fd, const LineReader& each, const std::function<void(qint64 nu
         ++number;
         if (onLong) onLong(number);
     };
-    return readLineBlocks(
-        fd,
-        [&](QByteArrayView piece, qint64 offset) {
-            for (qsizetype start = 0; going && start < piece.size();) {
-                qsizetype end = piece.indexOf('\n', start);
-                if (end < 0) end = piece.size();
-                QByteArrayView line = piece.sliced(start, end - start);
-                if (line.endsWith('\r')) line.chop(1);
-                if (line.size() > kMaxLineBytes) {
-                    tooLong(offset + start);
-                } else {
-                    ++number;
-                    going = each(line, offset + start);
-                }
-                start = end + 1;
+    const auto eachPiece = [&](QByteArrayView piece, qint64 offset) {
+        for (qsizetype start = 0; going && start < piece.size();) {
+            qsizetype end = piece.indexOf('\n', start);
+            if (end < 0) end = piece.size();
+            QByteArrayView line = piece.sliced(start, end - start);
+            if (line.endsWith('\r')) line.chop(1);
+            if (line.size() > kMaxLineBytes) {
+                tooLong(offset + start);
+            } else {
+                ++number;
+                going = each(line, offset + start);
             }
-            return going;
-        },
-        "\n", qsizetype(1) << 20, {kMaxLineBytes, tooLong, false});
+            start = end + 1;
+        }
+        return going;
+    };
+    return readLineBlocks(fd, eachPiece, "\n", qsizetype(1) << 20, {kMaxLineBytes, tooLong, false});
 }
 
 }  // namespace korvelin::record

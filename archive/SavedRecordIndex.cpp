@@ -60,14 +60,13 @@ Outcome SavedRecordIndex::forEachPage(
     const std::function<void(const SavedRecord::Entry&)>& each) const {
     if (pages_.empty()) return Done{};
     auto next = pages_.cbegin();
-    const int error = record::readLines(
-        file_.get(),
-        [&](QByteArrayView line, qint64 at) {
-            if (*next != at) return true;
-            each(record::entryOf(line));
-            return ++next != pages_.cend();
-        },
-        {});
+    const int error = record::readLines(file_.get(),
+                                        [&](QByteArrayView line, qint64 at) {
+                                            if (*next != at) return true;
+                                            each(record::entryOf(line));
+                                            return ++next != pages_.cend();
+                                        },
+                                        {});
     if (error != 0) return systemFailure(path_, error);
     return Done{};
 }

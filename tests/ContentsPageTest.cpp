@@ -196,9 +196,8 @@ TEST(LegacyContentsPage, GoesOnlyWhenItHoldsNothingElse) {
          }) {
         ASSERT_NO_FATAL_FAILURE(test::writeFile(folder.legacyContentsPage(), c.legacy));
         QStringList notes;
-        ASSERT_TRUE(writeContentsPage(folder, record, [&](const QString& line) {
-                        notes << line;
-                    }).ok());
+        ASSERT_TRUE(
+            writeContentsPage(folder, record, [&](const QString& line) { notes << line; }).ok());
         EXPECT_EQ(readAll(folder.contentsPage()), current);
         EXPECT_EQ(!QFileInfo::exists(folder.legacyContentsPage()), c.goes) << c.name;
         EXPECT_EQ(notes.size(), c.goes ? 0 : 1) << c.name;

@@ -172,14 +172,14 @@ TEST(LineBlocksTest, ALineTooLongIsSkippedOrHandedOverByItsEnd) {
         ASSERT_NO_FATAL_FAILURE(test::writeFile(path, c.text));
         QByteArray joined;
         std::vector<qint64> longAt;
-        auto read = readLineBlocks(
-            path,
-            [&](QByteArrayView piece, qint64) {
-                EXPECT_LE(piece.size(), 8 + 16 + 1);
-                joined += piece;
-                return true;
-            },
-            "\n", Links::Refuse, 8, {16, [&](qint64 at) { longAt.push_back(at); }, c.keepEnd});
+        auto read = readLineBlocks(path,
+                                   [&](QByteArrayView piece, qint64) {
+                                       EXPECT_LE(piece.size(), 8 + 16 + 1);
+                                       joined += piece;
+                                       return true;
+                                   },
+                                   "\n", Links::Refuse, 8,
+                                   {16, [&](qint64 at) { longAt.push_back(at); }, c.keepEnd});
         ASSERT_TRUE(read.ok());
         if (c.keepEnd) {
             EXPECT_TRUE(joined.startsWith("a\n") && joined.endsWith(c.joined) &&

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include "album/AlbumRun.h"
+#include "archive/ArticlePage.h"
 #include "archive/Commit.h"
 #include "archive/FolderCheck.h"
-#include "archive/ArticlePage.h"
 #include "archive/IndexPage.h"
 #include "archive/RecordFromIndex.h"
 #include "archive/SavedRecord.h"
@@ -168,9 +168,9 @@ TEST(RecordFromIndex, EachRowStandsAlone) {
     const auto page = [&](const QString& title) {
         const QString file = title + QStringLiteral(".html");
         test::writeFile(folder.htmlDir() + u'/' + file, articlePageBytes(title, u"<p>正文</p>"));
-        return IndexRow{0, title, localURLFor(file),
-                        QStringLiteral("http://h/alice/blog/item/") + title.left(1) +
-                            QStringLiteral(".html")};
+        return IndexRow{
+            0, title, localURLFor(file),
+            QStringLiteral("http://h/alice/blog/item/") + title.left(1) + QStringLiteral(".html")};
     };
     const IndexRow a = page(QStringLiteral("1 甲")), b = page(QStringLiteral("2 乙")),
                    c = page(QStringLiteral("3 丙"));
@@ -181,7 +181,8 @@ TEST(RecordFromIndex, EachRowStandsAlone) {
     cut.chop(qsizetype(strlen("丙</a></td></tr>\r\n")));
     const QByteArray index = IndexPage::head(kUser, QStringLiteral("2026/12/1")) +
                              IndexPage::rows({&forged, 1}) + IndexPage::rows({&a, 1}) + cut +
-                             IndexPage::foot() + IndexPage::head(kUser, QStringLiteral("2026/12/2")) +
+                             IndexPage::foot() +
+                             IndexPage::head(kUser, QStringLiteral("2026/12/2")) +
                              IndexPage::rows({&b, 1}) + IndexPage::foot();
     ASSERT_NO_FATAL_FAILURE(test::writeFile(folder.indexPage(), index));
     const QByteArray bPath = QFile::encodeName(folder.htmlDir() + QStringLiteral("/2 乙.html"));

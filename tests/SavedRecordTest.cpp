@@ -174,10 +174,11 @@ TEST_F(SavedRecordTest, TheStreamedIndexReadsTheRecordAsTheRecordDoes) {
 TEST_F(SavedRecordTest, ALineTooLongIsNamedAndKeptButNeverHeld) {
     const QByteArray longLine = "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/x.html\tx.html\t" +
                                 QByteArray(100 * 1024, 'x') + '\n';
-    const QByteArray text = "# c\n"
-                            "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n" +
-                            longLine + "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\t2 乙.html\t2 乙\n" +
-                            QByteArray(3 << 20, '\0');  // and megabytes without a line end
+    const QByteArray text =
+        "# c\n"
+        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n" +
+        longLine + "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\t2 乙.html\t2 乙\n" +
+        QByteArray(3 << 20, '\0');  // and megabytes without a line end
     write(text);
 
     SavedRecordIndex index(path());
@@ -193,7 +194,8 @@ TEST_F(SavedRecordTest, ALineTooLongIsNamedAndKeptButNeverHeld) {
     EXPECT_FALSE(record.contains(u"/u/blog/item/x.html"));
     record.add(entry(QStringLiteral("c"), QStringLiteral("3 丙")));
     ASSERT_TRUE(record.save().ok());
-    EXPECT_EQ(read(), text + "\n2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/c.html\t3 丙.html\t3 丙\n");
+    EXPECT_EQ(read(),
+              text + "\n2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/c.html\t3 丙.html\t3 丙\n");
     EXPECT_EQ(record.size(), 3u);
     record.add(entry(QStringLiteral("d"), QStringLiteral("4 丁")));
     ASSERT_TRUE(record.save().ok());

@@ -8,14 +8,14 @@
 
 namespace korvelin {
 
-int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd,
-                   qsizetype blockSize, const LongLines& longLines) {
+int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd, qsizetype blockSize,
+                   const LongLines& longLines) {
     // The last bytes of a buffer without a line end may start one the next block completes.
     const qsizetype pending = lineEnd.size() - 1;
     const qsizetype bound = longLines.maxBytes;
     QByteArray buffer;
-    qint64 offset = 0;      // of buffer's first byte in the file
-    bool inLong = false;    // the buffer starts inside a long line
+    qint64 offset = 0;    // of buffer's first byte in the file
+    bool inLong = false;  // the buffer starts inside a long line
     auto drop = [&](qsizetype n) {
         buffer.remove(0, n);
         offset += n;
@@ -51,8 +51,8 @@ int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd,
 }
 
 Expected<Done, FileFailure> readLineBlocks(const QString& path, const LineBlockReader& each,
-                                           QByteArrayView lineEnd, Links links,
-                                           qsizetype blockSize, const LongLines& longLines) {
+                                           QByteArrayView lineEnd, Links links, qsizetype blockSize,
+                                           const LongLines& longLines) {
     auto file = openRegularFile(path, O_RDONLY, links);
     if (!file) return file.error();
     if (const int error = readLineBlocks(file->get(), each, lineEnd, blockSize, longLines);
