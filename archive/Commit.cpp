@@ -41,7 +41,9 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
     // every page the record lists is reachable; without a readable record the page written last
     // stays.
     if (!steps.record) return done;
-    if (auto written = writeContentsPage(folder, *steps.record); !written)
+    if (auto written = writeContentsPage(folder, *steps.record,
+                                         [&](const QString& line) { report(line, std::nullopt); });
+        !written)
         failed(written.error(), QStringLiteral(">无法写入目录页 %1"));
     else
         done.contentsWritten = true;

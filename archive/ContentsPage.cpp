@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/ContentsPage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
 #include "archive/ArticlePage.h"
 #include "util/AtomicFile.h"
+#include "util/LineBlocks.h"
 #include "util/RegularFile.h"
 #include "util/SystemError.h"
 #include "util/WriteAll.h"
@@ -150,17 +153,82 @@ std::vector<size_t> newestFirst(const SavedRecord& record) {
     return order;
 }
 
+// Whether the file at `path` holds a contents page as versions before 1.5 wrote it, and not a
+// byte besides: their head (for this user, however the name was spelled, and any count), rows as
+// rowBytes() writes them, as many as the head counts, and their foot. A copy with notes of the
+// user's or a comment added is no such page.
+bool holdsOnlyAnOldContentsPage(const QString& path, const QString& userName) {
+    static const QRegularExpression headPattern = [] {
+        static const QRegularExpression field(QStringLiteral("%[12]"));
+        const QString head = QString::fromUtf8(kHead);
+        QString pattern;
+        qsizetype from = 0;
+        for (auto it = field.globalMatch(head); it.hasNext();) {
+            const auto m = it.next();
+            pattern += QRegularExpression::escape(head.mid(from, m.capturedStart() - from));
+            pattern += m.captured() == u"%1" ? QStringLiteral("([^<>\"\r\n]*)")
+                                             : QStringLiteral("([0-9]+)");
+            from = m.capturedEnd();
+        }
+        pattern += QRegularExpression::escape(head.mid(from));
+        return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
+    }();
+    static const QRegularExpression rowPattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("<li><a class=\"title\" href=\"[^\"<>]*\">[^\"<>]*</a><span "
+                       "class=\"meta\">([0-9]{4}-[0-9]{2}-[0-9]{2})? · <a href=\"[^\"<>]*\" "
+                       "rel=\"noreferrer\">原网页</a></span></li>\n")));
+    static const qsizetype headLines = QByteArrayView(kHead).count('\n');
+    const QByteArrayView foot(kFoot);
+
+    QByteArray head, row, rest;  // the head, a row that a title's line break spans, the foot
+    qsizetype lines = 0, rows = 0;
+    bool fits = true;
+    const auto eachPiece = [&](QByteArrayView piece, qint64) {
+        for (qsizetype start = 0; fits && start < piece.size();) {
+            qsizetype end = piece.indexOf('\n', start);
+            end = end < 0 ? piece.size() : end + 1;
+            const QByteArrayView line = piece.sliced(start, end - start);
+            start = end;
+            if (lines++ < headLines) {
+                head += line;
+                continue;
+            }
+            const bool inRow = !row.isEmpty() || line.startsWith("<li>");
+            if (!rest.isEmpty() || !inRow) {
+                rest += line;
+                fits = rest.size() <= foot.size();
+                continue;
+            }
+            row += line;
+            if (!row.endsWith("</li>\n")) {
+                fits = row.size() <= kMaxLineBytes;
+                continue;
+            }
+            fits = rowPattern.match(QString::fromUtf8(row)).hasMatch();
+            row.clear();
+            ++rows;
+        }
+        return fits;
+    };
+    const auto read = readLineBlocks(path, eachPiece, "\n", Links::Refuse, qsizetype(1) << 20,
+                                     {kMaxLineBytes, [&](qint64) { fits = false; }});
+    if (!read || !fits || !row.isEmpty() || rest != foot) return false;
+    const auto m = headPattern.match(QString::fromUtf8(head));
+    // The user's name in the title and the heading, the count twice.
+    return m.hasMatch() && m.captured(1) == m.captured(2) &&
+           m.captured(1).compare(userName.toHtmlEscaped(), Qt::CaseInsensitive) == 0 &&
+           m.captured(3) == m.captured(4) && m.captured(3) == QString::number(rows);
+}
+
 // The contents page older versions kept as contents.html, where a user named "contents" keeps
-// its index page: only a file that begins as a contents page goes.
-void removeLegacyPage(const BackupFolder& folder) {
+// its index page: it goes only when it holds nothing an older version did not write.
+void removeLegacyPage(const BackupFolder& folder, const ContentsNote& note) {
     const QString legacy = folder.legacyContentsPage();
-    if (legacy == folder.indexPage()) return;
-    const auto read = readRegularFile(legacy, Links::Refuse, 1024);
-    if (!read) return;
-    const QByteArray& start = *read;
-    const QByteArray head(kHead);
-    const qsizetype stable = head.indexOf("<title>");
-    if (start.startsWith(head.first(stable))) QFile::remove(legacy);
+    if (legacy == folder.indexPage() || !QFileInfo::exists(legacy)) return;
+    if (holdsOnlyAnOldContentsPage(legacy, folder.userName()) && QFile::remove(legacy)) return;
+    if (note)
+        note(QStringLiteral(">旧版本的目录页 %1 中有旧版本不会写下的内容，已保留。")
+                 .arg(QDir::toNativeSeparators(legacy)));
 }
 
 ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const BackupFolder& folder) {
@@ -190,7 +258,8 @@ std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const Back
     return entries;
 }
 
-Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record) {
+Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record,
+                          const ContentsNote& note) {
     const QString path = folder.contentsPage();
     // Written as it is made, a slice at a time: a record of 100,000 articles would otherwise
     // stand in memory as a page of tens of megabytes, twice.
@@ -213,7 +282,7 @@ Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record)
         },
         IfExists::Replace);
     if (!written) return written.error();
-    removeLegacyPage(folder);
+    removeLegacyPage(folder, note);
     return Done{};
 }
 

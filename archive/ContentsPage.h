@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "archive/BackupFolder.h"
@@ -31,9 +32,14 @@ QByteArray contentsPageBytes(const QString& userName,
 // title its saved page holds, or else the file name without ".html".
 std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const BackupFolder& folder);
 
+// Takes a line for the run's log.
+using ContentsNote = std::function<void(const QString& line)>;
+
 // Writes the user's contents page from the record, atomically. A contents page an older version
-// wrote as contents.html goes, unless that is the user's own index page.
-Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record);
+// wrote as contents.html goes when it holds only what that version wrote (and is not the user's
+// own index page); any other file there stays, and `note` is told so.
+Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record,
+                          const ContentsNote& note = {});
 
 // Title source made inert: "<", ">" and quotes escaped; "&" kept where it starts a character
 // reference, so the title reads as it does on the service.

@@ -2,6 +2,7 @@
 #include "archive/FolderCheck.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -48,7 +49,14 @@ public:
         if (!read)
             add(Damage::Kind::NoBackup,
                 QStringLiteral("无法读取已保存文章记录 %1").arg(read.error().reason()));
+        for (const qint64 number : record_.longLines())
+            add(Damage::Kind::RecordLineTooLong,
+                QStringLiteral("已保存文章记录第 %1 行过长（超过 %2 KiB），无法读取 (%3)")
+                    .arg(number)
+                    .arg(kMaxLineBytes / 1024)
+                    .arg(BackupFolder::savedRecordFileName()));
         checkIndex();
+        if (read) checkUnrecordedPages();
         checkContents();
         return std::move(report_);
     }
@@ -138,13 +146,15 @@ private:
         if (!target) return;
         const QString file = BackupFolder::articleFileOf(*target);
         if (const Link link = follow(*target); link != Link::Broken) {
-            // A page the index lists that the record has lost: repair lists it again.
+            // A page the index lists that the record has lost: repair lists it again. A page
+            // the index gives an article the record lists under another file (its text had
+            // changed when it was saved again) is accounted for by the index.
             if (link == Link::Opens && BackupFolder::isPlainFileName(file) &&
-                !row.webURL.isEmpty() && !record_.contains(row.webURL) &&
-                !record_.entryOfFile(file) && !unrecorded_.contains(file)) {
-                unrecorded_.insert(file);
-                add(Damage::Kind::RecordMissing,
-                    QStringLiteral("记录中缺少文章 %1 (%2)").arg(*target, row.webURL));
+                !row.webURL.isEmpty() && !listed_.contains(file) && !record_.entryOfFile(file)) {
+                listed_.insert(file);
+                if (!record_.contains(row.webURL))
+                    add(Damage::Kind::RecordMissing,
+                        QStringLiteral("记录中缺少文章 %1 (%2)").arg(*target, row.webURL));
             }
             return;
         }
@@ -159,6 +169,22 @@ private:
         }
         report(std::move(damage));
         gone_.insert(*target);
+    }
+
+    // A page in html/ that nothing lists (a run killed before it wrote the record): the
+    // backup holds it, but no record vouches for it. Pictures and other files are no pages.
+    void checkUnrecordedPages() {
+        QDirIterator it(folder_.htmlDir(), {QStringLiteral("*.html")},
+                        QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
+        while (it.hasNext()) {
+            const QString file = it.nextFileInfo().fileName();
+            if (listed_.contains(file) || record_.entryOfFile(file)) continue;
+            Damage damage{
+                Damage::Kind::PageUnrecorded,
+                QStringLiteral("记录中没有文章页 %1").arg(BackupFolder::articleTarget(file))};
+            damage.fileName = file;
+            report(std::move(damage));
+        }
     }
 
     void checkContents() {
@@ -194,8 +220,8 @@ private:
     const DamageSink& onDamage_;
     SavedRecordIndex record_;
     VerifyReport report_;
-    QSet<QString> gone_;        // local links reported broken on the index page
-    QSet<QString> unrecorded_;  // pages reported as missing from the record
+    QSet<QString> gone_;    // local links reported broken on the index page
+    QSet<QString> listed_;  // pages only the index page lists
     QSet<QString> pictures_;
 };
 

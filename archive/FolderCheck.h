@@ -17,6 +17,8 @@ struct Damage {
         PageIncomplete,      // a recorded article's page does not end with its foot
         NameOutside,         // a recorded file name that would leave html/
         RecordMissing,       // the index page lists a page on disk that the record lacks
+        PageUnrecorded,      // a page in html/ that neither the record nor the index page lists
+        RecordLineTooLong,   // a line of the record longer than any record line can be
         IndexLinkBroken,     // a local link of the index page names no file
         ContentsMissing,     // there is no contents page
         ContentsLinkBroken,  // a local link of the contents page names no file
@@ -48,12 +50,12 @@ struct VerifyReport {
 };
 
 // Looks at the user's folder without any request: every article the record lists has its page,
-// whole; every local link of the index page and of the contents page opens a file; every kept
-// picture a recorded page shows is there; and, with `withPictures`, no recorded page still
-// shows a picture from the web. What is wrong goes to `onDamage` as it is found, or without
-// one into the report. A folder of any size is checked in bounded memory (a 1,000,000-article
-// record takes some 50 MiB): the record, the index page and the contents page are read as
-// streams.
+// whole; every page in html/ is one the record lists; every local link of the index page and of the
+// contents page opens a file; every kept picture a recorded page shows is there; and, with
+// `withPictures`, no recorded page still shows a picture from the web. What is wrong goes to
+// `onDamage` as it is found, or without one into the report. A folder of any size is checked in
+// bounded memory (a 1,000,000-article record takes some 50 MiB): the record, the index page and the
+// contents page are read as streams.
 VerifyReport verifyBackup(const BackupFolder& folder, bool withPictures,
                           const DamageSink& onDamage = {});
 

@@ -97,12 +97,17 @@ QByteArray IndexPage::foot() {
 
 Expected<Done, FileFailure> IndexPage::forEachRow(const QString& path,
                                                   const std::function<void(const ReadRow&)>& each) {
+    // Each row stands alone: addresses hold no quote, markup or line break, and a title never
+    // runs on into the next row (a row cut short, then another).
     static const QRegularExpression row(
-        QStringLiteral("<tr><td><a href=\"([^\"]*)\" target=_blank>\\[原网页\\]</a></td>"
-                       "<td><a href=\"([^\"]*)\" target=_blank>(.*?)</a></td></tr>"),
+        QStringLiteral("<tr><td><a href=\"([^\"<>\r\n]*)\" target=_blank>\\[原网页\\]</a></td>"
+                       "<td><a href=\"([^\"<>\r\n]*)\" target=_blank>"
+                       "((?:(?!<tr><td><a href=\").)*?)</a></td></tr>"),
         QRegularExpression::DotMatchesEverythingOption);
     // In pieces that end where a row does, as the pattern ends it: a title of an older page may
-    // hold a line break, or "</tr>" as sent.
+    // hold a line break, or "</tr>" as sent. A stretch without a row end longer than any row
+    // (documents without rows, or damage) is held only by its last bytes, where a row ending
+    // it begins.
     return readLineBlocks(
         path,
         [&](QByteArrayView piece, qint64) {
@@ -115,7 +120,7 @@ Expected<Done, FileFailure> IndexPage::forEachRow(const QString& path,
             }
             return true;
         },
-        "</a></td></tr>");
+        "</a></td></tr>", Links::Refuse, qsizetype(1) << 20, {kMaxLineBytes, {}, true});
 }
 
 Outcome IndexPage::open(const QString& path, const QString& userName, const QString& startTime) {

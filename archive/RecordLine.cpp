@@ -2,6 +2,7 @@
 #include "archive/RecordLine.h"
 
 #include "page/ServiceAddress.h"
+#include "util/LineBlocks.h"
 
 namespace korvelin::record {
 
@@ -61,6 +62,32 @@ SavedRecord::Entry entryOf(QByteArrayView line) {
     const Fields f = fieldsOf(line);
     return {QDateTime::fromString(QString::fromLatin1(f.at), Qt::ISODate), text(f.address),
             text(f.fileName), f.count > 3 ? text(f.title) : QString()};
+}
+
+int readLines(int fd, const LineReader& each, const std::function<void(qint64 number)>& onLong) {
+    bool going = true;
+    qint64 number = 0;
+    auto tooLong = [&](qint64) {
+        ++number;
+        if (onLong) onLong(number);
+    };
+    const auto eachPiece = [&](QByteArrayView piece, qint64 offset) {
+        for (qsizetype start = 0; going && start < piece.size();) {
+            qsizetype end = piece.indexOf('\n', start);
+            if (end < 0) end = piece.size();
+            QByteArrayView line = piece.sliced(start, end - start);
+            if (line.endsWith('\r')) line.chop(1);
+            if (line.size() > kMaxLineBytes) {
+                tooLong(offset + start);
+            } else {
+                ++number;
+                going = each(line, offset + start);
+            }
+            start = end + 1;
+        }
+        return going;
+    };
+    return readLineBlocks(fd, eachPiece, "\n", qsizetype(1) << 20, {kMaxLineBytes, tooLong, false});
 }
 
 }  // namespace korvelin::record

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/SavedRecord.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -11,7 +12,10 @@
 #include "archive/RecordLine.h"
 #include "page/ServiceAddress.h"
 #include "util/AtomicFile.h"
+#include "util/LineBlocks.h"
 #include "util/RegularFile.h"
+#include "util/SystemError.h"
+#include "util/WriteAll.h"
 
 namespace korvelin {
 
@@ -67,12 +71,58 @@ QByteArray lineOf(const SavedRecord::Entry& entry) {
         .toUtf8();
 }
 
-// The file's bytes; empty when there is no file.
-Expected<QByteArray> readRecord(const QString& path) {
-    auto bytes = readRegularFile(path);
-    if (!bytes && bytes.error().missing()) return QByteArray();
-    if (!bytes) return bytes.error();
-    return std::move(bytes).value();
+// The file's bytes without the lines too long for any record line (damage, never held whole)
+// and how many of those there were; empty when there is no file.
+struct RecordText {
+    QByteArray text;
+    int longLines = 0;
+};
+Expected<RecordText> readRecord(const QString& path) {
+    auto file = openRegularFile(path, O_RDONLY);
+    if (!file && file.error().missing()) return RecordText{};
+    if (!file) return file.error();
+    RecordText read;
+    const auto skip = [&read](qint64) { ++read.longLines; };
+    const int error = readLineBlocks(
+        file->get(),
+        [&](QByteArrayView piece, qint64) {
+            qsizetype kept = 0;  // the piece up to here is taken or skipped
+            for (qsizetype start = 0; start < piece.size();) {
+                const qsizetype end = piece.indexOf('\n', start);
+                const qsizetype next = end < 0 ? piece.size() : end + 1;
+                if (next - start > kMaxLineBytes + 2) {  // longer even without "\r\n"
+                    QByteArrayView line = piece.sliced(start, (end < 0 ? next : end) - start);
+                    if (line.endsWith('\r')) line.chop(1);
+                    if (line.size() > kMaxLineBytes) {
+                        read.text += piece.sliced(kept, start - kept);
+                        kept = next;
+                        skip(start);
+                    }
+                }
+                start = next;
+            }
+            read.text += piece.sliced(kept);
+            return true;
+        },
+        "\n", qsizetype(1) << 20, {kMaxLineBytes, skip, false});
+    if (error != 0) return systemFailure(path, error);
+    return read;
+}
+
+// Writes the file at `fd` to `out` as it stands, and a line end when its last line lacks one.
+int copyWithLineEnd(int fd, int out) {
+    QByteArray block;
+    char last = '\n';
+    for (qint64 at = 0;;) {
+        block.clear();
+        const qint64 n = appendFrom(fd, block, qsizetype(1) << 20, at);
+        if (n < 0) return int(-n);
+        if (n == 0) break;
+        last = block.back();
+        if (const int error = writeAll(out, block); error != 0) return error;
+        at += n;
+    }
+    return last == '\n' ? 0 : writeAll(out, QByteArrayView("\n", 1));
 }
 
 }  // namespace
@@ -88,7 +138,8 @@ Outcome SavedRecord::load() {
     const FileStamp stamp = stampOf(path_);
     auto read = readRecord(path_);
     if (!read) return read.error();
-    adopt(std::move(read).value());
+    longLines_ = read->longLines;
+    adopt(std::move(read).value().text);
     stamp_ = stamp;
     return Done{};
 }
@@ -187,10 +238,11 @@ Outcome SavedRecord::save() {
             return current.error();
         }
         stamp_ = stamp;
-        if (QByteArrayView(current.value()) != QByteArrayView(text_).first(savedSize_)) {
+        longLines_ = current->longLines;
+        if (QByteArrayView(current->text) != QByteArrayView(text_).first(savedSize_)) {
             const QByteArray lines = text_.sliced(startSize_);
             const qsizetype oldBase = startSize_;
-            adopt(std::move(current).value());
+            adopt(std::move(current).value().text);
             const qsizetype base = text_.size();
             text_ += lines;
             for (Known& k : added) k.offset = quint32(k.offset - oldBase + base);
@@ -220,14 +272,33 @@ Outcome SavedRecord::save() {
         return Done{};
     }
     text_.truncate(to);
-    auto written = writeFileAtomically(path_, text_, IfExists::Replace);
+    auto written = longLines_ == 0 ? writeFileAtomically(path_, text_, IfExists::Replace)
+                                   : writeKeepingLongLines();
     if (!written) {
         adopt(text_.first(savedSize_));
         return written.error();
     }
-    stamp_ = stampOf(path_);
+    // Read again at the next save when the file holds more than text_.
+    stamp_ = longLines_ == 0 ? stampOf(path_) : FileStamp{};
     adopt(std::move(text_));
     return Done{};
+}
+
+Expected<WriteResult> SavedRecord::writeKeepingLongLines() const {
+    // The lines the record cannot read stay as they are, for the user to see: the file is
+    // copied, not written from text_, and the added lines follow it.
+    auto current = openRegularFile(path_, O_RDONLY);
+    if (!current) return Failure(current.error().reason());
+    const int source = current->get();
+    return writeFileAtomically(
+        path_,
+        [&](int fd) -> Outcome {
+            int error = copyWithLineEnd(source, fd);
+            if (error == 0) error = writeAll(fd, QByteArrayView(text_).sliced(startSize_));
+            if (error != 0) return systemFailure(path_, error);
+            return Done{};
+        },
+        IfExists::Replace);
 }
 
 }  // namespace korvelin

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "util/AtomicFile.h"
 #include "util/Expected.h"
 
 namespace korvelin {
@@ -33,7 +34,8 @@ public:
     explicit SavedRecord(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
 
-    // Reads the record; a missing file is an empty record. Lines it cannot read are skipped.
+    // Reads the record; a missing file is an empty record. Lines it cannot read are skipped; a
+    // line too long for any record line is never held, and stays in the file as it is.
     Outcome load();
     // By the path on the service: takes an address or a path; what the file held at the last
     // load() or save().
@@ -67,6 +69,8 @@ private:
     // Where the line that lists the article at `path` starts; -1 when no line does.
     qsizetype knownLine(const QString& path, std::size_t hash) const;
     Entry entryAt(qsizetype line) const;
+    // save() for a file with lines too long to hold: the file copied, then the added lines.
+    Expected<WriteResult> writeKeepingLongLines() const;
 
     struct FileStamp {
         quint64 device = 0, inode = 0, size = 0;
@@ -84,6 +88,7 @@ private:
     std::vector<Known> known_;    // every article with a line, sorted by hash
     std::vector<Known> files_;    // every line with a page file, sorted by its name's hash
     std::vector<Known> added_;    // articles of added lines, in the order added
+    int longLines_ = 0;           // lines of the file left out of text_: too long to be a line
 };
 
 }  // namespace korvelin

@@ -12,27 +12,11 @@
 
 namespace korvelin {
 
-namespace {
-
-// Calls `each` with every line of a piece that ends with whole lines, and its offset.
-template <typename Each>
-void forEachLine(QByteArrayView piece, qint64 offset, Each&& each) {
-    for (qsizetype start = 0; start < piece.size();) {
-        qsizetype end = piece.indexOf('\n', start);
-        if (end < 0) end = piece.size();
-        QByteArrayView line = piece.sliced(start, end - start);
-        if (line.endsWith('\r')) line.chop(1);
-        each(line, offset + start);
-        start = end + 1;
-    }
-}
-
-}  // namespace
-
 Outcome SavedRecordIndex::load() {
     known_.clear();
     files_.clear();
     pages_.clear();
+    longLines_.clear();
     auto opened = openRegularFile(path_, O_RDONLY);
     if (!opened) {
         if (opened.error().missing()) return Done{};
@@ -40,16 +24,17 @@ Outcome SavedRecordIndex::load() {
     }
     file_ = std::move(opened).value();
     std::vector<Known> pageLines;  // lines with a page, by the hash of its name, in file order
-    const int error = readLineBlocks(file_.get(), [&](QByteArrayView piece, qint64 offset) {
-        forEachLine(piece, offset, [&](QByteArrayView line, qint64 at) {
+    const int error = record::readLines(
+        file_.get(),
+        [&](QByteArrayView line, qint64 at) {
             const QString path = record::pathOf(line);
-            if (path.isEmpty()) return;
+            if (path.isEmpty()) return true;
             known_.push_back({qHash(path), at});
             if (record::hasPage(line))
                 pageLines.push_back({qHash(record::text(record::fieldsOf(line).fileName)), at});
-        });
-        return true;
-    });
+            return true;
+        },
+        [this](qint64 number) { longLines_.push_back(number); });
     if (error != 0) return systemFailure(path_, error);
     record::keepFirstLines(known_, [this](qint64 at) { return record::pathOf(lineAt(at)); });
     // Of the lines with a page, only an article's first counts.
@@ -75,14 +60,13 @@ Outcome SavedRecordIndex::forEachPage(
     const std::function<void(const SavedRecord::Entry&)>& each) const {
     if (pages_.empty()) return Done{};
     auto next = pages_.cbegin();
-    const int error = readLineBlocks(file_.get(), [&](QByteArrayView piece, qint64 offset) {
-        forEachLine(piece, offset, [&](QByteArrayView line, qint64 at) {
-            if (next == pages_.cend() || *next != at) return;
-            ++next;
-            each(record::entryOf(line));
-        });
-        return next != pages_.cend();
-    });
+    const int error = record::readLines(file_.get(),
+                                        [&](QByteArrayView line, qint64 at) {
+                                            if (*next != at) return true;
+                                            each(record::entryOf(line));
+                                            return ++next != pages_.cend();
+                                        },
+                                        {});
     if (error != 0) return systemFailure(path_, error);
     return Done{};
 }

@@ -29,6 +29,8 @@ public:
     bool contains(QStringView address) const;
     // The entry whose line names `fileName` as its page; nullopt when none does.
     std::optional<SavedRecord::Entry> entryOfFile(QStringView fileName) const;
+    // The numbers (from 1) of the lines too long for any record line: damage, left unread.
+    const std::vector<qint64>& longLines() const { return longLines_; }
 
 private:
     struct Known {
@@ -43,6 +45,7 @@ private:
     std::vector<Known> known_;   // an article's first line, by the hash of its path
     std::vector<Known> files_;   // lines with a page, by the hash of the page's name
     std::vector<qint64> pages_;  // offsets of the lines with a page, in file order
+    std::vector<qint64> longLines_;
 };
 
 }  // namespace korvelin

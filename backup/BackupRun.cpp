@@ -68,7 +68,8 @@ Outcome BackupRun::prepare() {
         sink_.log(QStringLiteral(">无法读取断点文件 %1，本次将完整备份，断点不会更新。")
                       .arg(why.reason()));
     }
-    const bool recordThere = QFileInfo::exists(folder_.savedRecord());
+    // An empty file (a crash as it was first written) holds nothing to keep either.
+    const bool recordThere = QFileInfo(folder_.savedRecord()).size() > 0;
     if (auto loaded = record_.load(); !loaded) {
         // The resume point alone still finds the new articles, as before the record existed.
         recordUnread_ = loaded.error();

@@ -24,6 +24,13 @@ RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
             recordFromIndex_ = rewriteContents_ = true;
             continue;
         }
+        if (damage.kind == Damage::Kind::PageUnrecorded) {
+            // Taken in when the index page lists it after all; a page holds no address of its
+            // own, so one only the page knows of stays out of the record.
+            recordFromIndex_ = rewriteContents_ = true;
+            unrecorded_.push_back(damage.fileName);
+            continue;
+        }
         if (damage.address.isEmpty() || !BackupFolder::isPlainFileName(damage.fileName)) continue;
         const bool refetch = damage.kind != Damage::Kind::PictureMissing &&
                              damage.kind != Damage::Kind::PictureNotKept;
@@ -112,6 +119,12 @@ void RepairRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
             sink_.log(line);
         });
     contentsWritten_ = done.contentsWritten;
+    if (!done.recorded) return;
+    for (const QString& file : unrecorded_)
+        if (!record_.addressOfFile(file))
+            sink_.log(QStringLiteral(">文章页 %1 不在记录中，页面上没有它在服务上的地址，"
+                                     "无法记入记录。")
+                          .arg(BackupFolder::articleTarget(file)));
 }
 
 QString RepairRun::runName() const {

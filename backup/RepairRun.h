@@ -20,7 +20,8 @@ namespace korvelin {
 // verify --repair: fetches again exactly what a check found missing or incomplete — each damaged
 // article's page, written over its file under the title it was saved with, and its pictures
 // (kept when ArticlePictures is on or the folder keeps pictures already); an article only the
-// index page still listed goes back into the record; then the contents page is written again
+// index page still listed goes back into the record (a page nothing lists is named: it holds no
+// address to record it by); then the contents page is written again
 // from the record. It runs like a backup: under the user's backup lock, with the settings'
 // blog host (whatever host the record names), pacing and retries, stopped by cancel().
 class RepairRun : public PageRun<SavedArticle> {
@@ -53,6 +54,7 @@ private:
     std::map<QString, DamagedPage> pages_;  // by file name in html/, each page once
     bool rewriteContents_ = false;
     bool recordFromIndex_ = false;  // the index page lists pages the record lacks
+    QStringList unrecorded_;        // pages in html/ that nothing listed
     bool keepPictures_ = false;
     std::unique_ptr<PictureStore> pictures_;
     SavedRecord record_;

@@ -157,6 +157,56 @@ TEST(ContentsEntries, ALineWithoutATitleTakesItsPagesTitleOrItsFileName) {
                                    QStringLiteral("2 gone")}));
 }
 
+// The contents page of versions before 1.5, contents.html, goes only when it holds nothing but
+// what such a version wrote; a copy the user added to stays, and the run says so once.
+TEST(LegacyContentsPage, GoesOnlyWhenItHoldsNothingElse) {
+    QTemporaryDir dir;
+    const QString user = QStringLiteral("alice");
+    const BackupFolder folder(dir.path(), user);
+    ASSERT_TRUE(QDir().mkpath(folder.htmlDir()));
+    SavedRecord record(folder.savedRecord());
+    ASSERT_TRUE(record.load().ok());
+    const QDateTime at(QDate(2026, 12, 1), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600);
+    record.add({at, QStringLiteral("http://h/alice/blog/item/1.html"), QStringLiteral("1 甲.html"),
+                QStringLiteral("1 甲")});
+    record.add({at, QStringLiteral("http://h/alice/blog/item/2.html"), QStringLiteral("2 乙.html"),
+                QStringLiteral("2 乙\n<续>")});
+    ASSERT_TRUE(record.save().ok());
+    const std::vector<ContentsEntry> entries = contentsEntries(record, folder);
+    const QByteArray older = contentsPageBytes(user, {entries.back()});  // before the 2nd article
+    const QByteArray current = contentsPageBytes(user, entries);
+    QByteArray noted = older;
+    noted.insert(noted.indexOf("<ol id="), "<p>我的笔记</p>\n");
+    QByteArray miscounted = older;
+    miscounted.replace("<li>", "<li>x");
+    struct Case {
+        const char* name;
+        QByteArray legacy;
+        bool goes;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"as an older version wrote it", older, true},
+             {"a copy of today's page", current, true},
+             {"no rows", contentsPageBytes(user, {}), true},
+             {"a note inserted", noted, false},
+             {"a comment appended", current + "<!-- 2026 年的备份 -->\n", false},
+             {"a row changed", miscounted, false},
+             {"another user's page", contentsPageBytes(QStringLiteral("bob"), entries), false},
+             {"the first bytes only", older.first(older.size() / 2), false},
+         }) {
+        ASSERT_NO_FATAL_FAILURE(test::writeFile(folder.legacyContentsPage(), c.legacy));
+        QStringList notes;
+        ASSERT_TRUE(
+            writeContentsPage(folder, record, [&](const QString& line) { notes << line; }).ok());
+        EXPECT_EQ(readAll(folder.contentsPage()), current);
+        EXPECT_EQ(!QFileInfo::exists(folder.legacyContentsPage()), c.goes) << c.name;
+        EXPECT_EQ(notes.size(), c.goes ? 0 : 1) << c.name;
+        if (!c.goes) {
+            EXPECT_EQ(readAll(folder.legacyContentsPage()), c.legacy) << c.name;
+        }
+    }
+}
+
 // The page a real backup wrote, in a real browser: a title holding script stays text, the
 // search filters, and nothing is fetched.
 TEST_F(ContentsBackupTest, InABrowserTheWrittenPageFiltersAndRunsNoScriptOfATitle) {

@@ -150,4 +150,46 @@ TEST(LineBlocksTest, PiecesEndWithWholeLinesAndTogetherAreTheFile) {
             .missing());
 }
 
+// A line past the bound never stands in memory whole: it is skipped and its start told, or,
+// where a reader looks back from a line end, only its last bytes come with that end.
+TEST(LineBlocksTest, ALineTooLongIsSkippedOrHandedOverByItsEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines"));
+    const QByteArray longLine = QByteArray(100, 'x') + "END\n";
+    struct Case {
+        QByteArray text;
+        bool keepEnd;
+        QByteArray joined;           // what the pieces hold together; with keepEnd, how they end
+        std::vector<qint64> longAt;  // where the long lines start
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a\n" + longLine + "b\n", false, "a\nb\n", {2}},
+             {"a\n" + longLine + longLine, false, "a\n", {2, 106}},
+             {"a\n" + QByteArray(100, 'x'), false, "a\n", {2}},  // the last line, unended
+             {"a\n" + longLine + "b\n", true, longLine.right(16 + 1) + "b\n", {2}},
+             {"a\nshort\nb", false, "a\nshort\nb", {}},
+         }) {
+        ASSERT_NO_FATAL_FAILURE(test::writeFile(path, c.text));
+        QByteArray joined;
+        std::vector<qint64> longAt;
+        auto read = readLineBlocks(path,
+                                   [&](QByteArrayView piece, qint64) {
+                                       EXPECT_LE(piece.size(), 8 + 16 + 1);
+                                       joined += piece;
+                                       return true;
+                                   },
+                                   "\n", Links::Refuse, 8,
+                                   {16, [&](qint64 at) { longAt.push_back(at); }, c.keepEnd});
+        ASSERT_TRUE(read.ok());
+        if (c.keepEnd) {
+            EXPECT_TRUE(joined.startsWith("a\n") && joined.endsWith(c.joined) &&
+                        joined.size() < c.text.size())
+                << joined.toStdString();
+        } else {
+            EXPECT_EQ(joined, c.joined) << c.text.toStdString();
+        }
+        EXPECT_EQ(longAt, c.longAt) << c.text.toStdString();
+    }
+}
+
 }  // namespace

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The resume point in config.ini and the record saved.tsv vouch only for what is true: no
 // article is left behind while a run says complete, and none is saved twice.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
 #include <thread>
 
 #include "album/AlbumRun.h"
+#include "archive/ArticlePage.h"
 #include "archive/Commit.h"
 #include "archive/FolderCheck.h"
+#include "archive/IndexPage.h"
+#include "archive/RecordFromIndex.h"
 #include "archive/SavedRecord.h"
 #include "backup/RepairRun.h"
 #include "backup/ResumePoint.h"
@@ -208,6 +215,67 @@ TEST_F(ResumeTruthTest, ALostRecordIsReportedAndRepairedFromTheIndexPage) {
     ASSERT_TRUE(record.load().ok());
     EXPECT_EQ(record.size(), 5u);
     EXPECT_EQ(readAll(userDir() + QStringLiteral("/contents page.html")).count("<li>"), 5);
+}
+
+// A record left empty (a crash as it was first written) comes back from the index page as a
+// deleted one does, so the contents page lists every article again.
+TEST_F(ResumeTruthTest, AnEmptyRecordIsRebuiltFromTheIndexPage) {
+    service.setUser(kUser, {articles(5), {}});
+    ASSERT_TRUE(backup().summary.complete);
+    ASSERT_TRUE(QFile(userDir() + QStringLiteral("/saved.tsv")).resize(0));
+    const test::BackupResult again = backup();
+    EXPECT_TRUE(again.summary.complete);
+    EXPECT_EQ(again.log.filter(QStringLiteral("已按索引页重建")).size(), 1);
+    SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
+    ASSERT_TRUE(record.load().ok());
+    EXPECT_EQ(record.size(), 5u);
+    EXPECT_EQ(readAll(userDir() + QStringLiteral("/contents page.html")).count("<li>"), 5);
+}
+
+// Each row of the index page stands alone when the record is rebuilt from it: a row cut short
+// takes nothing of the next, a row that names another article's page is not taken for it, and
+// a page written at time 0 still has its date.
+TEST(RecordFromIndex, EachRowStandsAlone) {
+    QTemporaryDir dir;
+    const BackupFolder folder(dir.path(), kUser);
+    ASSERT_TRUE(QDir().mkpath(folder.htmlDir()));
+    const auto page = [&](const QString& title) {
+        const QString file = title + QStringLiteral(".html");
+        test::writeFile(folder.htmlDir() + u'/' + file, articlePageBytes(title, u"<p>正文</p>"));
+        return IndexRow{
+            0, title, localURLFor(file),
+            QStringLiteral("http://h/alice/blog/item/") + title.left(1) + QStringLiteral(".html")};
+    };
+    const IndexRow a = page(QStringLiteral("1 甲")), b = page(QStringLiteral("2 乙")),
+                   c = page(QStringLiteral("3 丙"));
+    IndexRow forged = a;
+    forged.title = QStringLiteral("9 伪");
+    forged.webURL = QStringLiteral("http://h/alice/blog/item/9.html");
+    QByteArray cut = IndexPage::rows({&c, 1});
+    cut.chop(qsizetype(strlen("丙</a></td></tr>\r\n")));
+    const QByteArray index = IndexPage::head(kUser, QStringLiteral("2026/12/1")) +
+                             IndexPage::rows({&forged, 1}) + IndexPage::rows({&a, 1}) + cut +
+                             IndexPage::foot() +
+                             IndexPage::head(kUser, QStringLiteral("2026/12/2")) +
+                             IndexPage::rows({&b, 1}) + IndexPage::foot();
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(folder.indexPage(), index));
+    const QByteArray bPath = QFile::encodeName(folder.htmlDir() + QStringLiteral("/2 乙.html"));
+    const struct timespec epoch[2] = {{0, 0}, {0, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, bPath.constData(), epoch, 0), 0);
+
+    SavedRecord record(folder.savedRecord());
+    ASSERT_TRUE(record.load().ok());
+    EXPECT_EQ(addFromIndexPage(folder, record), 2);
+    ASSERT_TRUE(record.save().ok());
+    ASSERT_EQ(record.size(), 2u);
+    EXPECT_EQ(record.entry(0).address, a.webURL);
+    EXPECT_EQ(record.entry(0).fileName, QStringLiteral("1 甲.html"));
+    EXPECT_EQ(record.entry(1).address, b.webURL);
+    EXPECT_EQ(record.entry(1).title, QStringLiteral("2 乙"));
+    EXPECT_EQ(record.entry(1).at, QDateTime::fromSecsSinceEpoch(0));
+    EXPECT_TRUE(record.savedAt(1).isValid());
+    EXPECT_FALSE(record.contains(forged.webURL));
+    EXPECT_FALSE(record.contains(c.webURL));
 }
 
 // A service that repeats its last list page past the end shows an ordinary resume point again on

@@ -168,4 +168,39 @@ TEST_F(SavedRecordTest, TheStreamedIndexReadsTheRecordAsTheRecordDoes) {
     EXPECT_TRUE(none.empty());
 }
 
+// A line longer than any record line (100 KiB of a title run on, or bytes that are no text) is
+// damage: the record reads around it without holding it, a check names it by its number, and a
+// save keeps it where it stands, for the user to see.
+TEST_F(SavedRecordTest, ALineTooLongIsNamedAndKeptButNeverHeld) {
+    const QByteArray longLine = "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/x.html\tx.html\t" +
+                                QByteArray(100 * 1024, 'x') + '\n';
+    const QByteArray text =
+        "# c\n"
+        "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/a.html\t1 甲.html\t1 甲\n" +
+        longLine + "2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/b.html\t2 乙.html\t2 乙\n" +
+        QByteArray(3 << 20, '\0');  // and megabytes without a line end
+    write(text);
+
+    SavedRecordIndex index(path());
+    ASSERT_TRUE(index.load().ok());
+    EXPECT_EQ(index.longLines(), (std::vector<qint64>{3, 5}));
+    EXPECT_FALSE(index.contains(u"/u/blog/item/x.html"));
+    EXPECT_TRUE(index.contains(u"/u/blog/item/b.html"));
+
+    SavedRecord record(path());
+    ASSERT_TRUE(record.load().ok());
+    ASSERT_EQ(record.size(), 2u);
+    EXPECT_EQ(record.entry(1).fileName, QStringLiteral("2 乙.html"));
+    EXPECT_FALSE(record.contains(u"/u/blog/item/x.html"));
+    record.add(entry(QStringLiteral("c"), QStringLiteral("3 丙")));
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_EQ(read(),
+              text + "\n2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/c.html\t3 丙.html\t3 丙\n");
+    EXPECT_EQ(record.size(), 3u);
+    record.add(entry(QStringLiteral("d"), QStringLiteral("4 丁")));
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_EQ(record.size(), 4u);
+    EXPECT_TRUE(read().startsWith(text));
+}
+
 }  // namespace

@@ -278,4 +278,44 @@ TEST_F(VerifyFixture, TheCommandPrintsEachProblemAndExitsOneUntilRepaired) {
     EXPECT_EQ(r.lines, QStringList{QStringLiteral("没有 bob 的备份：%1/bob 不存在").arg(dir())});
 }
 
+// A run killed before it wrote the record and the index page leaves pages nothing lists: each is
+// damage, and with no address on the page a repair can only name it. Pictures and files that
+// are not pages are no such damage.
+TEST_F(VerifyFixture, PagesThatNothingListsAreNamedAndNeverCalledWhole) {
+    for (const char* name : {"saved.tsv", "alice.html", "contents page.html"})
+        ASSERT_TRUE(QFile::remove(userDir() + u'/' + QLatin1String(name)));
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(htmlDir() + QStringLiteral("/notes.txt"), "mine"));
+
+    const VerifyReport report = verifyBackup(BackupFolder(dir(), kUser), true);
+    QStringList lines = problemLines(report);
+    lines.sort();
+    const QStringList expected = {QStringLiteral("记录中没有文章页 html/") + kPage1,
+                                  QStringLiteral("记录中没有文章页 html/") + kPage2,
+                                  QStringLiteral("记录中没有文章页 html/") + kPage3};
+    EXPECT_EQ(lines, expected);
+    EXPECT_FALSE(report.whole());
+
+    test::RecordingSink sink;
+    RepairRun repair(dir(), kUser, settings, report.damage, sink);
+    ASSERT_TRUE(repair.prepare().ok());
+    repair.execute();
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_EQ(sink.lines().filter(QStringLiteral("页面上没有它在服务上的地址")).size(), 3);
+    EXPECT_FALSE(verifyBackup(BackupFolder(dir(), kUser), true).whole());
+    EXPECT_EQ(snapshot(htmlDir()).size(), pristine.size() + 1);  // nothing removed
+}
+
+// A record line too long for any article is damage, named by its number; the rest still counts.
+TEST_F(VerifyFixture, ARecordLineTooLongIsNamed) {
+    QFile record(userDir() + QStringLiteral("/saved.tsv"));
+    ASSERT_TRUE(record.open(QIODevice::Append));
+    record.write(QByteArray(100 * 1024, 'x') + '\n');
+    record.close();
+    const VerifyReport report = verifyBackup(BackupFolder(dir(), kUser), true);
+    EXPECT_EQ(problemLines(report),
+              QStringList{QStringLiteral(
+                  "已保存文章记录第 5 行过长（超过 64 KiB），无法读取 (saved.tsv)")});
+    EXPECT_EQ(report.pages, 3);
+}
+
 }  // namespace

@@ -4,38 +4,59 @@
 #include <fcntl.h>
 
 #include <QByteArray>
+#include <algorithm>
 
 namespace korvelin {
 
-int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd,
-                   qsizetype blockSize) {
+int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd, qsizetype blockSize,
+                   const LongLines& longLines) {
+    // The last bytes of a buffer without a line end may start one the next block completes.
+    const qsizetype pending = lineEnd.size() - 1;
+    const qsizetype bound = longLines.maxBytes;
     QByteArray buffer;
-    qint64 offset = 0;  // of buffer's first byte in the file
+    qint64 offset = 0;    // of buffer's first byte in the file
+    bool inLong = false;  // the buffer starts inside a long line
+    auto drop = [&](qsizetype n) {
+        buffer.remove(0, n);
+        offset += n;
+    };
     for (;;) {
-        const qsizetype at = buffer.size();
-        const qint64 n = appendFrom(fd, buffer, blockSize, offset + at);
+        const qint64 n = appendFrom(fd, buffer, blockSize, offset + buffer.size());
         if (n < 0) return int(-n);
         if (n == 0) break;
-        // What is left of a block holds no line end: only one reaching into the new bytes can
-        // end a line.
-        const qsizetype from = std::max<qsizetype>(0, at - (lineEnd.size() - 1));
-        const qsizetype found = QByteArrayView(buffer).sliced(from).lastIndexOf(lineEnd);
-        if (found < 0) continue;  // one long line: read on until it ends
-        const qsizetype end = from + found + lineEnd.size();
+        if (inLong && !longLines.keepEnd) {
+            const qsizetype end = buffer.indexOf(lineEnd);
+            if (end < 0) {
+                drop(std::max<qsizetype>(0, buffer.size() - pending));
+                continue;
+            }
+            drop(end + lineEnd.size());
+            inLong = false;
+        }
+        const qsizetype found = buffer.lastIndexOf(lineEnd);
+        if (found < 0) {
+            if (buffer.size() <= bound + pending) continue;  // a line not ended yet
+            if (!inLong && longLines.onLong) longLines.onLong(offset);
+            inLong = true;
+            drop(buffer.size() - (longLines.keepEnd ? bound + pending : pending));
+            continue;
+        }
+        inLong = false;
+        const qsizetype end = found + lineEnd.size();
         if (!each(QByteArrayView(buffer).first(end), offset)) return 0;
-        offset += end;
-        buffer.remove(0, end);
+        drop(end);
     }
-    if (!buffer.isEmpty()) each(QByteArrayView(buffer), offset);
+    if (!buffer.isEmpty() && !(inLong && !longLines.keepEnd)) each(QByteArrayView(buffer), offset);
     return 0;
 }
 
 Expected<Done, FileFailure> readLineBlocks(const QString& path, const LineBlockReader& each,
-                                           QByteArrayView lineEnd, Links links,
-                                           qsizetype blockSize) {
+                                           QByteArrayView lineEnd, Links links, qsizetype blockSize,
+                                           const LongLines& longLines) {
     auto file = openRegularFile(path, O_RDONLY, links);
     if (!file) return file.error();
-    if (const int error = readLineBlocks(file->get(), each, lineEnd, blockSize); error != 0)
+    if (const int error = readLineBlocks(file->get(), each, lineEnd, blockSize, longLines);
+        error != 0)
         return systemFailure(path, error);
     return Done{};
 }
@@ -51,7 +72,7 @@ Expected<QByteArray, int> readLineAt(int fd, qint64 offset) {
             line.truncate(end);
             break;
         }
-        if (n == 0) break;
+        if (n == 0 || line.size() > kMaxLineBytes) break;
     }
     if (line.endsWith('\r')) line.chop(1);
     return line;
