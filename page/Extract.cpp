@@ -49,6 +49,17 @@ QString titleOf(QStringView text, QStringView user) {
 
 }  // namespace
 
+QString cleanLink(QStringView link) {
+    const auto trimmed = [](char16_t c) { return c <= u' '; };
+    while (!link.isEmpty() && trimmed(link.front().unicode())) link = link.mid(1);
+    while (!link.isEmpty() && trimmed(link.back().unicode())) link.chop(1);
+    QString out;
+    out.reserve(link.size());
+    for (const QChar c : link)
+        if (c != u'\t' && c != u'\n' && c != u'\r') out.append(c);
+    return out;
+}
+
 QStringList listLinks(QStringView page) {
     constexpr qsizetype kHrefLength = 9;  // `<a href="` after the marker
     QStringList links;
@@ -64,7 +75,8 @@ QStringList listLinks(QStringView page) {
 
 ArticleLinks articleLinks(QStringView page, QStringView blogHost, QStringView listPage) {
     ArticleLinks links;
-    for (const QString& link : listLinks(page)) {
+    for (const QString& written : listLinks(page)) {
+        const QString link = cleanLink(written);
         if (link.isEmpty()) continue;
         if (auto address = service::articleAddress(link, blogHost, listPage))
             links.addresses.append(std::move(*address));
@@ -104,6 +116,7 @@ QStringList pictureLinks(QStringView page, QStringView photoHost) {
     while ((at = text.indexOf(marker)) >= 0) {
         text = from(text, at + marker.size());
         takeLink(text, host, links);
+        links.back() = cleanLink(links.back());
     }
     return links;
 }

@@ -23,6 +23,7 @@ struct FetchError {
         NotAListPage,  // a 200 answer without the list's frame: a maintenance or block page
         Refused,       // no request of the run has succeeded for the refusal time-out
         NotAPicture,   // a picture answered with an HTML page (its Content-Type or its start)
+        OffHost,       // a redirect led off the host the request must stay on; detail: where to
         Other,
     };
 
