@@ -67,8 +67,8 @@ public:
     // Hands every transfer asked for from now on to `recorder` (null: none), which must outlive
     // those calls. What goes over the wire stays the same. Kept bodies are not copied for it:
     // it reads a file body from the caller's descriptor (so that must be open for reading too,
-    // O_RDWR), and long bodies that are not taken (error
-    // pages) are kept up to kRecordedBodyCap only.
+    // O_RDWR), and long bodies that are not taken (error pages) are kept up to kRecordedBodyCap
+    // only.
     void setRecorder(ExchangeRecorder* recorder);
     static constexpr qint64 kRecordedBodyCap = 1024 * 1024;
 
