@@ -63,6 +63,17 @@ QString titleOf(QStringView text, QStringView user) {
 
 }  // namespace
 
+QString cleanLink(QStringView link) {
+    const auto trimmed = [](char16_t c) { return c <= u' '; };
+    while (!link.isEmpty() && trimmed(link.front().unicode())) link = link.mid(1);
+    while (!link.isEmpty() && trimmed(link.back().unicode())) link.chop(1);
+    QString out;
+    out.reserve(link.size());
+    for (const QChar c : link)
+        if (c != u'\t' && c != u'\n' && c != u'\r') out.append(c);
+    return out;
+}
+
 QStringList listLinks(QStringView page) {
     QStringList links;
     forEachListLink(page, [&](QStringView link) { links.append(link.toString()); });
@@ -72,12 +83,13 @@ QStringList listLinks(QStringView page) {
 ArticleLinks articleLinks(QStringView page, QStringView blogHost, QStringView listPage) {
     // Straight into the compact list: a page of a quarter million links never stands as strings.
     ArticleLinks links;
-    forEachListLink(page, [&](QStringView link) {
+    forEachListLink(page, [&](QStringView written) {
+        const QString link = cleanLink(written);
         if (link.isEmpty()) return;
         if (auto address = service::articleAddress(link, blogHost, listPage))
             links.addresses.append(*address);
         else
-            links.elsewhere.append(link.toString());
+            links.elsewhere.append(link);
     });
     links.addresses.squeeze();
     return links;
@@ -112,7 +124,7 @@ QStringList pictureLinks(QStringView page, QStringView photoHost) {
     qsizetype at;
     while ((at = text.indexOf(marker)) >= 0) {
         text = from(text, at + marker.size());
-        links.append(host + takeLink(text).toString());
+        links.append(cleanLink(host + takeLink(text).toString()));
     }
     return links;
 }

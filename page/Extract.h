@@ -21,13 +21,17 @@ inline constexpr QStringView kBodyEnd = u"<div class=opt id=blogOpt>";     // M2
 // duplicates kept. The first list marker carries no link.
 QStringList listLinks(QStringView page);
 
+// A link as a browser takes it from an attribute: ASCII tab, CR and LF dropped wherever they
+// stand, then C0 controls and spaces trimmed from both ends.
+QString cleanLink(QStringView link);
+
 struct ArticleLinks {
     LinkList addresses;     // on the blog host, in page order, duplicates kept
     QStringList elsewhere;  // links to anywhere else, as written
 };
 
-// The article addresses of a list page at `listPage`: each link resolved by
-// service::articleAddress. Empty links name no article and are left out.
+// The article addresses of a list page at `listPage`: each link cleaned (cleanLink) and resolved
+// by service::articleAddress. Empty links name no article and are left out.
 ArticleLinks articleLinks(QStringView page, QStringView blogHost, QStringView listPage = {});
 
 // Whether the page carries the list's frame at all. A page without it (a maintenance or block
@@ -51,7 +55,8 @@ inline constexpr qsizetype kMaxTitleLength = 1024;
 // never inside a surrogate pair. A page without "<title>" has an empty title.
 Article article(QStringView page, QStringView user = {});
 
-// Picture links of an album page: photoHost + the text after each `psrc:"{photoHost}`.
+// Picture links of an album page: photoHost + the text after each `psrc:"{photoHost}`, cleaned
+// (cleanLink).
 QStringList pictureLinks(QStringView page, QStringView photoHost);
 
 // The hosts (scheme and host) of the page's picture entries that are not on photoHost, each

@@ -24,6 +24,7 @@ struct FetchError {
         Refused,       // no request of the run has succeeded for the refusal time-out
         NotAPicture,   // a picture answered with an HTML page (its Content-Type or its start)
         OverBound,     // not requested: the run's bound on addresses is reached
+        OffHost,       // a redirect led off the host the request must stay on; detail: where to
         Other,
     };
 

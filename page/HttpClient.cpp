@@ -48,6 +48,8 @@ QString FetchError::reason() const {
             return QStringLiteral("the service keeps refusing");
         case Kind::NotAPicture:
             return QStringLiteral("an HTML page, not a picture: %1").arg(detail);
+        case Kind::OffHost:
+            return QStringLiteral("redirected to another host: %1").arg(detail);
         case Kind::OverBound:
         case Kind::Other:
             break;
@@ -67,6 +69,30 @@ void ensureCurlGlobal() {
 
 using Clock = std::chrono::steady_clock;
 
+// Scheme, host and port of an address as libcurl reads it, lower case: what a redirect is
+// compared by. `base` resolves a relative address. Empty when it cannot be read.
+QByteArray originOf(const char* address, const char* base = nullptr) {
+    CURLU* url = curl_url();
+    if (!url) return {};
+    QByteArray origin;
+    const unsigned flags = CURLU_URLENCODE | CURLU_ALLOW_SPACE;
+    if ((!base || curl_url_set(url, CURLUPART_URL, base, flags) == CURLUE_OK) &&
+        curl_url_set(url, CURLUPART_URL, address, flags) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            origin = (QByteArray(scheme) + "://" + host + ':' + port).toLower();
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(url);
+    return origin;
+}
+
 // A transfer's result and, with a recorder, what went over the wire for it.
 struct Finished {
     Fetched<Response> result;
@@ -81,6 +107,7 @@ struct Transfer {
     qint64 maxBytes = 0;
     bool followRedirects = true;
     bool refuseHtml = false;
+    QByteArray stayOn;  // the origin redirects must keep to (see originOf); empty: any
     Clock::time_point started;
     char errorText[CURL_ERROR_SIZE] = {};
     std::promise<Finished> done;
@@ -90,6 +117,7 @@ struct Transfer {
     qint64 declaredLength = -1;
     QByteArray contentEncoding;
     QByteArray contentType;
+    QByteArray location;
     bool headerDone = false;            // its header block has ended
     HtmlStart htmlStart;                // of the kept body, when HTML is refused
     bool keepBody = false;              // its body is the result (otherwise read and dropped)
@@ -177,6 +205,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         t.declaredLength = -1;
         t.contentEncoding.clear();
         t.contentType.clear();
+        t.location.clear();
         t.headerDone = false;
         t.keepBody = false;
         t.dropped = 0;
@@ -194,11 +223,24 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
             t.contentEncoding = value;
         } else if (name == "content-type") {
             t.contentType = value;
+        } else if (name == "location" && t.location.isEmpty()) {  // libcurl takes the first
+            t.location = value;
         }
         return n;
     }
     if (line.isEmpty()) {  // end of the header block
         t.headerDone = true;
+        // Checked before libcurl follows it, so nothing is asked of the other host.
+        if (!t.stayOn.isEmpty() && t.followRedirects && t.status >= 300 && t.status < 400 &&
+            !t.location.isEmpty()) {
+            const char* current = nullptr;
+            curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+            if (originOf(t.location.constData(), current) != t.stayOn) {
+                t.refusal =
+                    FetchError{FetchError::Kind::OffHost, t.status, QString::fromUtf8(t.location)};
+                return 0;
+            }
+        }
         t.keepBody = isSuccess(t.status, t.followRedirects);
         // Refused before a byte of the body is read.
         if (t.keepBody && t.declaredLength > t.maxBytes) {
@@ -340,6 +382,11 @@ public:
         auto t = std::make_unique<Transfer>();
         t->followRedirects = options.followRedirects;
         t->refuseHtml = options.refuseHtml;
+        if (!options.stayOnHost.isEmpty()) {
+            t->stayOn = originOf(options.stayOnHost.toUtf8().constData());
+            // A host that cannot be read lets no redirect through.
+            if (t->stayOn.isEmpty()) t->stayOn = "-";
+        }
         t->maxBytes = std::max<qint64>(0, options.maxBodyBytes);
         t->fd = fd;
         t->recorder = recorder_.load();

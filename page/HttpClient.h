@@ -19,6 +19,10 @@ struct HttpLimits {
 
 struct RequestOptions {
     bool followRedirects = true;
+    // When not empty, a redirect may lead only to this host ("http://host:port", as a host
+    // setting is written; scheme, host and port count): one that leads elsewhere fails the
+    // transfer as OffHost before it is followed.
+    QString stayOnHost;
     QByteArray referer;  // sent when not empty
     // Longest body taken, counted after content decoding. A larger declared Content-Length is
     // refused before the body is read; a body that grows past it is cut off.
@@ -62,8 +66,9 @@ public:
 
     // Hands every transfer asked for from now on to `recorder` (null: none), which must outlive
     // those calls. What goes over the wire stays the same. Kept bodies are not copied for it:
-    // it reads a file body from the caller's file, and long bodies that are not taken (error
-    // pages) are kept up to kRecordedBodyCap only.
+    // it reads a file body from the caller's descriptor (so that must be open for reading too,
+    // O_RDWR), and long bodies that are not taken (error pages) are kept up to kRecordedBodyCap
+    // only.
     void setRecorder(ExchangeRecorder* recorder);
     static constexpr qint64 kRecordedBodyCap = 1024 * 1024;
 

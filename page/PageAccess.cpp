@@ -52,6 +52,8 @@ HttpLimits PageAccess::httpLimits(const Settings& settings) {
 RequestOptions PageAccess::pageOptions() const {
     RequestOptions options;
     options.maxBodyBytes = settings_.maxPageBytes;
+    // A page from elsewhere would be saved as the blog's; pictures may live on any host.
+    options.stayOnHost = settings_.blogHost;
     return options;
 }
 

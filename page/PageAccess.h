@@ -19,8 +19,9 @@ namespace korvelin {
 // Transient failures (connection, time-out, truncated body, 5xx, 429, a list page without the
 // list's frame) are tried again with a doubling, jittered wait or the answer's Retry-After; 429
 // and 503 slow the whole run through its Pacer. When every request has kept failing for the
-// refusal time-out, every later call fails as Refused. Shared by the run's threads: every call
-// is independent.
+// refusal time-out, every later call fails as Refused. Pages (articles, list and album pages)
+// stay on the blog host: a redirect elsewhere fails the page as OffHost, untried again; a
+// picture may be redirected anywhere. Shared by the run's threads: every call is independent.
 class PageAccess {
 public:
     // A stop requested on `stop` ends every wait and transfer of this page access: calls under

@@ -47,6 +47,31 @@ QByteArray timestamp14(qint64 microsecondsUtc) {
     return time.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
 }
 
+namespace {
+bool isControl(char c) {
+    return uchar(c) < 0x20 || uchar(c) == 0x7f;
+}
+}  // namespace
+
+QByteArray uriField(QByteArrayView address) {
+    QByteArray out;
+    out.reserve(address.size());
+    for (const char c : address) {
+        if (isControl(c) || c == ' ')
+            out += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray textField(QByteArrayView text) {
+    QByteArray out = text.toByteArray();
+    for (char& c : out)
+        if (isControl(c)) c = ' ';
+    return out;
+}
+
 QByteArray newRecordId() {
     return "<urn:uuid:" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '>';
 }
@@ -56,21 +81,18 @@ Outcome Body::forEachBlock(const std::function<void(QByteArrayView)>& each) cons
         each(bytes_);
         return Done{};
     }
-    int fd = fd_;
-    int opened = -1;
+    // Read through the descriptor itself: reopening it by name needs /proc, which containers
+    // and chroots may lack, and the name may be gone.
     const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
-        // The descriptor's own file, opened again for reading.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-        opened = fd = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return Failure{QStringLiteral("body file: %1").arg(systemReason(errno))};
-    }
+    if (flags < 0) return Failure{QStringLiteral("body file: %1").arg(systemReason(errno))};
+    if ((flags & O_ACCMODE) == O_WRONLY)
+        return Failure{QStringLiteral("body file: open for writing only, cannot be read back")};
     constexpr qint64 kBlock = 1024 * 1024;
     QByteArray block(qsizetype(std::min(kBlock, std::max<qint64>(size_, 1))), Qt::Uninitialized);
     Outcome result = Done{};
     for (qint64 done = 0; done < size_;) {
         const ssize_t n =
-            ::pread(fd, block.data(), size_t(std::min<qint64>(block.size(), size_ - done)),
+            ::pread(fd_, block.data(), size_t(std::min<qint64>(block.size(), size_ - done)),
                     off_t(offset_ + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -83,7 +105,6 @@ Outcome Body::forEachBlock(const std::function<void(QByteArrayView)>& each) cons
         each(QByteArrayView(block.constData(), n));
         done += n;
     }
-    if (opened >= 0) ::close(opened);
     return result;
 }
 

@@ -25,11 +25,17 @@ QByteArray dateField(qint64 microsecondsUtc);
 // Its first 14 digits, as indexes sort by: "20240501120000".
 QByteArray timestamp14(qint64 microsecondsUtc);
 
+// No header value or warc-fields line may hold a control character: one CR LF would end the
+// record's head early. An address keeps its meaning with them (and spaces) percent-encoded;
+// any other text gets a space for each.
+QByteArray uriField(QByteArrayView address);
+QByteArray textField(QByteArrayView text);
+
 // "<urn:uuid:…>", new each call.
 QByteArray newRecordId();
 
-// The payload of a record: bytes in memory, or a stretch of an open file (readable or not: a
-// file opened for writing only is opened again for reading), read a block at a time.
+// The payload of a record: bytes in memory, or a stretch of a file open for reading (O_RDONLY or
+// O_RDWR), read a block at a time through that descriptor.
 class Body {
 public:
     Body() = default;

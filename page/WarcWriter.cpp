@@ -2,6 +2,7 @@
 #include "page/WarcWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -33,7 +34,7 @@ public:
         text_ = "WARC/1.1\r\nWARC-Type: " + type.toByteArray() + "\r\n";
     }
     RecordHeader& field(QByteArrayView name, QByteArrayView value) {
-        if (!value.isEmpty()) text_ += name.toByteArray() + ": " + value.toByteArray() + "\r\n";
+        if (!value.isEmpty()) text_ += name.toByteArray() + ": " + warc::textField(value) + "\r\n";
         return *this;
     }
     QByteArray end(qint64 contentLength) {
@@ -66,28 +67,42 @@ QByteArray gzipped(int level, std::initializer_list<QByteArrayView> parts) {
     return member;
 }
 
-QByteArray oneLine(const QString& text) {
-    QString line = text;
-    line.replace(u'\r', u' ').replace(u'\n', u' ');
-    return line.toUtf8();
-}
-
 QString indexPathOf(const QString& path) {
     return path.endsWith(QLatin1String(kSuffix)) ? path.chopped(int(strlen(kSuffix))) + ".cdxj"
                                                  : path + ".cdxj";
 }
 
-// `path`, or the first of path-1, path-2… (before ".warc.gz") that is free.
-QString freePath(const QString& path) {
-    if (!QFileInfo::exists(path) && !QFileInfo::exists(indexPathOf(path))) return path;
+// Any directory entry takes a name, a dangling link too: the rename into place would fail on it.
+bool taken(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+}
+
+bool isFree(const QString& path) {
+    return !taken(path) && !taken(indexPathOf(path));
+}
+
+// Far more names than runs of a user can start in one second.
+constexpr int kMaxNumber = 10'000;
+
+// `path`, or the first of path-1, path-2… (before ".warc.gz") that is free; nothing when none
+// up to kMaxNumber is.
+std::optional<QString> freePath(const QString& path) {
+    if (isFree(path)) return path;
     const QString stem =
         path.endsWith(QLatin1String(kSuffix)) ? path.chopped(int(strlen(kSuffix))) : path;
     const QString suffix = path.endsWith(QLatin1String(kSuffix)) ? QString(kSuffix) : QString();
-    for (int n = 1;; ++n) {
+    for (int n = 1; n <= kMaxNumber; ++n) {
         const QString candidate = stem + u'-' + QString::number(n) + suffix;
-        if (!QFileInfo::exists(candidate) && !QFileInfo::exists(indexPathOf(candidate)))
-            return candidate;
+        if (isFree(candidate)) return candidate;
     }
+    return std::nullopt;
+}
+
+Failure noFreeName(const QString& path) {
+    return Failure{QStringLiteral("%1: taken, and so are the names numbered up to %2 beside it")
+                       .arg(path)
+                       .arg(kMaxNumber)};
 }
 
 }  // namespace
@@ -116,14 +131,18 @@ WarcWriter::~WarcWriter() {
 
 Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, const Fields& fields,
                                                        const QString& owner) {
-    const QString target = freePath(QFileInfo(path).absoluteFilePath());
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    const std::optional<QString> chosen = freePath(wanted);
+    if (!chosen) return noFreeName(wanted);
+    const QString target = *chosen;
     QByteArray temp;
     const int fd = createTemp(QFileInfo(target).absolutePath(), temp, owner);
     if (fd < 0) return systemFailure(target, errno);
     std::unique_ptr<WarcWriter> writer(new WarcWriter(target, QFile::decodeName(temp), fd, owner));
+    writer->wanted_ = wanted;
 
     QByteArray info = "software: Korvelin/" KORVELIN_VERSION "\r\nformat: WARC File Format 1.1\r\n";
-    for (const auto& [name, value] : fields) info += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : fields) info += name + ": " + warc::textField(value) + "\r\n";
     QCryptographicHash digest(QCryptographicHash::Sha1);
     digest.addData(info);
     writer->warcinfoId_ = warc::newRecordId();
@@ -147,16 +166,17 @@ QString WarcWriter::path() const {
 
 std::optional<Failure> WarcWriter::failure() const {
     std::lock_guard lock(mutex_);
-    return failure_;
+    return failure_ ? failure_ : lost_;
 }
 
-std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) const {
+std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop,
+                                                      std::optional<Failure>& lost) const {
     std::vector<Member> members;
     const bool sent = !hop.requestHead.isEmpty();
     const bool answered = hop.failure.isEmpty() && !hop.responseHead.isEmpty();
     if (!sent && hop.failure.isEmpty()) return members;
 
-    const QByteArray url = hop.url.toUtf8();
+    const QByteArray url = warc::uriField(hop.url.toUtf8());
     const QByteArray date = warc::dateField(hop.sentAtMicroseconds);
     const QByteArray requestId = sent ? warc::newRecordId() : QByteArray();
     const QByteArray answerId = warc::newRecordId();
@@ -182,7 +202,7 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
 
     warc::Body body = hop.bodyFd >= 0 ? warc::Body(hop.bodyFd, hop.bodyOffset, hop.bodyLength)
                                       : warc::Body(hop.body);
-    QString failure = hop.failure;
+    const QString failure = hop.failure;
     QCryptographicHash blockDigest(QCryptographicHash::Sha1);
     QCryptographicHash payloadDigest(QCryptographicHash::Sha1);
     QByteArray httpHead;
@@ -193,7 +213,11 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
             blockDigest.addData(bytes);
             payloadDigest.addData(bytes);
         });
-        if (!read) failure = read.error().reason();
+        if (!read) {
+            // The answer came whole; a note of a failure would not be what happened.
+            lost = Failure{QString::fromUtf8(url) + QStringLiteral(": ") + read.error().reason()};
+            return {};
+        }
     }
 
     if (answered && failure.isEmpty()) {
@@ -215,7 +239,7 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
                             .end(httpHead.size() + body.size()) +
                         httpHead;
         warc::CdxjEntry entry;
-        entry.url = hop.url;
+        entry.url = QString::fromUtf8(url);
         entry.dateMicroseconds = hop.sentAtMicroseconds;
         entry.mime = mediaType(contentType).toByteArray();
         entry.status = statusOf(httpHead);
@@ -231,11 +255,11 @@ std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop) co
     }
 
     // No whole answer: a note of why stands in for it.
-    QByteArray fields = "fetch-failure: " + oneLine(failure) + "\r\n";
+    QByteArray fields = "fetch-failure: " + warc::textField(failure.toUtf8()) + "\r\n";
     if (!hop.responseHead.isEmpty())
-        fields +=
-            "http-status-line: " + hop.responseHead.left(hop.responseHead.indexOf('\n')).trimmed() +
-            "\r\n";
+        fields += "http-status-line: " +
+                  warc::textField(hop.responseHead.left(hop.responseHead.indexOf('\n')).trimmed()) +
+                  "\r\n";
     QCryptographicHash digest(QCryptographicHash::Sha1);
     digest.addData(fields);
     const QByteArray header = RecordHeader("metadata")
@@ -259,10 +283,18 @@ void WarcWriter::record(const RecordedExchange& hops) {
     }
     // Digests and compression of bodies in memory happen here, outside the lock.
     std::vector<Member> members;
-    for (const RecordedHop& hop : hops)
-        for (Member& member : membersOf(hop)) members.push_back(std::move(member));
+    std::optional<Failure> lost;
+    for (const RecordedHop& hop : hops) {
+        for (Member& member : membersOf(hop, lost)) members.push_back(std::move(member));
+        if (lost) break;
+    }
     std::lock_guard lock(mutex_);
     if (finished_ || failure_) return;
+    if (lost) {
+        // Left out whole, as the transfer cannot be written as it happened.
+        if (!lost_) lost_ = std::move(lost);
+        return;
+    }
     // A transfer's records go in whole or not at all: no request stands without its answer.
     const qint64 start = size_;
     for (Member& member : members) {
@@ -310,8 +342,13 @@ bool WarcWriter::writeMember(Member& member) {
         });
         ok = ok && read.ok() && gzip.add(kRecordEnd) && gzip.finish();
         if (!ok && result.ok()) {
-            // The body file changed under us: the transfer is left out, the archive goes on.
+            // The body file changed under us: the transfer is left out, the archive goes on,
+            // and it is incomplete.
             takeBack(start);
+            if (!lost_)
+                lost_ = Failure{QStringLiteral("%1: %2").arg(
+                    member.entry ? member.entry->url : QStringLiteral("a response"),
+                    read.ok() ? QStringLiteral("compression failed") : read.error().reason())};
             return false;
         }
     }
@@ -344,10 +381,14 @@ Expected<WarcWriter::Files> WarcWriter::finish() {
 
     const QString writtenAs = path_;
     const QByteArray from = QFile::encodeName(tempPath_);
-    for (;;) {
+    // Taken since open(): the next free name. Each pass finds a name free that a rename then
+    // finds taken, so only names appearing meanwhile keep it going; it is bounded all the same.
+    for (int tries = 0;; ++tries) {
         if (renameNoReplace(from, QFile::encodeName(path_))) break;
         if (errno != EEXIST) return systemFailure(path_, errno);
-        path_ = freePath(path_);  // taken since open(): the next free name
+        const std::optional<QString> next = freePath(wanted_);
+        if (!next || tries >= kMaxNumber) return noFreeName(path_);
+        path_ = *next;
     }
     renamed_ = true;
 
@@ -363,6 +404,8 @@ Expected<WarcWriter::Files> WarcWriter::finish() {
     if (failure_)
         return Failure{QStringLiteral("%1 lacks records after a write failed: %2")
                            .arg(path_, failure_->reason())};
+    if (lost_)
+        return Failure{QStringLiteral("%1 lacks a transfer: %2").arg(path_, lost_->reason())};
     return Files{path_, index};
 }
 

@@ -26,7 +26,8 @@ namespace korvelin {
 // large, cancelled), a `metadata` record (application/warc-fields, "fetch-failure: reason")
 // stands in for the response; a connection that failed before any request is one such record
 // on its own. A long body that was not taken (an error page) is kept in part, marked
-// WARC-Truncated. Records of one transfer lie together.
+// WARC-Truncated. Records of one transfer lie together. No header value holds a control
+// character (see uriField and textField).
 //
 // Thread-safe; memory stays bounded however long the run (the index is sorted in runs on the
 // disk). The file is written under a temporary name in the target's folder and renamed by
@@ -37,8 +38,9 @@ public:
     using Fields = QList<std::pair<QByteArray, QByteArray>>;
 
     // Starts `path` (ending in ".warc.gz", in a folder that exists) and writes the warcinfo
-    // record: the software and the format, then `fields` (e.g. "hosts", "user"). If `path` is
-    // taken, "-1", "-2"… go before ".warc.gz". `owner` names the temporary files in that folder
+    // record: the software and the format, then `fields` (e.g. "hosts", "user"). If `path` or
+    // its index is taken by anything (a dangling link too), "-1", "-2"… go before ".warc.gz",
+    // up to a bound. `owner` names the temporary files in that folder
     // (see createTemp()), for a folder that writers of several kinds share.
     static Expected<std::unique_ptr<WarcWriter>> open(const QString& path, const Fields& fields,
                                                       const QString& owner = {});
@@ -49,8 +51,9 @@ public:
 
     void record(const RecordedExchange& hops) override;
 
-    // The first record that could not be written, if any: the file holds the transfers before
-    // its own, and later ones are dropped.
+    // The first record that could not be written, if any. After a write failed the file holds
+    // the transfers before its own, and later ones are dropped; a transfer whose body cannot be
+    // read back from its file is left out whole, and later ones still go in.
     std::optional<Failure> failure() const;
 
     struct Files {
@@ -60,7 +63,7 @@ public:
     // Ends the file: syncs it to the disk, renames it into place, writes the index (sorted; one
     // line per response), syncs the folder. Records handed over later are dropped. After a
     // record failed (see failure()) the file is still put in place, and the result is that
-    // failure. Call once.
+    // failure: the archive is incomplete. Call once.
     Expected<Files> finish();
 
     QString path() const;  // where finish() puts the file
@@ -69,13 +72,16 @@ private:
     struct Member;
     WarcWriter(QString path, QString tempPath, int fd, const QString& owner);
     Outcome writeIndex(const QString& index, const QByteArray& oldName, const QByteArray& newName);
-    std::vector<Member> membersOf(const RecordedHop& hop) const;  // reads no mutable state
+    // Reads no mutable state. `lost`: why the hop cannot be written as it happened (its body
+    // cannot be read back); then nothing is returned.
+    std::vector<Member> membersOf(const RecordedHop& hop, std::optional<Failure>& lost) const;
     // Under mutex_. False: not written (failure_ says why when a write failed).
     bool writeMember(Member& member);
     void takeBack(qint64 size);  // the file ends at `size` again
     Outcome append(QByteArrayView bytes);
 
     QString path_;
+    QString wanted_;  // the path asked for, where the search for a free name starts
     const QString tempPath_;
     const QString owner_;
     int fd_ = -1;
@@ -84,6 +90,7 @@ private:
     mutable std::mutex mutex_;
     qint64 size_ = 0;
     std::optional<Failure> failure_;
+    std::optional<Failure> lost_;  // the first transfer left out; later ones still go in
     bool finished_ = false;
     LineSorter index_;  // a CDXJ line per response
 };

@@ -59,7 +59,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Exactly nine characters are skipped, whatever they are; a relative link is resolved.
         UrlsCase{"NineCharactersSkipped",
                  QStringLiteral("<div class=tit><div class=tit>123456789link\"rest"),
-                 {kHost + QStringLiteral("/link")}}),
+                 {kHost + QStringLiteral("/link")}},
+        // As a browser reads an href: tab, CR and LF go wherever they stand, other controls
+        // and spaces only at the ends; a link of nothing else names no article.
+        UrlsCase{"LineBreaksAndTabsDropped",
+                 QStringLiteral("<div class=tit>") +
+                     tit(QStringLiteral("\r\n/alice/blog/item/a.html\r\n")) +
+                     tit(QStringLiteral("/alice/blog/it\tem/b.ht\nml")) +
+                     tit(QStringLiteral(" \x01/alice/blog/item/c d.html\x1f ")) +
+                     tit(QStringLiteral("\t\r\n ")),
+                 {kHost + QStringLiteral("/alice/blog/item/a.html"),
+                  kHost + QStringLiteral("/alice/blog/item/b.html"),
+                  kHost + QStringLiteral("/alice/blog/item/c d.html")}},
+        UrlsCase{"AbsoluteLinkWithALineBreak",
+                 QStringLiteral("<div class=tit>") +
+                     tit(QStringLiteral("\nhttp://blog.test/alice/blog/item/a.html\r\n")),
+                 {kHost + QStringLiteral("/alice/blog/item/a.html")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ContentCase {
@@ -134,6 +149,9 @@ TEST(GetPicUrls, TakesTheTextBetweenMarkerAndQuote) {
     EXPECT_TRUE(extract::pictureLinks(QStringLiteral("no pictures"), kPhoto).isEmpty());
     EXPECT_EQ(extract::pictureLinks(QStringLiteral("psrc:\"http://photo.test/tail"), kPhoto),
               QStringList{kPhoto});
+    EXPECT_EQ(
+        extract::pictureLinks(QStringLiteral("psrc:\"http://photo.test/a/\tb.jpg\r\n\""), kPhoto),
+        QStringList{kPhoto + QStringLiteral("/a/b.jpg")});
 }
 
 }  // namespace

@@ -246,6 +246,74 @@ TEST_F(HostileServiceTest, LinksToOtherHostsAreSkippedAndNeverRequested) {
     EXPECT_TRUE(backup.log.contains(QStringLiteral(">跳过其他主机上的链接 ") + withUser));
 }
 
+// Pages stay on the blog host: a redirect elsewhere fails the page at once, and nothing is asked
+// of the other host. A redirect within the blog host is followed, and a picture may move.
+TEST_F(HostileServiceTest, ARedirectOffTheBlogHostFailsThePageButNotAPicture) {
+    SampleService other;
+    ASSERT_TRUE(other.start());
+    sample::SampleUser site;
+    site.articles = {{QStringLiteral("a"), QStringLiteral("甲"), {}},
+                     {QStringLiteral("b"), QStringLiteral("乙"), {}},
+                     {QStringLiteral("c"), QStringLiteral("丙"), {}}};
+    service.setUser(kUser, site);
+    other.setUser(kUser, site);
+    const std::string a = SampleService::articlePath(kUser, QStringLiteral("a"));
+    const std::string b = SampleService::articlePath(kUser, QStringLiteral("b"));
+    const std::string c = SampleService::articlePath(kUser, QStringLiteral("c"));
+    const std::string list = SampleService::listPath(kUser, 1);
+    const std::string picture = "/alice/pic/item/moved.jpg";
+    const QByteArray bytes("\xFF\xD8\xFF\xE0moved", 9);
+    other.setFile(picture, bytes);
+    const auto redirect = [&](const std::string& from, const QString& to) {
+        service.setFault(from, {Fault::Kind::Redirect, 302, to});
+    };
+    redirect(b, other.baseUrl() + QString::fromStdString(b));
+    redirect(list, other.baseUrl() + QString::fromStdString(list));
+    redirect(picture, other.baseUrl() + QString::fromStdString(picture));
+    // Within the blog host: by path, and absolute with the host in capitals.
+    redirect("/moved-a", QString::fromStdString(a));
+    redirect("/moved-c", service.baseUrl().toUpper() + QString::fromStdString(c));
+
+    HttpClient http(PageAccess::httpLimits(settings));
+    PageAccess pages(http, settings);
+    for (const char* path : {"/moved-a", "/moved-c"}) {
+        auto got = pages.article(url(path));
+        EXPECT_TRUE(got) << path << ": " << got.error().reason().toStdString();
+    }
+    const auto expectOffHost = [&](const std::string& path, const FetchError& error) {
+        EXPECT_EQ(error.kind, FetchError::Kind::OffHost) << path;
+        EXPECT_EQ(error.reason(), QStringLiteral("redirected to another host: ") + other.baseUrl() +
+                                      QString::fromStdString(path));
+        EXPECT_EQ(service.requestCount(), 1u) << path << ": not tried again";
+        service.clearRequests();
+    };
+    service.clearRequests();
+    auto article = pages.article(url(b));
+    ASSERT_FALSE(article);
+    expectOffHost(b, article.error());
+    auto links = pages.articleLinks(url(list));
+    ASSERT_FALSE(links);
+    expectOffHost(list, links.error());
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    auto got = pages.downloadTo(url(picture), file.handle());
+    ASSERT_TRUE(got) << got.error().reason().toStdString();
+    EXPECT_EQ(test::readAll(file.fileName()), bytes);
+    ASSERT_EQ(other.requestCount(), 1u);  // the picture's
+
+    // In a backup the article counts as failed and the run is not complete.
+    service.clearFaults();
+    redirect(b, other.baseUrl() + QString::fromStdString(b));
+    other.clearRequests();
+    const test::BackupResult backup = test::runBackup(dir(), kUser, settings);
+    EXPECT_EQ(other.requestCount(), 0u);
+    EXPECT_EQ(backup.summary.saved, 2);
+    EXPECT_EQ(backup.summary.failed, 1);
+    EXPECT_FALSE(backup.summary.complete);
+    EXPECT_TRUE(backup.summary.firstFailure.contains(QStringLiteral("redirected to another host")))
+        << backup.summary.firstFailure.toStdString();
+}
+
 // --- User names ------------------------------------------------------------------------------
 
 TEST(UserNameRefusal, NamesThatBreakAnAddressOrConfigIniAreRefusedNamingTheCharacter) {

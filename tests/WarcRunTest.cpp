@@ -178,6 +178,60 @@ TEST_F(WarcRunTest, AnAlbumKeepsEveryPicture) {
     }
 }
 
+// Anything at the archive's name, a dangling link too, passes the archive to the next name; the
+// link stays as it was.
+TEST_F(WarcRunTest, ADanglingLinkAtTheArchivesNameIsLeftAlone) {
+    service.generate(kUser, 3, 0);
+    ASSERT_TRUE(QDir().mkpath(warcDir()));
+    const QString taken = warcDir() + QStringLiteral("/alice-20261215T080506Z.warc.gz");
+    ASSERT_TRUE(QFile::link(QStringLiteral("nowhere"), taken));
+    const test::BackupResult result = test::runBackup(dir(), kUser, settings);
+    EXPECT_TRUE(result.summary.complete) << result.log.join(u'\n').toStdString();
+    EXPECT_EQ(warcFiles(), (QStringList{QStringLiteral("alice-20261215T080506Z-1.cdxj"),
+                                        QStringLiteral("alice-20261215T080506Z-1.warc.gz")}));
+    expectSound(readWarc(onlyArchive()));
+    EXPECT_EQ(QFileInfo(taken).symLinkTarget(), warcDir() + QStringLiteral("/nowhere"));
+}
+
+// List links with line breaks in them: cleaned as a browser would, so the article is fetched;
+// a link that still names nothing fails, and its record in the archive stays whole.
+TEST_F(WarcRunTest, LineBreaksInALinkNeitherLoseTheArticleNorBreakTheArchive) {
+    const auto address = [&](const char* id) {
+        return service.baseUrl() + QString::fromStdString(sample::SampleService::articlePath(
+                                       kUser, QString::fromLatin1(id)));
+    };
+    sample::SampleUser site;
+    site.articles = {
+        {QStringLiteral("a"), QStringLiteral("甲"), {}, address("a") + QStringLiteral("\r\n")},
+        {QStringLiteral("b"),
+         QStringLiteral("乙"),
+         {},
+         QStringLiteral("\t") + address("b").insert(10, u'\n')},
+        {QStringLiteral("c"),
+         QStringLiteral("丙"),
+         {},
+         address("c") + QStringLiteral("\r\nWARC-Type: response\r\n")}};
+    service.setUser(kUser, site);
+    const test::BackupResult result = test::runBackup(dir(), kUser, settings);
+    EXPECT_EQ(result.summary.saved, 2) << result.log.join(u'\n').toStdString();
+    EXPECT_EQ(result.summary.failed, 1);
+    EXPECT_FALSE(result.summary.complete);
+
+    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    expectSound(records);
+    const QMap<QString, QByteArray> kept = payloads(records);
+    EXPECT_EQ(kept.value(address("a")), served(address("a")));
+    EXPECT_EQ(kept.value(address("b")), served(address("b")));
+    QList<QByteArray> failed;
+    for (const ReadRecord& r : records) {
+        const QByteArray uri = r["WARC-Target-URI"];
+        EXPECT_FALSE(std::any_of(uri.begin(), uri.end(), [](char c) { return uchar(c) <= 0x20; }))
+            << uri.toStdString();
+        if (r.type() == "metadata") failed << uri;
+    }
+    EXPECT_EQ(failed, QList<QByteArray>{address("c").toUtf8() + "WARC-Type:%20response"});
+}
+
 // An archive that cannot be written whole (here: past the file-size limit) makes the backup
 // incomplete and says so; the articles are saved, the resume point stays, and what the archive
 // holds is still whole. A stale temporary file of an earlier backup goes; the album's stays.

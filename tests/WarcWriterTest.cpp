@@ -93,10 +93,10 @@ TEST_F(WarcWriterTest, RecordsRoundTripWithTheirIndex) {
     const QString temp = test::filesIn(dir.path()).value(0);
     EXPECT_TRUE(temp.startsWith(QLatin1String(kTempPrefix))) << temp.toStdString();
 
-    // A picture body streams from a file opened for writing only, from an offset.
+    // A picture body streams from the caller's file, from an offset.
     const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10).repeated(200'000);
     const QString pictureFile = dir.path() + QStringLiteral("/picture");
-    const int fd = ::open(QFile::encodeName(pictureFile).constData(), O_WRONLY | O_CREAT, 0600);
+    const int fd = ::open(QFile::encodeName(pictureFile).constData(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "skip", 4), 4);
     ASSERT_EQ(::write(fd, picture.constData(), size_t(picture.size())), picture.size());
@@ -198,6 +198,137 @@ TEST_F(WarcWriterTest, AnUnfinishedFileIsRemovedAndATakenNameGetsANumber) {
     // Records after the end are dropped.
     writer->record({hop(QStringLiteral("http://127.0.0.1:1/late"), "200 OK", "x")});
     EXPECT_EQ(readWarc(files->warc).size(), 1u);
+}
+
+// Any entry takes a name, a dangling link too, whether there before open() or since: the archive
+// goes to the next free name and the links stay as they are.
+TEST_F(WarcWriterTest, ADanglingLinkTakesANameAndIsLeftAlone) {
+    const QString stem = path(QStringLiteral("alice-20240501T120000Z"));
+    const auto link = [](const QString& at, const char* target) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(at).constData()), 0) << at.toStdString();
+    };
+    link(stem + QStringLiteral(".warc.gz"), "nowhere");
+    link(stem + QStringLiteral("-1.cdxj"), "nowhere-1");  // the index's name counts as well
+    auto writer = open(path());
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->path(), stem + QStringLiteral("-2.warc.gz"));
+    link(stem + QStringLiteral("-2.warc.gz"), "nowhere-2");
+    auto files = writer->finish();
+    ASSERT_TRUE(files) << files.error().reason().toStdString();
+    EXPECT_EQ(files->warc, stem + QStringLiteral("-3.warc.gz"));
+    EXPECT_EQ(files->index, stem + QStringLiteral("-3.cdxj"));
+    EXPECT_EQ(readWarc(files->warc).size(), 1u);
+    EXPECT_EQ(QFileInfo(stem + QStringLiteral(".warc.gz")).symLinkTarget(),
+              dir.path() + QStringLiteral("/nowhere"));
+    EXPECT_EQ(QFileInfo(stem + QStringLiteral("-2.warc.gz")).symLinkTarget(),
+              dir.path() + QStringLiteral("/nowhere-2"));
+}
+
+// The search for a free name ends: past its bound the archive is not opened, and says why.
+TEST_F(WarcWriterTest, WhenEveryNumberedNameIsTakenTheArchiveIsNotOpened) {
+    const QString stem = path(QStringLiteral("alice-20240501T120000Z"));
+    ASSERT_EQ(::symlink("x", QFile::encodeName(stem + QStringLiteral(".warc.gz")).constData()), 0);
+    for (int n = 1; n <= 10'000; ++n) {
+        const QByteArray at = QFile::encodeName(stem + u'-' + QString::number(n) + ".cdxj");
+        ASSERT_EQ(::symlink("x", at.constData()), 0);
+    }
+    auto writer = WarcWriter::open(path(), {});
+    ASSERT_FALSE(writer);
+    EXPECT_TRUE(writer.error().reason().contains(QStringLiteral("taken")))
+        << writer.error().reason().toStdString();
+    EXPECT_TRUE(test::filesIn(dir.path()).isEmpty());  // no temporary file; links are not listed
+}
+
+// One CR LF in a value would end a record's head early: no header value or warc-fields line
+// holds a control character, whatever an address, a reason or a server's status line carries.
+TEST_F(WarcWriterTest, NoHeaderValueHoldsAControlCharacter) {
+    auto opened = WarcWriter::open(path(), {{"user", "al\r\nWARC-Type: x"}});
+    ASSERT_TRUE(opened);
+    auto writer = std::move(opened).value();
+    RecordedHop refused;
+    refused.url = QStringLiteral("http://127.0.0.1:1/x.html\r\nWARC-Type: response\r\n");
+    refused.failure = QStringLiteral("bad\taddress\x01");
+    RecordedHop answered = hop(QStringLiteral("http://127.0.0.1:1/a b\t.html"), "200 OK", "<p>");
+    RecordedHop cut = hop(QStringLiteral("http://127.0.0.1:1/cut"), "200 OK", {});
+    cut.responseHead = "HTTP/1.1 200 \x1b[2JOK\r\n\r\n";
+    cut.failure = QStringLiteral("truncated");
+    writer->record({refused});
+    writer->record({answered});
+    writer->record({cut});
+    auto files = writer->finish();
+    ASSERT_TRUE(files) << files.error().reason().toStdString();
+
+    const auto records = readWarc(files->warc);
+    expectSound(records);
+    QList<QByteArray> types;
+    for (const ReadRecord& r : records) {
+        types << r.type();
+        for (auto field = r.fields.begin(); field != r.fields.end(); ++field)
+            EXPECT_FALSE(std::any_of(field.value().begin(), field.value().end(), [](char c) {
+                return uchar(c) < 0x20 || c == 0x7f;
+            })) << field.key().toStdString();
+    }
+    EXPECT_EQ(types, (QList<QByteArray>{"warcinfo", "metadata", "request", "response", "request",
+                                        "metadata"}));
+    EXPECT_TRUE(records[0].block.endsWith("user: al  WARC-Type: x\r\n"));
+    EXPECT_EQ(records[1]["WARC-Target-URI"],
+              "http://127.0.0.1:1/x.html%0D%0AWARC-Type:%20response%0D%0A");
+    EXPECT_EQ(records[1].block, "fetch-failure: bad address \r\n");
+    EXPECT_EQ(records[3]["WARC-Target-URI"], "http://127.0.0.1:1/a%20b%09.html");
+    EXPECT_EQ(records[5].block,
+              "fetch-failure: truncated\r\nhttp-status-line: HTTP/1.1 200  [2JOK\r\n");
+    // The index names the address as the record does, on one line.
+    const QByteArray index = test::readAll(files->index);
+    EXPECT_EQ(index.count('\n'), 1);
+    EXPECT_TRUE(index.contains("\"url\": \"http://127.0.0.1:1/a%20b%09.html\""))
+        << index.toStdString();
+}
+
+// A whole answer whose body cannot be read back from its file is not what happened if written
+// as a failed fetch: the transfer is left out, the later ones go in, and the archive says it is
+// incomplete.
+TEST_F(WarcWriterTest, ABodyThatCannotBeReadBackLeavesTheArchiveIncomplete) {
+    const QByteArray picture("\xFF\xD8\xFF\xE0picture", 11);
+    const struct {
+        const char* name;
+        int access;
+        qint64 declared;  // bytes the hop says the file holds
+    } cases[] = {{"write-only", O_WRONLY, picture.size()}, {"shorter", O_RDWR, picture.size() + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        auto writer = open(path(name + QStringLiteral(".warc.gz")));
+        ASSERT_TRUE(writer);
+        const QString file = dir.path() + u'/' + name + QStringLiteral(".part");
+        const int fd = ::open(QFile::encodeName(file).constData(), c.access | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, picture.constData(), size_t(picture.size())), picture.size());
+        const QString pictureUrl = QStringLiteral("http://127.0.0.1:1/alice/pic/item/a.jpg");
+        RecordedHop pictureHop = hop(pictureUrl, "200 OK", {});
+        pictureHop.bodyFd = fd;
+        pictureHop.bodyLength = c.declared;
+
+        writer->record({hop(QStringLiteral("http://127.0.0.1:1/before"), "200 OK", "1")});
+        writer->record({pictureHop});
+        writer->record({hop(QStringLiteral("http://127.0.0.1:1/after"), "200 OK", "2")});
+        ::close(fd);
+        ASSERT_TRUE(writer->failure());
+        auto files = writer->finish();
+        ASSERT_FALSE(files);
+        EXPECT_TRUE(files.error().reason().contains(pictureUrl))
+            << files.error().reason().toStdString();
+
+        const auto records = readWarc(path(name + QStringLiteral(".warc.gz")));
+        expectSound(records);
+        QStringList seen;
+        for (const ReadRecord& r : records)
+            if (r.type() != "warcinfo")
+                seen << QString::fromLatin1(r.type() + ' ' +
+                                            QUrl(r["WARC-Target-URI"]).path().toUtf8());
+        EXPECT_EQ(seen, (QStringList{"request /before", "response /before", "request /after",
+                                     "response /after"}));
+        EXPECT_EQ(test::readAll(path(name + QStringLiteral(".cdxj"))).count('\n'), 2);
+    }
 }
 
 // An index longer than the memory it may use is sorted in runs on the disk and merged: the
@@ -369,7 +500,7 @@ TEST_F(WarcTransferTest, APictureIsReadBackFromTheCallersFileAndEveryTryIsKept) 
     service.setFile("/alice/pic/item/big.jpg", picture);
     http.setRecorder(writer.get());
     const QString file = dir() + QStringLiteral("/picture");
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT, 0600);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     // The first try is cut short; the retry starts the file afresh.
     Fault truncated{Fault::Kind::Truncated};

@@ -74,7 +74,8 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& f
     if (keep && present && isComplete(path)) return WriteResult{true};
 
     QByteArray temp;
-    const int fd = createTemp(QFileInfo(path).absolutePath(), temp, owner);
+    // Readable too: a web archive reads a downloaded body back through this descriptor.
+    const int fd = createTemp(QFileInfo(path).absolutePath(), temp, owner, O_RDWR);
     if (fd < 0) return systemFailure(path, errno);
     if (Outcome filled = fill(fd); !filled) {
         ::close(fd);

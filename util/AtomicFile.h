@@ -53,8 +53,9 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
                                           const IsComplete& isComplete = isNonEmptyFile);
 
 // The same for bytes that arrive as a stream: `fill` writes them into the temporary file's
-// descriptor; its failure leaves nothing behind and is returned as it stands. `owner` names the
-// temporary file in a folder that writers of several kinds share (see createTemp()).
+// descriptor (open for reading as well); its failure leaves nothing behind and is returned as it
+// stands. `owner` names the temporary file in a folder that writers of several kinds share (see
+// createTemp()).
 using FillFile = std::function<Outcome(int fd)>;
 Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
                                           IfExists ifExists,

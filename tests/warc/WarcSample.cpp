@@ -76,14 +76,14 @@ int main(int argc, char** argv) {
     service.setFault("/chunked.html", Fault::huge(200'000, false));
     (void)http.get(base + QStringLiteral("/chunked.html"));
 
-    // Pictures stream through a file opened for writing only, as the runs write them.
+    // Pictures stream through a file the writer reads back, as the runs write them.
     const QString pictureFile = out + QStringLiteral("/picture.part");
     for (int n = 0; n < 2; ++n) {
         const std::string path = "/" + user.toStdString() + "/pic/item/p" + std::to_string(n);
         const QByteArray picture = sample::samplePng(400 + n, 300, 0x3366cc).repeated(20 * n + 1);
         service.setFile(path, picture);
         const int fd = ::open(QFile::encodeName(pictureFile).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                              O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return fail(QStringLiteral("cannot create %1").arg(pictureFile));
         auto got = http.getToFile(base + QString::fromStdString(path), fd);
         ::close(fd);
