@@ -384,7 +384,9 @@ TEST_F(ResumeTruthTest, AHoleInTheListIsNotCompleteAndIsWalkedAgain) {
         QFile::remove(configPath());
         service.clearFaults();
         service.setUser(kUser, {articles(9, QStringLiteral("old")), {}});
-        if (c.earlierBackup) ASSERT_TRUE(backup().summary.complete);
+        if (c.earlierBackup) {
+            ASSERT_TRUE(backup().summary.complete);
+        }
         const QString pointBefore = storedResumePoint(kUser);
         QList<SampleArticle> list = articles(c.newArticles);
         if (c.earlierBackup) list += articles(9, QStringLiteral("old"));
