@@ -104,7 +104,30 @@ PageTake BackupRun::onPage(const ListedPage& page) {
         if (auto written = ResumeState(folder_).write(QString()); !written)
             sink_.log(QStringLiteral(">无法写入断点文件 %1").arg(written.error().reason()));
     }
-    return resume_->onPage(page, [this](const QString& link) { return wanted(link); });
+    PageTake take = resume_->onPage(page, [this](const QString& link) { return wanted(link); });
+    if (pictures_)
+        for (const QString& link : take.launch) launchedPaths_.insert(service::pagePath(link));
+    return take;
+}
+
+QStringList BackupRun::afterWalk() {
+    // Pictures are asked for after the pages were saved: the pages the walk did not reach, such
+    // as those before the resume point, still show them from the web.
+    QStringList heals;
+    if (!pictures_ || recordUnread_) return heals;
+    std::lock_guard lock(refetchLock_);
+    for (size_t i = 0; i < record_.size() && !stopped(); ++i) {
+        const QString path = service::pagePath(record_.entry(i).address);
+        if (path.isEmpty() || launchedPaths_.contains(path)) continue;
+        launchedPaths_.insert(path);
+        const std::optional<SavedRecord::Entry> saved = record_.find(path);
+        if (!saved || !showsWebPictures(*saved)) continue;
+        // The service as the settings name it, as for a repair.
+        const QString link = settings_.blogHost + path;
+        pictureHeals_.insert(link, saved->fileName);
+        heals.append(link);
+    }
+    return heals;
 }
 
 bool BackupRun::wanted(const QString& link) {
@@ -138,6 +161,7 @@ TaskOutcome<PackedArticle> BackupRun::runTask(RunContext<PackedArticle>& ctx, co
                                       std::nullopt, done.cancelled,
                                       done.kept,    std::move(done.moreLines)};
     if (done.result) packed.result = articles_.pack(*done.result);
+    if (healFile && pictures_ && done.ok && !done.cancelled) ++picturesAdded_;
     return packed;
 }
 
@@ -162,6 +186,8 @@ void BackupRun::begin(RunOutcome& outcome) {
     resume_.emplace(resumePoint_, recordUnread_ ? nullptr : &record_,
                     [this](const QString& line) { sink_.log(line); });
     pictureHeals_.clear();
+    launchedPaths_.clear();
+    picturesAdded_ = 0;
     pictures_.reset();
     if (settings_.articlePictures)
         pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs,
@@ -182,7 +208,8 @@ std::optional<BackupRun::WarcTarget> BackupRun::warcTarget() const {
 }
 
 void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) {
-    if (listMissing()) return;  // no blog of that name: nothing is written for it
+    // No blog of that name, or no service reached: nothing is written for it.
+    if (nothingToKeep()) return;
     std::sort(results.begin(), results.end(),
               [](const PackedArticle& a, const PackedArticle& b) { return a.id < b.id; });
     // An article fetched again stands in the index document of the backup that first saved it.
@@ -220,7 +247,10 @@ QString BackupRun::runName() const {
 }
 
 BackupRun::SummaryText BackupRun::summaryText() const {
-    return {QStringLiteral(">备份%1：保存 %2 篇，失败 %3 篇。"),
+    const QString added =
+        picturesAdded_ > 0 ? QStringLiteral("补全图片 %1 篇，").arg(picturesAdded_.load())
+                           : QString();
+    return {QStringLiteral(">备份%1：保存 %2 篇，") + added + QStringLiteral("失败 %3 篇。"),
             {{QStringLiteral("索引页："), folder_.indexPage()},
              {QStringLiteral("目录页："), folder_.contentsPage()}}};
 }

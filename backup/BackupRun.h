@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,8 @@ private:
     PageTake onPage(const ListedPage& page) override;
     // Whether to launch a link of the walk: not saved before, or saved with a picture missing.
     bool wanted(const QString& link);
+    QStringList afterWalk() override;
+    int countedApart() const override { return picturesAdded_; }
     TaskOutcome<PackedArticle> runTask(RunContext<PackedArticle>& ctx, const QString& link,
                                        int launchIndex) override;
     void begin(RunOutcome& outcome) override;
@@ -88,6 +91,8 @@ private:
     std::mutex refetchLock_;     // the walk adds, tasks read
     // Saved articles whose pages still show pictures from the web: their file, by address.
     QHash<QString, QString> pictureHeals_;
+    QSet<QString> launchedPaths_;  // of every link the walk launched, by path on the service
+    std::atomic<int> picturesAdded_ = 0;  // saved pages whose pictures this run added
 };
 
 }  // namespace korvelin

@@ -88,14 +88,19 @@ TaskOutcome<SavedArticle> RepairRun::runTask(RunContext<SavedArticle>& ctx, cons
     // differently or have moved.
     const QString path = service::pagePath(page.address);
     const QString url = path.isEmpty() ? page.address : settings_.blogHost + path;
-    if (!page.refetch && pictures_)
-        return keepPagePictures(ctx.pages, folder_, url, launchIndex, fileName, *pictures_);
+    if (!page.refetch && pictures_) {
+        TaskOutcome<SavedArticle> done =
+            keepPagePictures(ctx.pages, folder_, url, launchIndex, fileName, *pictures_);
+        if (done.ok && !done.cancelled) ++picturesAdded_;
+        return done;
+    }
     return refetchArticle(ctx.pages, folder_, url, launchIndex, fileName, page.title,
                           pictures_.get());
 }
 
 void RepairRun::begin(RunOutcome&) {
     startedAt_ = QDateTime::currentDateTime();
+    picturesAdded_ = 0;
     if (keepPictures_ && !pages_.empty())
         pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs,
                                                    settings_.maxArticles);
@@ -132,7 +137,12 @@ QString RepairRun::runName() const {
 }
 
 RepairRun::SummaryText RepairRun::summaryText() const {
-    return {QStringLiteral(">修复%1：重新保存 %2 篇，失败 %3 篇") +
+    // Pages that only had pictures added are not said to be saved again.
+    const int added = picturesAdded_;
+    QString counts;
+    if (added == 0 || summary().saved > 0) counts = QStringLiteral("重新保存 %2 篇，");
+    if (added > 0) counts += QStringLiteral("补全图片 %1 篇，").arg(added);
+    return {QStringLiteral(">修复%1：") + counts + QStringLiteral("失败 %3 篇") +
             (contentsWritten_ ? QStringLiteral("，目录页已重写。") : QStringLiteral("。"))};
 }
 

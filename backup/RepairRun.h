@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ private:
     void finish(std::vector<SavedArticle> results, RunOutcome& outcome) override;
     QString runName() const override;
     SummaryText summaryText() const override;
+    int countedApart() const override { return picturesAdded_; }
 
     struct DamagedPage {
         QString address;
@@ -61,6 +63,7 @@ private:
     bool recordRead_ = false;
     QDateTime startedAt_;
     bool contentsWritten_ = false;
+    std::atomic<int> picturesAdded_ = 0;  // pages written again only for their pictures
 };
 
 }  // namespace korvelin

@@ -50,6 +50,7 @@ public:
         // an endless list of fat pages then held twice the memory it used.
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
         tracker_.reset();
+        unreached_.reset();
         RunOutcome outcome = prepared_;
         begin(outcome);
         std::unique_ptr<WarcWriter> warc = openWarc(outcome);
@@ -89,9 +90,15 @@ public:
                 ctx.reportProgress();
                 tracker_.waitAll();
             } else {
+                const QString firstPage = list.address(0);
                 WalkHooks hooks{list.address,
-                                [&pages, &list](const QString& address, std::stop_token abandon) {
-                                    return (pages.*list.links)(address, std::move(abandon));
+                                [this, &pages, &list, firstPage](const QString& address,
+                                                                 std::stop_token abandon) {
+                                    auto got = (pages.*list.links)(address, std::move(abandon));
+                                    // Page 0 is asked alone, before any page ahead.
+                                    if (!got && address == firstPage && neverAnswered(got.error()))
+                                        unreached_ = got.error().reason();
+                                    return got;
                                 },
                                 [this](const ListedPage& page) { return onPage(page); },
                                 [this, &ctx](qsizetype launched) {
@@ -109,6 +116,11 @@ public:
                 outcome.update(walk.run());
                 missing_ = walk.missing();
                 holeNotice = walk.holeNotice();
+                if (!nothingToKeep() && !stopped() && !pages.refused()) {
+                    qsizetype added = 0;
+                    for (const QString& link : afterWalk()) added += launches.add(link) ? 1 : 0;
+                    for (qsizetype k = 0; k < added; ++k) tracker_.launch();
+                }
                 launches.close();
                 ctx.walking = false;
                 tracker_.reserveResults();
@@ -129,7 +141,8 @@ public:
         if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
 
         summary_ = {};
-        summary_.saved = counts.finished - counts.failed - counts.kept - counts.stopped;
+        summary_.saved =
+            counts.finished - counts.failed - counts.kept - counts.stopped - countedApart();
         summary_.kept = counts.kept;
         summary_.failed = counts.failed;
         // A stopped run still finishes what it saved (its index page), but never vouches for
@@ -141,8 +154,9 @@ public:
         finish(tracker_.takeResults(), outcome);
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
-        if (missing_) {
-            // Nothing of a blog that is not there: the folders this run made go again.
+        if (nothingToKeep()) {
+            // Nothing of a blog that is not there, or of a service never reached: the folders
+            // this run made go again.
             QFile::remove(lockPath_);
             lock_.reset();
             for (auto it = createdFolders_.crbegin(); it != createdFolders_.crend(); ++it)
@@ -173,6 +187,11 @@ protected:
 
     // Whether the service answered that it has no such list (page 0: 404).
     bool listMissing() const { return missing_; }
+    // Whether page 0 got no answer at all (no connection, or a time-out before any): the run
+    // never reached the service.
+    bool serviceUnreached() const { return unreached_.has_value(); }
+    // Either: the run has nothing to write, and the folders it made go again.
+    bool nothingToKeep() const { return missing_ || unreached_; }
 
     // The command's preparation of its folders, before any request: creates each folder in
     // turn and checks that files can be created there, then takes the run's lock in the first
@@ -232,6 +251,12 @@ protected:
     // walk.
     virtual std::optional<QStringList> fixedLinks() const { return std::nullopt; }
     virtual PageTake onPage(const ListedPage& page) { return {page.fresh, true}; }
+    // Links to launch once the walk has ended, unless it was stopped or found nothing to keep:
+    // work on what earlier runs saved that the walk did not reach.
+    virtual QStringList afterWalk() { return {}; }
+    // Successful tasks the closing line names apart from the saved ones, such as pages whose
+    // pictures alone were added.
+    virtual int countedApart() const { return 0; }
     // A task's work, on a download slot's thread; launchIndex is the zero-based launch number.
     virtual TaskOutcome<Result> runTask(RunContext<Result>& ctx, const QString& link,
                                         int launchIndex) = 0;
@@ -243,8 +268,8 @@ protected:
     virtual void finish(std::vector<Result> results, RunOutcome& outcome) = 0;
     // The run's name in messages, also the start of its closing line ("备份").
     virtual QString runName() const = 0;
-    // The closing line: `pattern` with %1 the verdict word, %2 saved, %3 failed; then the files
-    // it points to that are there, each after its label.
+    // The closing line: `pattern` with %1 the verdict word, %2 saved, %3 failed, each of them
+    // optional; then the files it points to that are there, each after its label.
     struct SummaryText {
         QString pattern;
         std::vector<std::pair<QString, QString>> files = {};  // label, path
@@ -289,7 +314,7 @@ private:
     // Puts the archive in place with its index, synced; of a blog that is not there nothing is
     // kept.
     void closeWarc(std::unique_ptr<WarcWriter> warc, RunOutcome& outcome) {
-        if (!warc || missing_) return;  // the writer removes its temporary file
+        if (!warc || nothingToKeep()) return;  // the writer removes its temporary file
         auto files = warc->finish();
         if (!files) return warcFailed(files.error(), outcome);
         sink_.log(QStringLiteral(">网页存档：%1，索引：%2")
@@ -303,17 +328,30 @@ private:
                       .arg(why.reason(), runName()));
     }
 
+    // A connection-level failure, or a time-out before any answer: an HTTP status is an answer.
+    static bool neverAnswered(const FetchError& error) {
+        return error.kind == FetchError::Kind::Connection ||
+               (error.kind == FetchError::Kind::Timeout && error.httpStatus == 0);
+    }
+
     QString summaryLine() const {
-        const SummaryText text = summaryText();
         const QString verdict = summary_.cancelled  ? QStringLiteral("已中断")
                                 : summary_.complete ? QStringLiteral("完成")
                                                     : QStringLiteral("未完成");
+        // Counts of nothing would read as a run that found nothing to do.
+        if (unreached_)
+            return QStringLiteral(">%1%2：无法连接服务 %3（%4）")
+                .arg(runName(), verdict, settings_.blogHost, *unreached_);
+        const SummaryText text = summaryText();
         QStringList named;
         for (const auto& [label, path] : text.files)
             if (QFileInfo::exists(path)) named.append(label + QDir::toNativeSeparators(path));
-        return text.pattern.arg(verdict)
-            .arg(summary_.saved)
-            .arg(summary_.failed)
+        // Replaced by number, so that a pattern may leave a count out; none of the values
+        // holds a '%'.
+        return QString(text.pattern)
+            .replace(QStringLiteral("%1"), verdict)
+            .replace(QStringLiteral("%2"), QString::number(summary_.saved))
+            .replace(QStringLiteral("%3"), QString::number(summary_.failed))
             .append(named.join(QStringLiteral("，")));
     }
 
@@ -321,6 +359,7 @@ private:
     QString lockPath_;
     QStringList createdFolders_;  // by prepare(), in order of creation
     bool missing_ = false;
+    std::optional<QString> unreached_;  // why page 0 got no answer
     std::stop_source stop_;
     TaskTracker<Result> tracker_;
     RunSummary summary_;

@@ -261,4 +261,31 @@ TEST_F(PicturesBackupTest, WithoutTheSettingPagesAreAsTheServiceServesThem) {
     EXPECT_FALSE(QFileInfo::exists(picturesDir()));
 }
 
+// The setting given to a backup made without it: the pages saved before, which the walk no
+// longer reaches, get their pictures, and the closing line counts them apart.
+TEST_F(PicturesBackupTest, PicturesAddedLaterReachThePagesSavedBefore) {
+    service.clearFaults();
+    ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+    settings.articlePictures = 1;
+    service.clearRequests();
+    const test::BackupResult later = test::runBackup(dir(), kUser, settings);
+    EXPECT_TRUE(later.summary.complete) << later.log.join(u'\n').toStdString();
+    EXPECT_EQ(later.summary.saved, 0);
+    EXPECT_TRUE(later.log.last().startsWith(
+        QStringLiteral(">备份完成：保存 0 篇，补全图片 3 篇，失败 0 篇。")))
+        << later.log.join(u'\n').toStdString();
+    const auto counts = requestsByPath();
+    for (const char* name : {"own-c.png", "shared.png", "own-a.jpg", "broken.png"})
+        EXPECT_EQ(counts.at(photoPath(name)), 1) << name;
+    EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/3 甲.html")),
+              page(3, articles[2],
+                   {{QStringLiteral("\"../../photo/own-a.jpg\""), u'"' + kept("own-a.jpg") + u'"'}}));
+    EXPECT_TRUE(later.links.empty());  // nothing new for the index page
+
+    // Done once: the next backup finds nothing to add.
+    const test::BackupResult again = test::runBackup(dir(), kUser, settings);
+    EXPECT_TRUE(again.log.last().startsWith(QStringLiteral(">备份完成：保存 0 篇，失败 0 篇。")))
+        << again.log.join(u'\n').toStdString();
+}
+
 }  // namespace

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QRegularExpression>
 
 #include "config/IniFile.h"
@@ -475,6 +480,63 @@ TEST_F(CliTest, AlbumKeepsPicturesThereUnlessRefreshIsGiven) {
                                               QStringLiteral("--refresh")} +
                                   common());
     EXPECT_EQ(misused.exitCode, 2);
+}
+
+// A port on 127.0.0.1 that nothing listens on: bound by the system's choice, then closed.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A service that never answers: the run leaves nothing behind, appends nothing to an earlier
+// backup's index page, says in its closing line that the service was not reached, and fails.
+TEST_F(CliTest, ARunThatNeverReachedTheServiceLeavesNothingAndSaysSo) {
+    service.generate(QStringLiteral("alice"), 2, 0);
+    ASSERT_EQ(cli(common() + args({"backup", "alice", "-q"})).exitCode, 0);
+    const QString aliceIndex = dir() + QStringLiteral("/alice/alice.html");
+    const QByteArray indexBefore = test::readAll(aliceIndex);
+    const QByteArray configBefore = test::readAll(dir() + QStringLiteral("/config.ini"));
+    const int port = closedPort();
+    ASSERT_NE(port, 0);
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QStringList unreachable = {QStringLiteral("--blog-host"), nowhere,
+                                     QStringLiteral("--photo-host"), nowhere,
+                                     QStringLiteral("--retries"), QStringLiteral("1")};
+    struct Case {
+        QStringList command;
+        QString run;  // the closing line's start
+    } cases[] = {
+        {args({"backup", "bob"}), QStringLiteral("备份")},
+        {args({"album", "bob"}), QStringLiteral("相册下载")},
+        {args({"backup", "alice"}), QStringLiteral("备份")},
+        {args({"album", "alice"}), QStringLiteral("相册下载")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.join(u' ').toStdString());
+        const CliResult r = cli(common() + c.command + unreachable);
+        EXPECT_EQ(r.exitCode, 1);
+        const QStringList err = r.errorLines();
+        ASSERT_FALSE(err.isEmpty());
+        EXPECT_TRUE(err.last().startsWith(QStringLiteral(">%1未完成：无法连接服务 %2（connection "
+                                                         "failed: ")
+                                              .arg(c.run, nowhere)))
+            << r.errors.toStdString();
+        EXPECT_TRUE(err.last().endsWith(u'）')) << r.errors.toStdString();
+        EXPECT_TRUE(r.lines.isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/bob")));
+    EXPECT_EQ(test::readAll(aliceIndex), indexBefore);
+    EXPECT_EQ(test::readAll(dir() + QStringLiteral("/config.ini")), configBefore);
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/alice/pic")));
+    EXPECT_EQ(filesIn(dir() + QStringLiteral("/alice/html")).size(), 2);
 }
 
 }  // namespace
