@@ -34,6 +34,11 @@ struct FetchError {
     double retryAfterSeconds = -1;  // from a Retry-After header; negative when absent
 
     QString reason() const;
+    // A failure with no answer from the server at all: no connection, or a time-out before a
+    // status came. An HTTP status, even an error, is an answer.
+    bool noAnswer() const {
+        return kind == Kind::Connection || (kind == Kind::Timeout && httpStatus == 0);
+    }
 };
 
 template <typename T>

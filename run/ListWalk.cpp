@@ -44,6 +44,8 @@ Outcome ListWalk::run() {
                 sink_.log(line);
                 return Failure(line);
             }
+            // No answer at all to page 0: the run never reached the service.
+            if (i == 0 && list.error().noAnswer()) unreached_ = list.error().reason();
             const QString line =
                 QStringLiteral("%1 %2 (%3)")
                     .arg(hooks_.failureNotice, hooks_.address(i), list.error().reason());

@@ -75,6 +75,8 @@ public:
     Outcome run();
     // Whether page 0 answered 404 and the walk ended with the missing notice.
     bool missing() const { return missing_; }
+    // Why page 0 got no answer at all (FetchError::noAnswer()); nothing when it got one.
+    const std::optional<QString>& unreached() const { return unreached_; }
     // The line naming the first hole in the list; empty when there was none. Meant for the end
     // of the run, where it explains why the run is not complete.
     const QString& holeNotice() const { return holeNotice_; }
@@ -88,6 +90,7 @@ private:
     RunSink& sink_;
     std::optional<PageWindow> ahead_;
     bool missing_ = false;
+    std::optional<QString> unreached_;
     QString holeNotice_;
 };
 

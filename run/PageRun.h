@@ -80,25 +80,22 @@ public:
                 });
             ctx.walking = true;
             const ListPages list = listPages();
+            // Links handed over at once rather than by the walk, each counted once.
+            const auto launchAll = [this, &launches](const QStringList& links) {
+                for (const QString& link : links)
+                    if (launches.add(link)) tracker_.launch();
+            };
             if (const std::optional<QStringList> fixed = fixedLinks()) {
-                qsizetype added = 0;
-                for (const QString& link : *fixed) added += launches.add(link) ? 1 : 0;
-                for (qsizetype k = 0; k < added; ++k) tracker_.launch();
+                launchAll(*fixed);
                 launches.close();
                 ctx.walking = false;
                 tracker_.reserveResults();
                 ctx.reportProgress();
                 tracker_.waitAll();
             } else {
-                const QString firstPage = list.address(0);
                 WalkHooks hooks{list.address,
-                                [this, &pages, &list, firstPage](const QString& address,
-                                                                 std::stop_token abandon) {
-                                    auto got = (pages.*list.links)(address, std::move(abandon));
-                                    // Page 0 is asked alone, before any page ahead.
-                                    if (!got && address == firstPage && neverAnswered(got.error()))
-                                        unreached_ = got.error().reason();
-                                    return got;
+                                [&pages, &list](const QString& address, std::stop_token abandon) {
+                                    return (pages.*list.links)(address, std::move(abandon));
                                 },
                                 [this](const ListedPage& page) { return onPage(page); },
                                 [this, &ctx](qsizetype launched) {
@@ -115,12 +112,9 @@ public:
                 ListWalk walk(std::move(hooks), launches, stop_.get_token(), sink_);
                 outcome.update(walk.run());
                 missing_ = walk.missing();
+                unreached_ = walk.unreached();
                 holeNotice = walk.holeNotice();
-                if (!nothingToKeep() && !stopped() && !pages.refused()) {
-                    qsizetype added = 0;
-                    for (const QString& link : afterWalk()) added += launches.add(link) ? 1 : 0;
-                    for (qsizetype k = 0; k < added; ++k) tracker_.launch();
-                }
+                if (!nothingToKeep() && !stopped() && !pages.refused()) launchAll(afterWalk());
                 launches.close();
                 ctx.walking = false;
                 tracker_.reserveResults();
@@ -326,12 +320,6 @@ private:
         outcome.update(why);
         sink_.log(QStringLiteral(">无法写入网页存档 %1，本次%2记为未完成。")
                       .arg(why.reason(), runName()));
-    }
-
-    // A connection-level failure, or a time-out before any answer: an HTTP status is an answer.
-    static bool neverAnswered(const FetchError& error) {
-        return error.kind == FetchError::Kind::Connection ||
-               (error.kind == FetchError::Kind::Timeout && error.httpStatus == 0);
     }
 
     QString summaryLine() const {

@@ -49,6 +49,17 @@ protected:
     QString userDir() const { return dir() + u'/' + kUser; }
 };
 
+// The steps of a run that saved one article, "1 a.html", into `record`.
+CommitSteps oneArticleInto(SavedRecord& record) {
+    CommitSteps steps;
+    steps.record = &record;
+    steps.addToRecord = [](SavedRecord& r) {
+        r.add({QDateTime::currentDateTime(), QStringLiteral("http://h/alice/blog/item/1.html"),
+               QStringLiteral("1 a.html"), QStringLiteral("1 a")});
+    };
+    return steps;
+}
+
 // The record could not be written: the resume point stays where it was, so the next run fetches
 // what the record lacks.
 TEST(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
@@ -57,12 +68,7 @@ TEST(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
     ASSERT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
     SavedRecord record(dir.path() + QStringLiteral("/no such folder/saved.tsv"));
     ASSERT_TRUE(record.load().ok());
-    CommitSteps steps;
-    steps.record = &record;
-    steps.addToRecord = [](SavedRecord& r) {
-        r.add({QDateTime::currentDateTime(), QStringLiteral("http://h/alice/blog/item/1.html"),
-               QStringLiteral("1 a.html"), QStringLiteral("1 a")});
-    };
+    CommitSteps steps = oneArticleInto(record);
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
     QStringList lines;
     int failures = 0;
@@ -86,12 +92,7 @@ TEST(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
     ASSERT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
     SavedRecord record(folder.savedRecord());
     ASSERT_TRUE(record.load().ok());
-    CommitSteps steps;
-    steps.record = &record;
-    steps.addToRecord = [](SavedRecord& r) {
-        r.add({QDateTime::currentDateTime(), QStringLiteral("http://h/alice/blog/item/1.html"),
-               QStringLiteral("1 a.html"), QStringLiteral("1 a")});
-    };
+    CommitSteps steps = oneArticleInto(record);
     steps.stopped = true;
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
     const CommitResult done = commitRun(folder, steps, [](const QString&, const auto&) {});

@@ -40,6 +40,19 @@ private:
         return form.logView->toPlainText().split(u'\n');
     }
 
+    // The user's data folder of an installed window, emptied and given the test's korvelin.ini;
+    // empty when it cannot be made.
+    QString freshUserDataFolder() {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/korvelin");
+        QDir(data).removeRecursively();
+        if (!QDir().mkpath(data) ||
+            !QFile::copy(programDir->filePath(QStringLiteral("korvelin.ini")),
+                         data + QStringLiteral("/korvelin.ini")))
+            return {};
+        return data;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         // The tester's own settings and data folder stay out of the tests, and so do those of
@@ -174,12 +187,8 @@ private Q_SLOTS:
     // Installed under /usr, the window keeps its files and reads korvelin.ini in the user's
     // data folder, even when it could write its own folder (as root).
     void anInstalledWindowKeepsItsFilesInTheUsersDataFolder() {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                             QStringLiteral("/korvelin");
-        QDir(data).removeRecursively();
-        QVERIFY(QDir().mkpath(data));
-        QVERIFY(QFile::copy(programDir->filePath(QStringLiteral("korvelin.ini")),
-                            data + QStringLiteral("/korvelin.ini")));
+        const QString data = freshUserDataFolder();
+        QVERIFY(!data.isEmpty());
         {
             MainWindow form(QStringLiteral("/usr/bin"));
             QCOMPARE(form.appDir(), data);
@@ -191,12 +200,8 @@ private Q_SLOTS:
     // An installed window's own folder is the system's: idhttp.txt in its data folder, or
     // MakerVisit=0 in the user's settings file, turns the start-up visit off as well.
     void anInstalledWindowsVisitIsTurnedOffInTheUsersFolders() {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                             QStringLiteral("/korvelin");
-        QDir(data).removeRecursively();
-        QVERIFY(QDir().mkpath(data));
-        QVERIFY(QFile::copy(programDir->filePath(QStringLiteral("korvelin.ini")),
-                            data + QStringLiteral("/korvelin.ini")));
+        const QString data = freshUserDataFolder();
+        QVERIFY(!data.isEmpty());
         const auto visits = [this] {
             service.clearRequests();
             { MainWindow form(QStringLiteral("/usr/bin")); }
