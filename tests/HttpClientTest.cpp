@@ -100,13 +100,13 @@ class FetchFaultTest : public HttpClientTest, public ::testing::WithParamInterfa
 
 TEST_P(FetchFaultTest, EveryFaultIsAFailureWithItsReason) {
     service.setFault(articlePath(), GetParam().fault);
-    const auto started = std::chrono::steady_clock::now();
+    // A hang that was not cut off would end in the service's own late answer, not in the
+    // failure asked for.
     auto page = pages().pageText(article());
     ASSERT_FALSE(page);
     EXPECT_EQ(page.error().kind, GetParam().kind) << page.error().reason().toStdString();
     EXPECT_EQ(page.error().httpStatus, GetParam().status);
     EXPECT_FALSE(page.error().reason().isEmpty());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(

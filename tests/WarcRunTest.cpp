@@ -15,6 +15,7 @@
 #include "page/ServiceAddress.h"
 #include "page/WarcRecord.h"
 #include "support/Backups.h"
+#include "support/HeldArticles.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -124,16 +125,19 @@ TEST_F(WarcRunTest, ABackupKeepsOneArchiveThatAnIndependentReaderAccepts) {
 // there too, and the resume point stays.
 TEST_F(WarcRunTest, AStoppedRunLeavesAWholeArchiveOfWhatItFetched) {
     service.generate(kUser, 60, 0);
-    service.setLatencyMs(40);
     settings.jobs = 2;
+    // Five articles answered, then both download slots held: the stop comes mid-run, after
+    // those five were saved, whatever the machine's speed.
+    test::HeldArticles held(service, 5);
     RecordingSink sink;
     BackupRun run(dir(), kUser, settings, sink);
     ASSERT_TRUE(run.prepare());
     auto done = std::async(std::launch::async, [&] { run.execute(); });
-    const QString html = dir() + u'/' + kUser + QStringLiteral("/html");
-    for (int i = 0; i < 500 && filesIn(html).size() < 5; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 3000 && held.holding() < 2; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(held.holding(), 2);
     run.cancel();
     ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
+    held.release();
     ASSERT_TRUE(run.summary().cancelled);
     ASSERT_GE(run.links().size(), 5u);
     ASSERT_LT(run.links().size(), 60u);

@@ -12,9 +12,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <chrono>
+#include <memory>
 
 #include "About.h"
+#include "support/HeldArticles.h"
 #include "MainWindow.h"
 #include "SampleService.h"
 #include "TerminationSignals.h"
@@ -126,11 +127,13 @@ private Q_SLOTS:
         QCOMPARE(service.requestCount(), size_t(0));
     }
 
-    void startUpVisitIsBoundedWhenTheMakerNeverAnswers() {
+    void startUpVisitGivesUpWhenTheMakerNeverAnswers() {
+        // The service holds the answer until it stops: a window that comes up while the answer is
+        // still held gave up on the visit itself rather than waiting for it.
         service.setFault("/valdorin/blog", {sample::Fault::Kind::Hang});
-        const auto started = std::chrono::steady_clock::now();
         { MainWindow form(programDir->path()); }
-        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(8));
+        QCOMPARE(service.requestCount(), size_t(1));
+        QCOMPARE(service.answering(), 1);
     }
 
     void backupButtonRunsABackupAndComesBack() {
@@ -241,15 +244,16 @@ private Q_SLOTS:
 
     void closingDuringARunStopsPromptlyAndKeepsTheResumePoint() {
         service.generate(QStringLiteral("carol"), 400, 0);
-        service.setLatencyMs(30);
+        // Answers held until the window is gone: a close that waited for the transfers under
+        // way instead of ending them would never return.
+        test::HeldArticles held(service, 20);
         auto form = std::make_unique<MainWindow>(programDir->path());
         form->userNameEdit->setText(QStringLiteral("carol"));
         QTest::mouseClick(form->backupButton, Qt::LeftButton);
-        QTest::qWait(300);
-        const auto started = std::chrono::steady_clock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(held.holding() > 0, 20000);
         form->close();
         form.reset();
-        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(3));
+        held.release();
         const QString html = programDir->filePath(QStringLiteral("carol/html"));
         const QStringList pages = QDir(html).entryList({QStringLiteral("*.html")}, QDir::Files);
         QVERIFY(pages.size() < 400);
@@ -275,7 +279,7 @@ private Q_SLOTS:
     // is in the record and on the contents page, and the resume point stays.
     void sigtermStopsTheRunAndKeepsWhatWasSaved() {
         service.generate(QStringLiteral("erin"), 400, 0);
-        service.setLatencyMs(30);
+        test::HeldArticles held(service, 5);
         MainWindow form(programDir->path());
         TerminationSignals stopSignals;
         bool closed = false;
@@ -286,9 +290,10 @@ private Q_SLOTS:
         form.userNameEdit->setText(QStringLiteral("erin"));
         QTest::mouseClick(form.backupButton, Qt::LeftButton);
         const QString html = programDir->filePath(QStringLiteral("erin/html"));
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(html).entryList(QDir::Files).size() >= 5, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.holding() > 0, 20000);
         QCOMPARE(::kill(::getpid(), SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(closed, 20000);
+        held.release();
         QCOMPARE(stopSignals.receivedSignal(), SIGTERM);
         QVERIFY(form.backupButton->isEnabled());  // the run has ended
 

@@ -762,6 +762,11 @@ int SampleService::peakConcurrency() const {
     return d->peakInFlight;
 }
 
+int SampleService::answering() const {
+    std::lock_guard lock(d->mutex);
+    return d->inFlight;
+}
+
 std::string SampleService::listPath(const QString& user, int page) {
     return service::listPage({}, encodedUser(user), page).toStdString();
 }
