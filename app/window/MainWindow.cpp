@@ -57,7 +57,7 @@ MainWindow::MainWindow(const QString& programDir, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       programDir_(programDir) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Korvelin By Valdorin"));
     setFixedSize(455, 267);
 

@@ -98,17 +98,17 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Valdorin作品"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/korvelin/korvelin.png")));
 
-    korvelin::MainWindow Form1(QCoreApplication::applicationDirPath());
-    const QRect screen = Form1.screen()->availableGeometry();
-    Form1.move(screen.center() - Form1.rect().center());
-    Form1.show();
+    korvelin::MainWindow window(QCoreApplication::applicationDirPath());
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.center() - window.rect().center());
+    window.show();
     // As closing the window: the runs stop and keep what they saved; the status says which
     // signal, as the command line's does.
-    const auto stop = [&Form1](int signal) {
-        Form1.close();
+    const auto stop = [&window](int signal) {
+        window.close();
         QCoreApplication::exit(128 + signal);
     };
-    QObject::connect(&stopSignals, &korvelin::TerminationSignals::received, &Form1, stop);
+    QObject::connect(&stopSignals, &korvelin::TerminationSignals::received, &window, stop);
     if (const int early = stopSignals.receivedSignal(); early != 0) return 128 + early;
     return app.exec();
 }
