@@ -98,9 +98,14 @@ TEST_F(WaczRunTest, APackageThatCannotBeWrittenMakesTheRunIncompleteAndLeavesNoF
     QTemporaryDir measured;
     ASSERT_TRUE(measured.isValid());
     ASSERT_TRUE(test::writeCliSettings(measured.path(), service.baseUrl()));
-    const test::CliResult whole =
-        test::runCli({QStringLiteral("backup"), kUser, QStringLiteral("--dir"), measured.path(),
-                      QStringLiteral("--wacz")});
+    // List pages one at a time: both runs fetch the same ones, none cut off ahead of the walk.
+    const auto backup = [](const QString& in) {
+        return QStringList{QStringLiteral("backup"),      kUser,
+                           QStringLiteral("--dir"),       in,
+                           QStringLiteral("--lookahead"), QStringLiteral("1"),
+                           QStringLiteral("--wacz")};
+    };
+    const test::CliResult whole = test::runCli(backup(measured.path()));
     ASSERT_EQ(whole.exitCode, 0) << whole.errors.toStdString();
     qint64 archive = 0, package = 0;
     for (const QFileInfo& file : QDir(warcDir(measured.path())).entryInfoList(QDir::Files)) {
@@ -112,12 +117,10 @@ TEST_F(WaczRunTest, APackageThatCannotBeWrittenMakesTheRunIncompleteAndLeavesNoF
 
     ASSERT_TRUE(test::writeCliSettings(dir(), service.baseUrl()));
     const rlim_t limit = rlim_t((archive + package) / 2);
-    const test::CliResult cli = test::runCli(
-        {QStringLiteral("backup"), kUser, QStringLiteral("--dir"), dir(), QStringLiteral("--wacz")},
-        [limit] {
-            const rlimit size{limit, limit};
-            ::setrlimit(RLIMIT_FSIZE, &size);
-        });
+    const test::CliResult cli = test::runCli(backup(dir()), [limit] {
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    });
     EXPECT_EQ(cli.exitCode, 1);
     EXPECT_EQ(cli.lines.size(), 20) << cli.errors.toStdString();
     static const QRegularExpression failed(QStringLiteral(
