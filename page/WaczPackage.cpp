@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "page/Cdxj.h"
@@ -256,17 +257,21 @@ private:
 // pages/pages.jsonl into `fd`.
 Outcome writePages(int fd, const WaczPages& pages, const QString& target) {
     QByteArray chunk = kPagesHeader;
+    const auto flush = [&]() -> Outcome {
+        const int error = writeAll(fd, chunk);
+        chunk.clear();
+        if (error != 0) return systemFailure(target, error);
+        return Done{};
+    };
     for (std::size_t i = 0; i < pages.count; ++i) {
         const WaczPage page = pages.page(i);
         chunk += "{\"url\": " + warc::jsonString(page.url) +
                  ", \"title\": " + warc::jsonString(page.title) + ", \"ts\": \"" +
                  page.time.toUTC().toString(Qt::ISODate).toLatin1() + "\"}\n";
-        if (chunk.size() < (1 << 20) && i + 1 < pages.count) continue;
-        if (const int error = writeAll(fd, chunk); error != 0) return systemFailure(target, error);
-        chunk.clear();
+        if (chunk.size() < (1 << 20)) continue;
+        if (Outcome flushed = flush(); !flushed) return flushed;
     }
-    if (const int error = writeAll(fd, chunk); error != 0) return systemFailure(target, error);
-    return Done{};
+    return flush();
 }
 
 }  // namespace
@@ -318,7 +323,7 @@ Expected<QString> writeWacz(const QString& warcPath, const QString& indexPath,
             QJsonObject{{QStringLiteral("name"), QFileInfo(resource.path).fileName()},
                         {QStringLiteral("path"), resource.path},
                         {QStringLiteral("hash"), QString::fromLatin1(resource.digest.sha256)},
-                        {QStringLiteral("bytes"), double(resource.digest.bytes)}});
+                        {QStringLiteral("bytes"), QJsonValue(resource.digest.bytes)}});
     const QByteArray datapackage =
         QJsonDocument(
             QJsonObject{
