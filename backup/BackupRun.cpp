@@ -224,6 +224,14 @@ void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) 
             sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason()));
         }
     }
+    // The articles saved as the record will list them, in the package before the resume point
+    // can move.
+    packageArchive({savedThisRun_.size(),
+                    [this](size_t i) {
+                        const SavedArticle saved = articles_.unpack(savedThisRun_[i]);
+                        return WaczPage{saved.link.webURL, saved.link.title, startedAt_};
+                    }},
+                   outcome);
     CommitSteps steps;
     steps.record = recordUnread_ ? nullptr : &record_;
     steps.addToRecord = [this](SavedRecord& record) {

@@ -2,6 +2,8 @@
 # The core library, shared by the programs, the tests, the benchmark and the fuzz build.
 # Expects Qt6::Core, CURL::libcurl and ICU::uc to be found, and KORVELIN_VERSION to be set.
 find_package(ZLIB REQUIRED)  # the WARC writer's gzip members
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)  # the WACZ package
 get_filename_component(korvelin_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 # The core: page access, the shared run machinery, the backup and album runs. Qt Core only —
 # never Widgets.
@@ -29,6 +31,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/page/WarcRecord.cpp
     ${korvelin_root}/page/Cdxj.cpp
     ${korvelin_root}/page/WarcWriter.cpp
+    ${korvelin_root}/page/WaczPackage.cpp
     ${korvelin_root}/page/LinkList.cpp
     ${korvelin_root}/page/Extract.cpp
     ${korvelin_root}/page/PageAccess.cpp
@@ -60,5 +63,6 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/album/AlbumRun.cpp
 )
 target_include_directories(korvelin_core PUBLIC ${korvelin_root})
-target_link_libraries(korvelin_core PUBLIC Qt6::Core PRIVATE CURL::libcurl ICU::uc ZLIB::ZLIB)
+target_link_libraries(korvelin_core PUBLIC Qt6::Core PRIVATE CURL::libcurl ICU::uc ZLIB::ZLIB
+    PkgConfig::LIBZIP)
 target_compile_definitions(korvelin_core PUBLIC KORVELIN_VERSION="${KORVELIN_VERSION}")

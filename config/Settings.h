@@ -37,6 +37,8 @@ struct Settings {
     int articlePictures{};
     // 1: a backup or album run keeps every transfer it makes in a web archive file, {user}/warc.
     int warc{};
+    // 1: each such run also packages its web archive as a WACZ file beside it; implies warc.
+    int wacz{};
     // The walk over the list pages.
     double refusalTimeoutSeconds{};  // a run whose requests all fail this long gives up
     int listLookahead{};             // list pages in flight ahead of the walk; 1: none

@@ -103,6 +103,11 @@ constexpr SettingRow kRows[] = {
             QT_TRANSLATE_NOOP("Settings",
                               "1: keep every request and answer of a backup or album "
                               "run in a web archive file")),
+    // A switch as well: --wacz.
+    integer("Wacz", nullptr, &Settings::wacz, "0", 0, 1,
+            QT_TRANSLATE_NOOP("Settings",
+                              "1: also package each run's web archive as a WACZ file beside "
+                              "it, which replay tools open at once (implies Warc)")),
 };
 
 struct Text {

@@ -12,15 +12,10 @@
 
 namespace korvelin::warc {
 
-namespace {
-
-// A JSON string literal, quotes included.
 QByteArray jsonString(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
-
-}  // namespace
 
 QByteArray surt(const QString& url) {
     static const QRegularExpression www(QStringLiteral("^(https?://)www\\d*\\."),

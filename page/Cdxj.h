@@ -26,6 +26,9 @@ struct CdxjEntry {
     QByteArray line() const;  // without the line end
 };
 
+// A JSON string literal, quotes included.
+QByteArray jsonString(const QString& text);
+
 // How a line ends: "filename": "{filename}"}.
 QByteArray cdxjLineEnd(const QString& filename);
 

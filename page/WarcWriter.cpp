@@ -15,6 +15,7 @@
 
 #include "page/Cdxj.h"
 #include "page/HttpHead.h"
+#include "page/WaczPackage.h"
 #include "page/WarcRecord.h"
 #include "util/AtomicFile.h"
 #include "util/Durable.h"
@@ -78,8 +79,9 @@ bool taken(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
 }
 
+// The package a run may make of the archive goes by the same name.
 bool isFree(const QString& path) {
-    return !taken(path) && !taken(indexPathOf(path));
+    return !taken(path) && !taken(indexPathOf(path)) && !taken(waczPathOf(path));
 }
 
 // Far more names than runs of a user can start in one second.

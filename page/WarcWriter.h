@@ -38,10 +38,10 @@ public:
     using Fields = QList<std::pair<QByteArray, QByteArray>>;
 
     // Starts `path` (ending in ".warc.gz", in a folder that exists) and writes the warcinfo
-    // record: the software and the format, then `fields` (e.g. "hosts", "user"). If `path` or
-    // its index is taken by anything (a dangling link too), "-1", "-2"… go before ".warc.gz",
-    // up to a bound. `owner` names the temporary files in that folder
-    // (see createTemp()), for a folder that writers of several kinds share.
+    // record: the software and the format, then `fields` (e.g. "hosts", "user"). If `path`, its
+    // index or its package (see waczPathOf()) is taken by anything (a dangling link too), "-1",
+    // "-2"… go before ".warc.gz", up to a bound. `owner` names the temporary files in that
+    // folder (see createTemp()), for a folder that writers of several kinds share.
     static Expected<std::unique_ptr<WarcWriter>> open(const QString& path, const Fields& fields,
                                                       const QString& owner = {});
     // Without finish() the temporary file is removed.

@@ -13,11 +13,13 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/Settings.h"
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
+#include "page/WaczPackage.h"
 #include "page/WarcWriter.h"
 #include "run/LaunchList.h"
 #include "run/ListWalk.h"
@@ -51,6 +53,8 @@ public:
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
         tracker_.reset();
         unreached_.reset();
+        archived_.reset();
+        packaged_ = false;
         RunOutcome outcome = prepared_;
         begin(outcome);
         std::unique_ptr<WarcWriter> warc = openWarc(outcome);
@@ -146,6 +150,8 @@ public:
         // the record and the contents page: otherwise their memory comes on top of it.
         ::malloc_trim(0);
         finish(tracker_.takeResults(), outcome);
+        // A run kind that lists no pages (the album) has its package made here.
+        packageArchive({}, outcome);
         summary_.complete = !summary_.cancelled && outcome.ok();
         summary_.firstFailure = outcome.firstReason();
         if (nothingToKeep()) {
@@ -229,6 +235,17 @@ protected:
         }
     }
 
+    // With Wacz on, packages the archive closed before finish() (see writeWacz()) listing
+    // `pages`: in finish(), before anything vouches for the run. Once per run; nothing without
+    // an archive in place. A failure is logged and makes the run incomplete, as one of the
+    // archive does.
+    void packageArchive(const WaczPages& pages, RunOutcome& outcome) {
+        if (!settings_.wacz || !archived_ || std::exchange(packaged_, true)) return;
+        auto written = writeWacz(archived_->warc, archived_->index, pages, warcOwner_);
+        if (!written) return warcFailed(written.error(), outcome);
+        sink_.log(QStringLiteral(">网页存档包：%1").arg(QDir::toNativeSeparators(*written)));
+    }
+
     // Whether a stop was requested: the run keeps what it saved but vouches for nothing more.
     bool stopped() const { return stop_.stop_requested(); }
 
@@ -283,7 +300,7 @@ private:
     // logged and makes the run incomplete; the run goes on without an archive.
     std::unique_ptr<WarcWriter> openWarc(RunOutcome& outcome) {
         const std::optional<WarcTarget> target =
-            settings_.warc ? warcTarget() : std::optional<WarcTarget>();
+            settings_.warc || settings_.wacz ? warcTarget() : std::optional<WarcTarget>();
         if (!target) return nullptr;
         const QString folder = QFileInfo(target->path).path();
         if (!QFileInfo(folder).isDir()) createdFolders_.append(folder);
@@ -292,6 +309,7 @@ private:
             return nullptr;
         }
         removeLeftovers(folder, target->owner);
+        warcOwner_ = target->owner;
         QByteArray hosts = settings_.blogHost.toUtf8();
         if (settings_.photoHost != settings_.blogHost) hosts += ' ' + settings_.photoHost.toUtf8();
         auto opened = WarcWriter::open(
@@ -314,6 +332,7 @@ private:
         sink_.log(QStringLiteral(">网页存档：%1，索引：%2")
                       .arg(QDir::toNativeSeparators(files->warc),
                            QDir::toNativeSeparators(files->index)));
+        archived_ = std::move(files).value();  // only a whole archive is packaged
     }
 
     void warcFailed(const Failure& why, RunOutcome& outcome) {
@@ -347,7 +366,10 @@ private:
     QString lockPath_;
     QStringList createdFolders_;  // by prepare(), in order of creation
     bool missing_ = false;
-    std::optional<QString> unreached_;  // why page 0 got no answer
+    std::optional<QString> unreached_;           // why page 0 got no answer
+    std::optional<WarcWriter::Files> archived_;  // the run's archive, in place
+    QString warcOwner_;
+    bool packaged_ = false;
     std::stop_source stop_;
     TaskTracker<Result> tracker_;
     RunSummary summary_;

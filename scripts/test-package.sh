@@ -20,6 +20,11 @@ if ! report=$(lintian --fail-on error "$deb" 2>&1); then
 fi
 grep -v 'running with root privileges' <<<"$report" || true
 echo "package: $(basename "$deb"), lintian without errors"
+# libzip writes the WACZ packages; its package comes in through the shared libraries.
+dpkg-deb -f "$deb" Depends | grep -qw 'libzip[0-9]*' || {
+    echo "the package does not depend on libzip"
+    exit 1
+}
 # bash reads the installed completion only through bash-completion.
 dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || {
     echo "the package does not recommend bash-completion"

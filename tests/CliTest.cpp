@@ -83,6 +83,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineMessage) {
          QStringLiteral("--with-pictures is a backup and verify option")},
         {args({"verify", "alice", "--warc"}),
          QStringLiteral("--warc is a backup and album option")},
+        {args({"verify", "alice", "--wacz"}),
+         QStringLiteral("--wacz is a backup and album option")},
         {args({"verify", "alice", "--jobs", "4"}),
          QStringLiteral("--jobs is a backup, album and verify --repair option")},
         {args({"backup"}), QStringLiteral("backup: missing user name")},

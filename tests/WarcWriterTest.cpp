@@ -209,19 +209,20 @@ TEST_F(WarcWriterTest, ADanglingLinkTakesANameAndIsLeftAlone) {
     };
     link(stem + QStringLiteral(".warc.gz"), "nowhere");
     link(stem + QStringLiteral("-1.cdxj"), "nowhere-1");  // the index's name counts as well
+    link(stem + QStringLiteral("-2.wacz"), "nowhere-2");  // and the package's
     auto writer = open(path());
     ASSERT_TRUE(writer);
-    EXPECT_EQ(writer->path(), stem + QStringLiteral("-2.warc.gz"));
-    link(stem + QStringLiteral("-2.warc.gz"), "nowhere-2");
+    EXPECT_EQ(writer->path(), stem + QStringLiteral("-3.warc.gz"));
+    link(stem + QStringLiteral("-3.warc.gz"), "nowhere-3");
     auto files = writer->finish();
     ASSERT_TRUE(files) << files.error().reason().toStdString();
-    EXPECT_EQ(files->warc, stem + QStringLiteral("-3.warc.gz"));
-    EXPECT_EQ(files->index, stem + QStringLiteral("-3.cdxj"));
+    EXPECT_EQ(files->warc, stem + QStringLiteral("-4.warc.gz"));
+    EXPECT_EQ(files->index, stem + QStringLiteral("-4.cdxj"));
     EXPECT_EQ(readWarc(files->warc).size(), 1u);
     EXPECT_EQ(QFileInfo(stem + QStringLiteral(".warc.gz")).symLinkTarget(),
               dir.path() + QStringLiteral("/nowhere"));
-    EXPECT_EQ(QFileInfo(stem + QStringLiteral("-2.warc.gz")).symLinkTarget(),
-              dir.path() + QStringLiteral("/nowhere-2"));
+    EXPECT_EQ(QFileInfo(stem + QStringLiteral("-3.warc.gz")).symLinkTarget(),
+              dir.path() + QStringLiteral("/nowhere-3"));
 }
 
 // The search for a free name ends: past its bound the archive is not opened, and says why.

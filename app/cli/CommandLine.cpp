@@ -106,6 +106,7 @@ void Request::applyTo(Settings& settings) const {
     for (const Flag& flag : settingFlags) (void)assign(*flag.row, flag.value, settings);
     if (withPictures) settings.articlePictures = 1;
     if (warc) settings.warc = 1;
+    if (wacz) settings.wacz = settings.warc = 1;
 }
 
 std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
@@ -143,11 +144,16 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         QStringLiteral("warc"),
         Text::tr("backup, album: keep every request and answer in a web archive file, "
                  "DIR/USER/warc/USER-{start time}.warc.gz (the Warc setting)."));
+    const QCommandLineOption wacz(
+        QStringLiteral("wacz"),
+        Text::tr("backup, album: --warc, and the archive packaged beside it as "
+                 "DIR/USER/warc/USER-{start time}.wacz, a file replay tools open as it is (the "
+                 "Wacz setting)."));
     const QCommandLineOption repair(
         QStringLiteral("repair"),
         Text::tr("verify: fetch again what is missing or incomplete, then check again."));
-    QList<QCommandLineOption> options = {help,   version, quiet,        verbose, dir,
-                                         config, refresh, withPictures, warc,    repair};
+    QList<QCommandLineOption> options = {help,    version,      quiet, verbose, dir,   config,
+                                         refresh, withPictures, warc,  wacz,    repair};
     QList<QPair<const SettingRow*, QCommandLineOption>> settingOptions;
     for (const SettingRow& row : settingRows()) {
         if (!row.flag) continue;
@@ -207,6 +213,9 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(warc) && request.command == Command::Verify)
         return usageError(Text::tr("--warc is a backup and album option"));
     request.warc = parser.isSet(warc);
+    if (parser.isSet(wacz) && request.command == Command::Verify)
+        return usageError(Text::tr("--wacz is a backup and album option"));
+    request.wacz = parser.isSet(wacz);
     if (parser.isSet(repair) && request.command != Command::Verify)
         return usageError(Text::tr("--repair is a verify option"));
     request.repair = parser.isSet(repair);

@@ -24,6 +24,7 @@ struct Request {
     bool refresh = false;       // album: download pictures that are there already
     bool withPictures = false;  // backup, verify: keep the pictures inside articles
     bool warc = false;          // backup, album: keep every transfer in a web archive file
+    bool wacz = false;          // backup, album: that and its WACZ package
     bool repair = false;        // verify: fetch again what is missing
     struct Flag {
         const SettingRow* row;

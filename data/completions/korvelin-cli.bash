@@ -4,7 +4,7 @@
 _korvelin_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local switches="-h --help -V --version -q --quiet -v --verbose --refresh --with-pictures
-        --warc --repair"
+        --warc --wacz --repair"
     local valued="--dir --config --blog-host --photo-host --jobs --timeout --retries
         --retry-delay --retry-after-cap --max-time --refusal-timeout --lookahead
         --max-list-pages --max-articles --max-page-size --max-picture-size"

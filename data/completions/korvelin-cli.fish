@@ -15,6 +15,7 @@ complete -c korvelin-cli -l config -r -F -d "Settings file read over DIR/korveli
 complete -c korvelin-cli -l refresh -n '__fish_seen_subcommand_from album' -d 'Download every picture again'
 complete -c korvelin-cli -l with-pictures -n '__fish_seen_subcommand_from backup verify' -d 'Keep the pictures inside articles'
 complete -c korvelin-cli -l warc -n '__fish_seen_subcommand_from backup album' -d 'Keep every request and answer in a web archive file'
+complete -c korvelin-cli -l wacz -n '__fish_seen_subcommand_from backup album' -d 'Keep the web archive and package it as a WACZ file'
 complete -c korvelin-cli -l repair -n '__fish_seen_subcommand_from verify' -d 'Fetch again what is missing or incomplete'
 complete -c korvelin-cli -l blog-host -x -a 'http:// https://' -d 'Blog service address: scheme and host'
 complete -c korvelin-cli -l photo-host -x -a 'http:// https://' -d 'Photo service address: scheme and host'

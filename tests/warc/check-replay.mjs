@@ -2,8 +2,9 @@
 // Replays a web archive offline the way an archivist would: ReplayWeb.page's ui.js and sw.js, the
 // archive and a page embedding the player are served from 127.0.0.1 (ranges answered), and
 // Chromium, driven through chromedriver over plain W3C WebDriver, shows ADDRESS from it. Passes
-// when the replayed page's title starts with TITLE.
-//   node check-replay.mjs REPLAY_DIR WARC ADDRESS TITLE
+// when the replayed page's title starts with TITLE. ARCHIVE is a .warc.gz or a .wacz package,
+// which the player tells apart by the name it is served under.
+//   node check-replay.mjs REPLAY_DIR ARCHIVE ADDRESS TITLE
 // Each step waits for the event it needs (the driver's port, the service worker's activation, the
 // replayed title), not for a time: on a loaded machine each may take long. The one limit,
 // hangSeconds, only ends a run that would otherwise hang, below ctest's time-out so that the
@@ -14,7 +15,10 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-const [replayDir, warcPath, address, title] = process.argv.slice(2);
+const [replayDir, archivePath, address, title] = process.argv.slice(2);
+const [source, sourceType] = archivePath.endsWith('.wacz')
+  ? ['/archive.wacz', 'application/zip']
+  : ['/archive.warc.gz', 'application/warc'];
 const hangSeconds = 240;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const listen = (server) =>
@@ -29,13 +33,13 @@ const escape = (text) => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').rep
 const blank = '<!doctype html><html><head><meta charset="utf-8"><title>start</title></head></html>';
 const page = `<!doctype html><html><head><meta charset="utf-8"><title>replay</title>
 <script src="/replay/ui.js"></script></head><body>
-<replay-web-page source="/archive.warc.gz" url="${escape(address)}" replayBase="/replay/"
+<replay-web-page source="${source}" url="${escape(address)}" replayBase="/replay/"
  embed="replayonly" style="display:block;width:1000px;height:700px"></replay-web-page>
 </body></html>`;
 const files = {
   '/replay/ui.js': [path.join(replayDir, 'ui.js'), 'application/javascript'],
   '/replay/sw.js': [path.join(replayDir, 'sw.js'), 'application/javascript'],
-  '/archive.warc.gz': [warcPath, 'application/warc'],
+  [source]: [archivePath, sourceType],
 };
 const server = createServer((req, res) => {
   const route = new URL(req.url, 'http://127.0.0.1').pathname;
@@ -169,8 +173,11 @@ try {
     if (seen?.page?.startsWith(title)) break;
     await sleep(200);
   }
-  if (seen.at.endsWith(`/mp_/${address}`)) {
-    console.log(`replayed ${address}: "${seen.page}" (${seen.charset}; player: "${seen.player}")`);
+  // From a package the player goes to the capture's time: "…/{14 digits}mp_/ADDRESS".
+  const at = seen.at.slice(0, -address.length);
+  if (seen.at.endsWith(address) && /\/(\d{14})?mp_\/$/.test(at)) {
+    console.log(`replayed ${address} from ${path.basename(archivePath)}: "${seen.page}" ` +
+      `(${seen.charset}; player: "${seen.player}")`);
     status = 0;
   } else {
     console.error(`replaying ${address} showed "${seen.page}" from ${seen.at}`);

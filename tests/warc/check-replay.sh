@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Backs up a sample blog with --warc, stops the service and replays an article from the archive
-# alone in ReplayWeb.page (npm pack into CACHE_DIR on first use) in headless Chromium. Exits 77
-# (skipped) when node, npm, chromium or chromedriver are missing or the package cannot be had.
+# Backs up a sample blog with --wacz, stops the service and replays an article from the archive
+# alone, then from its WACZ package alone, in ReplayWeb.page (npm pack into CACHE_DIR on first
+# use) in headless Chromium. Exits 77 (skipped) when node, npm, chromium or chromedriver are
+# missing or the package cannot be had.
 #   check-replay.sh CACHE_DIR SAMPLE_SERVICE KORVELIN_CLI
 set -euo pipefail
 readonly SKIP=77 VERSION=2.5.3
@@ -44,7 +45,7 @@ cleanup() {
 trap cleanup EXIT
 
 start_sample_service "$service_program" "$work/service.log" --generate alice:3
-"$cli" backup alice --dir "$work" --blog-host "$host" --photo-host "$host" --warc -q
+"$cli" backup alice --dir "$work" --blog-host "$host" --photo-host "$host" --wacz -q
 # From here on only the archive can show the page.
 kill "$service" && wait "$service" 2>/dev/null || true
 service=
@@ -52,5 +53,6 @@ service=
 # The newest article: its address and its title as the service's page has it.
 IFS=$'\t' read -r _ address _ numbered < <(grep -v '^#' "$work/alice/saved.tsv" | head -n 1)
 title=${numbered#* }
-warc=$(ls "$work"/alice/warc/*.warc.gz)
-node "$here/check-replay.mjs" "$player" "$warc" "$address" "$title"
+for archive in "$work"/alice/warc/*.warc.gz "$work"/alice/warc/*.wacz; do
+    node "$here/check-replay.mjs" "$player" "$archive" "$address" "$title"
+done

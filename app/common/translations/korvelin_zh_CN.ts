@@ -94,6 +94,10 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>backup、album：把每个请求和应答保存到网页存档文件 DIR/USER/warc/USER-{开始时间}.warc.gz（即 Warc 设置）。</translation>
     </message>
     <message>
+        <source>backup, album: --warc, and the archive packaged beside it as DIR/USER/warc/USER-{start time}.wacz, a file replay tools open as it is (the Wacz setting).</source>
+        <translation>backup、album：同 --warc，并把网页存档打包为旁边的 DIR/USER/warc/USER-{开始时间}.wacz，回放工具可直接打开（即 Wacz 设置）。</translation>
+    </message>
+    <message>
         <source>verify: fetch again what is missing or incomplete, then check again.</source>
         <translation>verify：重新下载缺失或不完整的内容，然后再检查一遍。</translation>
     </message>
@@ -132,6 +136,10 @@ There is NO WARRANTY, to the extent permitted by law.
     <message>
         <source>--warc is a backup and album option</source>
         <translation>--warc 是 backup 和 album 的选项</translation>
+    </message>
+    <message>
+        <source>--wacz is a backup and album option</source>
+        <translation>--wacz 是 backup 和 album 的选项</translation>
     </message>
     <message>
         <source>--repair is a verify option</source>
@@ -286,6 +294,10 @@ SIGTERM 中止。</translation>
     <message>
         <source>1: keep every request and answer of a backup or album run in a web archive file</source>
         <translation>1：把备份或相册下载的每个请求和应答保存到网页存档文件</translation>
+    </message>
+    <message>
+        <source>1: also package each run&apos;s web archive as a WACZ file beside it, which replay tools open at once (implies Warc)</source>
+        <translation>1：另把每次运行的网页存档打包为旁边的 WACZ 文件，回放工具可直接打开（同时开启 Warc）</translation>
     </message>
     <message>
         <source>%1: no such file</source>
