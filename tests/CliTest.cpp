@@ -497,7 +497,8 @@ int closedPort() {
 }
 
 // A service that never answers: the run leaves nothing behind, appends nothing to an earlier
-// backup's index page, says in its closing line that the service was not reached, and fails.
+// backup's index page, says in its closing line that the service was not reached and why (and
+// nowhere else), and fails.
 TEST_F(CliTest, ARunThatNeverReachedTheServiceLeavesNothingAndSaysSo) {
     service.generate(QStringLiteral("alice"), 2, 0);
     ASSERT_EQ(cli(common() + args({"backup", "alice", "-q"})).exitCode, 0);
@@ -530,6 +531,9 @@ TEST_F(CliTest, ARunThatNeverReachedTheServiceLeavesNothingAndSaysSo) {
                                               .arg(c.run, nowhere)))
             << r.errors.toStdString();
         EXPECT_TRUE(err.last().endsWith(u'）')) << r.errors.toStdString();
+        // The reason once, in the closing line: the walk does not tell it before.
+        EXPECT_EQ(r.errors.count(QStringLiteral("connection failed: ")), 1)
+            << r.errors.toStdString();
         EXPECT_TRUE(r.lines.isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/bob")));
