@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "archive/ArticlePage.h"
+#include "page/ArticleDate.h"
 #include "util/AtomicFile.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"
@@ -121,12 +122,24 @@ QByteArray headBytes(const QString& userName, size_t count) {
     return QString::fromUtf8(kHead).arg(userName.toHtmlEscaped(), QString::number(count)).toUtf8();
 }
 
+// The title as the row shows it: the number its backup gave it, "N ", goes into a hidden span,
+// where the search still reads it.
+QString rowTitle(const QString& numberedTitle) {
+    static const QRegularExpression numbered(QStringLiteral("^([0-9]+) (?=.*[^ ])"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const auto m = numbered.match(numberedTitle);
+    if (!m.hasMatch()) return inertTitle(numberedTitle);
+    return QStringLiteral("<span hidden>") + m.captured() + QStringLiteral("</span>") +
+           inertTitle(numberedTitle.mid(m.capturedEnd()));
+}
+
 QByteArray rowBytes(const ContentsEntry& e) {
+    const QString date =
+        extract::isArticleDate(e.date) ? e.date : e.savedAt.toString(QStringLiteral("yyyy-MM-dd"));
     return QStringLiteral(
                "<li><a class=\"title\" href=\"%1\">%2</a><span class=\"meta\">%3 · "
                "<a href=\"%4\" rel=\"noreferrer\">原网页</a></span></li>\n")
-        .arg(hrefOf(e.localFile), inertTitle(e.title),
-             e.savedAt.toString(QStringLiteral("yyyy-MM-dd")), escapeAttribute(e.webURL))
+        .arg(hrefOf(e.localFile), rowTitle(e.title), date, escapeAttribute(e.webURL))
         .toUtf8();
 }
 
@@ -239,7 +252,8 @@ ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const BackupFolder&
         title = entry.fileName;
         if (title.endsWith(QStringLiteral(".html"))) title.chop(5);
     }
-    return {title, entry.at, BackupFolder::articleTarget(entry.fileName), entry.address};
+    return {title, entry.at, BackupFolder::articleTarget(entry.fileName), entry.address,
+            entry.date};
 }
 
 }  // namespace

@@ -19,11 +19,14 @@ struct ContentsEntry {
     QDateTime savedAt;  // when it was backed up
     QString localFile;  // the saved page, relative to the user's folder ("html/1 标题.html")
     QString webURL;     // the article's address on the service
+    QString date;       // the date its page showed, as written; empty when none was kept
 };
 
 // {user}/contents page.html: every article ever backed up, newest first, with a search box that
 // filters as you type. Standalone: no request leaves the page (its own policy forbids any),
-// and a title can show its character references but never add markup.
+// and a title can show its character references but never add markup. A row shows the title
+// without the number its backup gave it (each backup counts from 1), which the search still
+// finds, and the date the article's page showed, or else the day it was saved.
 QByteArray contentsPageBytes(const QString& userName,
                              const std::vector<ContentsEntry>& newestFirst);
 

@@ -64,6 +64,11 @@ SavedRecord::Entry entryOf(QByteArrayView line) {
             text(f.fileName), f.count > 3 ? text(f.title) : QString()};
 }
 
+QString dateOf(QByteArrayView line) {
+    if (!line.startsWith(kDateLineStart)) return {};
+    return text(line.sliced(kDateLineStart.size()));
+}
+
 int readLines(int fd, const LineReader& each, const std::function<void(qint64 number)>& onLong) {
     bool going = true;
     qint64 number = 0;

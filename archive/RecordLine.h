@@ -31,6 +31,11 @@ bool hasPage(QByteArrayView line);
 
 SavedRecord::Entry entryOf(QByteArrayView line);
 
+// The line that follows an article's line with the date its page showed.
+inline constexpr QByteArrayView kDateLineStart = "#date\t";
+// The date a date line holds; a null string for any other line.
+QString dateOf(QByteArrayView line);
+
 // Reads the record at `fd` from its start a line at a time, in bounded memory: `each` takes
 // every line (without its line end) and where it starts, and returns false to stop; a line
 // longer than kMaxLineBytes is damage no version wrote: it goes to `onLong` instead, never

@@ -66,9 +66,14 @@ QByteArrayView lineAt(const QByteArray& text, qsizetype start) {
 
 QByteArray lineOf(const SavedRecord::Entry& entry) {
     const QDateTime at = entry.at.toOffsetFromUtc(entry.at.offsetFromUtc());
-    return (at.toString(Qt::ISODate) + u'\t' + escaped(entry.address) + u'\t' +
-            escaped(entry.fileName) + u'\t' + escaped(entry.title) + u'\n')
-        .toUtf8();
+    QByteArray line = (at.toString(Qt::ISODate) + u'\t' + escaped(entry.address) + u'\t' +
+                       escaped(entry.fileName) + u'\t' + escaped(entry.title) + u'\n')
+                          .toUtf8();
+    if (!entry.date.isEmpty()) {
+        line += record::kDateLineStart;
+        line += escaped(entry.date).toUtf8() + '\n';
+    }
+    return line;
 }
 
 // The file's bytes without the lines too long for any record line (damage, never held whole)
@@ -163,7 +168,10 @@ std::optional<SavedRecord::Entry> SavedRecord::find(QStringView address) const {
 }
 
 SavedRecord::Entry SavedRecord::entryAt(qsizetype line) const {
-    return entryOf(lineAt(text_, line));
+    Entry entry = entryOf(lineAt(text_, line));
+    if (const qsizetype end = text_.indexOf('\n', line); end >= 0 && end + 1 < text_.size())
+        entry.date = record::dateOf(lineAt(text_, end + 1));
+    return entry;
 }
 
 SavedRecord::Entry SavedRecord::entry(size_t i) const {
@@ -257,12 +265,17 @@ Outcome SavedRecord::save() {
     std::vector<quint32> kept;
     for (const Known& k : first) kept.push_back(k.offset);
     std::sort(kept.begin(), kept.end());
-    // Moved together in place, in the order they were added.
+    // Moved together in place, in the order they were added, each with its date line.
+    const auto lineEnd = [this](qsizetype from) {
+        const qsizetype end = text_.indexOf('\n', from);
+        return end < 0 ? text_.size() : end + 1;
+    };
     qsizetype to = startSize_;
     for (const Known& k : added) {
         const qsizetype from = k.offset;
-        qsizetype end = text_.indexOf('\n', from);
-        end = end < 0 ? text_.size() : end + 1;
+        qsizetype end = lineEnd(from);
+        if (QByteArrayView(text_).sliced(end).startsWith(record::kDateLineStart))
+            end = lineEnd(end);
         if (!std::binary_search(kept.begin(), kept.end(), k.offset)) continue;
         std::memmove(text_.data() + to, text_.constData() + from, size_t(end - from));
         to += end - from;

@@ -18,7 +18,9 @@ namespace korvelin {
 // name in html/, and its numbered title as the page holds it (lines written before titles were
 // kept have three fields). A backslash, tab, CR or LF inside a field is written \\, \t, \r or
 // \n. Articles are told apart by their path on the service, so the host's spelling does not
-// matter.
+// matter. The date an article's page showed is a line of its own right after the article's
+// line: "#date", a tab and the date. Versions before it skip it as a comment; a fifth field
+// they would have read as part of the title.
 //
 // Held as the file's own text with two small indexes over it, so a record of 100,000 articles
 // takes little more memory than its file; an entry is read from its line when asked for.
@@ -29,6 +31,7 @@ public:
         QString address;
         QString fileName;
         QString title;  // the numbered title; empty on a line without one
+        QString date;   // the date its page showed, as written; empty when none was kept
     };
 
     explicit SavedRecord(QString path) : path_(std::move(path)) {}

@@ -23,7 +23,8 @@ public:
     // Reads the file through once; a missing file is an empty record.
     Outcome load();
     bool empty() const { return pages_.empty(); }
-    // Every article with a page, in file order, as SavedRecord::entry() gives them.
+    // Every article with a page, in file order, as SavedRecord::entry() gives them but without
+    // the date (no check needs it).
     Outcome forEachPage(const std::function<void(const SavedRecord::Entry&)>& each) const;
     // As SavedRecord::contains().
     bool contains(QStringView address) const;

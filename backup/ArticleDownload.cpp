@@ -9,6 +9,7 @@
 
 #include "archive/ArticlePage.h"
 #include "archive/IndexPage.h"
+#include "page/ArticleDate.h"
 #include "util/AtomicFile.h"
 #include "util/FileVersion.h"
 #include "util/RegularFile.h"
@@ -128,7 +129,9 @@ TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& fol
     auto saved = writeArticlePage(page.body, title, folder.htmlDir(), url, ownerOf);
     if (!saved) return failedOutcome(id, QStringLiteral("保存失败"), url, saved.error().reason());
     const QString file = saved->stem + QStringLiteral(".html");
-    return savedOutcome(title, SavedArticle{IndexRow{id, title, localURLFor(file), url}, file},
+    return savedOutcome(title,
+                        SavedArticle{IndexRow{id, title, localURLFor(file), url}, file, false,
+                                     extract::articleDate(article.body)},
                         std::move(page.failures));
 }
 

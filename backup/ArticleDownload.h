@@ -18,6 +18,7 @@ struct SavedArticle {
     IndexRow link;
     QString fileName;
     bool refetched = false;  // saved by an earlier backup and fetched again into its own file
+    QString date;            // the article's date as its page showed it (extract::articleDate)
 };
 
 // Backs up one article: fetch it, save its page in html/, and say what happened; `launchIndex`

@@ -10,9 +10,10 @@ namespace korvelin {
 
 namespace {
 
-// Each article: three lengths, then the title, the file name and the address, each left out
-// where it is made again (kDerived in its length).
-constexpr std::size_t kHeader = 3 * sizeof(std::uint32_t);
+// Each article: four lengths, then the title, the file name, the address and the date, each of
+// the middle two left out where it is made again (kDerived in its length).
+constexpr int kTexts = 4;
+constexpr std::size_t kHeader = kTexts * sizeof(std::uint32_t);
 constexpr std::uint32_t kDerived = 1u << 31;
 
 }  // namespace
@@ -21,7 +22,8 @@ PackedArticle ArticleStore::pack(const SavedArticle& saved) {
     const QByteArray title = saved.link.title.toUtf8();
     QByteArray file = saved.fileName.toUtf8();
     QByteArray address = saved.link.webURL.toUtf8();
-    std::uint32_t flags[3] = {0, 0, 0};
+    const QByteArray date = saved.date.toUtf8();
+    std::uint32_t flags[kTexts] = {0, 0, 0, 0};
     // Most file names are the title and ".html"; most addresses share the first one's folder.
     if (file.size() == title.size() + 5 && file.startsWith(title) && file.endsWith(".html")) {
         file.clear();
@@ -33,7 +35,7 @@ PackedArticle ArticleStore::pack(const SavedArticle& saved) {
         address.remove(0, sharedFolder_.size());
         flags[2] = kDerived;
     }
-    const QByteArray* texts[] = {&title, &file, &address};
+    const QByteArray* texts[] = {&title, &file, &address, &date};
     std::size_t size = kHeader;
     for (const QByteArray* text : texts) size += std::size_t(text->size());
     if (chunks_.empty() || used_ + size > sizes_.back()) {
@@ -43,7 +45,7 @@ PackedArticle ArticleStore::pack(const SavedArticle& saved) {
         used_ = 0;
     }
     char* at = chunks_.back().get() + used_;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kTexts; ++i) {
         const std::uint32_t length = std::uint32_t(texts[i]->size()) | flags[i];
         std::memcpy(at, &length, sizeof length);
         at += sizeof length;
@@ -66,11 +68,11 @@ SavedArticle ArticleStore::unpack(const PackedArticle& packed) const {
         at = chunks_[packed.chunk].get() + packed.offset;  // chunks never move
         folder = sharedFolder_;
     }
-    std::uint32_t lengths[3];
+    std::uint32_t lengths[kTexts];
     std::memcpy(lengths, at, sizeof lengths);
     at += sizeof lengths;
-    QByteArray texts[3];
-    for (int i = 0; i < 3; ++i) {
+    QByteArray texts[kTexts];
+    for (int i = 0; i < kTexts; ++i) {
         const std::uint32_t length = lengths[i] & ~kDerived;
         texts[i] = QByteArray(at, qsizetype(length));
         at += length;
@@ -80,7 +82,7 @@ SavedArticle ArticleStore::unpack(const PackedArticle& packed) const {
     const QString fileName = QString::fromUtf8(texts[1]);
     return {IndexRow{packed.id, QString::fromUtf8(texts[0]), localURLFor(fileName),
                      QString::fromUtf8(texts[2])},
-            fileName, packed.refetched};
+            fileName, packed.refetched, QString::fromUtf8(texts[3])};
 }
 
 void ArticleStore::clear() {

@@ -237,7 +237,8 @@ void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) 
     steps.addToRecord = [this](SavedRecord& record) {
         for (const PackedArticle& packed : savedThisRun_) {
             const SavedArticle saved = articles_.unpack(packed);
-            record.add({startedAt_, saved.link.webURL, saved.fileName, saved.link.title});
+            record.add(
+                {startedAt_, saved.link.webURL, saved.fileName, saved.link.title, saved.date});
         }
     };
     steps.stopped = stopped();

@@ -34,6 +34,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/page/WaczPackage.cpp
     ${korvelin_root}/page/LinkList.cpp
     ${korvelin_root}/page/Extract.cpp
+    ${korvelin_root}/page/ArticleDate.cpp
     ${korvelin_root}/page/PageAccess.cpp
     ${korvelin_root}/page/Pacer.cpp
     ${korvelin_root}/run/UserName.cpp

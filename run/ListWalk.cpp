@@ -44,12 +44,15 @@ Outcome ListWalk::run() {
                 sink_.log(line);
                 return Failure(line);
             }
-            // No answer at all to page 0: the run never reached the service.
-            if (i == 0 && list.error().noAnswer()) unreached_ = list.error().reason();
             const QString line =
                 QStringLiteral("%1 %2 (%3)")
                     .arg(hooks_.failureNotice, hooks_.address(i), list.error().reason());
-            sink_.log(line);
+            // No answer at all to page 0: the run never reached the service. Its closing line
+            // says so with the reason, which is told once.
+            if (i == 0 && list.error().noAnswer())
+                unreached_ = list.error().reason();
+            else
+                sink_.log(line);
             return Failure(line);
         }
         // Moved out, so that the page's links go as soon as they are taken.

@@ -58,7 +58,8 @@ struct WalkHooks {
 // when a stop is requested or
 // when the service is found refusing (the run reports that). A page that cannot be fetched
 // ends the walk too: it is logged ("{notice} {address} ({reason})") and returned as the
-// failure, since the pages after it were never seen; so is a list longer than maxPages.
+// failure, since the pages after it were never seen; so is a list longer than maxPages. A page 0
+// that got no answer at all is only returned, not logged: the run's closing line tells it.
 // Pages after page 0 are fetched ahead, `lookahead` at once, but only once page 0 has asked for
 // more, and decided on in page order; pages fetched past the end are discarded.
 //

@@ -10,16 +10,17 @@ using namespace korvelin;
 namespace {
 
 SavedArticle article(int id, const QString& title, const QString& file, const QString& address,
-                     bool refetched = false) {
-    return {IndexRow{id, title, localURLFor(file), address}, file, refetched};
+                     bool refetched = false, const QString& date = {}) {
+    return {IndexRow{id, title, localURLFor(file), address}, file, refetched, date};
 }
 
-// Every article comes back as it went in, whether or not its file name and address could be
-// made again from the title and the first article's folder.
+// Every article comes back as it went in, its date too, whether or not its file name and address
+// could be made again from the title and the first article's folder.
 TEST(ArticleStore, EveryArticleComesBackAsItWentIn) {
     const std::vector<SavedArticle> articles = {
         article(1, QStringLiteral("1 第一篇"), QStringLiteral("1 第一篇.html"),
-                QStringLiteral("http://h/u/blog/item/a.html")),
+                QStringLiteral("http://h/u/blog/item/a.html"), false,
+                QStringLiteral("2026-12-01 08:00")),
         article(2, QStringLiteral("2 a/b"), QStringLiteral("2 ab.html"),
                 QStringLiteral("http://h/u/blog/item/b.html")),
         article(3, QStringLiteral("3 同名"), QStringLiteral("3 同名 (2).html"),
@@ -39,6 +40,7 @@ TEST(ArticleStore, EveryArticleComesBackAsItWentIn) {
         EXPECT_EQ(back.link.webURL, articles[i].link.webURL);
         EXPECT_EQ(back.fileName, articles[i].fileName);
         EXPECT_EQ(back.refetched, articles[i].refetched);
+        EXPECT_EQ(back.date, articles[i].date);
     }
 }
 

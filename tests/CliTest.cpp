@@ -416,6 +416,47 @@ TEST_F(CliTest, DirIsCreatedWhenMissing) {
     EXPECT_EQ(service.requestCount(), 0u);
 }
 
+// A folder that cannot be made is told once, in one language: the command's own folder is its
+// set-up, in the locale's language; the user's folder is the run's, in the run's Chinese line.
+TEST_F(CliTest, AFolderThatCannotBeMadeIsToldOnceInOneLanguage) {
+    const QString file = dir() + QStringLiteral("/in-the-way");
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(file, "x"));
+    const QString users = dir() + QStringLiteral("/users");
+    ASSERT_TRUE(QDir().mkpath(users));
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(users + QStringLiteral("/alice"), "x"));
+    const QString blocked = file + QStringLiteral("/sub");
+    struct Case {
+        const char* name;
+        QString dir;
+        const char* language;
+        QString line;  // its start
+    } cases[] = {
+        {"the command's folder", blocked, "en_US",
+         QStringLiteral("korvelin-cli: cannot create folder %1: ").arg(blocked)},
+        {"the command's folder", blocked, "zh_CN",
+         QStringLiteral("korvelin-cli: 无法创建文件夹 %1：").arg(blocked)},
+        {"the user's folder", users, "en_US",
+         QStringLiteral(">无法创建文件夹 %1/alice: ").arg(users)},
+        {"the user's folder", users, "zh_CN",
+         QStringLiteral(">无法创建文件夹 %1/alice: ").arg(users)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + c.language);
+        const QString language = QString::fromLatin1(c.language);
+        const CliResult r =
+            test::runCli(common() + QStringList{QStringLiteral("backup"), QStringLiteral("alice"),
+                                                QStringLiteral("--dir"), c.dir},
+                         {},
+                         test::cliEnvironment(
+                             {{QStringLiteral("LANGUAGE"), language},
+                              {QStringLiteral("LC_ALL"), language + QStringLiteral(".UTF-8")}}));
+        EXPECT_EQ(r.exitCode, 1);
+        ASSERT_EQ(r.errorLines().size(), 1) << r.errors.toStdString();
+        EXPECT_TRUE(r.errorLines().first().startsWith(c.line)) << r.errors.toStdString();
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
 // Two folders of one blog that differ only in case: every command stops with status 2 and the
 // line naming both, before any request.
 TEST_F(CliTest, TwoFoldersThatDifferOnlyInCaseAreAUsageError) {
@@ -499,7 +540,8 @@ int closedPort() {
 }
 
 // A service that never answers: the run leaves nothing behind, appends nothing to an earlier
-// backup's index page, says in its closing line that the service was not reached, and fails.
+// backup's index page, says in its closing line that the service was not reached and why (and
+// nowhere else), and fails.
 TEST_F(CliTest, ARunThatNeverReachedTheServiceLeavesNothingAndSaysSo) {
     service.generate(QStringLiteral("alice"), 2, 0);
     ASSERT_EQ(cli(common() + args({"backup", "alice", "-q"})).exitCode, 0);
@@ -532,6 +574,9 @@ TEST_F(CliTest, ARunThatNeverReachedTheServiceLeavesNothingAndSaysSo) {
                                               .arg(c.run, nowhere)))
             << r.errors.toStdString();
         EXPECT_TRUE(err.last().endsWith(u'）')) << r.errors.toStdString();
+        // The reason once, in the closing line: the walk does not tell it before.
+        EXPECT_EQ(r.errors.count(QStringLiteral("connection failed: ")), 1)
+            << r.errors.toStdString();
         EXPECT_TRUE(r.lines.isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/bob")));

@@ -31,7 +31,8 @@ TEST_F(ClosedPipeTest, TheBackupFinishesWhenTheReaderOfStdoutExits) {
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     EXPECT_EQ(filesIn(dir() + QStringLiteral("/alice/html")).size(), 200);
     EXPECT_EQ(readAll(dir() + QStringLiteral("/alice/alice.html")).count("<tr>"), 200);
-    EXPECT_EQ(readAll(dir() + QStringLiteral("/alice/saved.tsv")).count('\n'), 201);
+    // The header, then each article's line and its date line.
+    EXPECT_EQ(readAll(dir() + QStringLiteral("/alice/saved.tsv")).count('\n'), 1 + 2 * 200);
     EXPECT_FALSE(ini::readValue(dir() + QStringLiteral("/config.ini"), u"alice", u"lastURL")
                      .value()
                      .isEmpty());

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -100,10 +101,18 @@ protected:
     static QDateTime at(int day) {
         return QDateTime(QDate(2026, 12, day), QTime(9, 30), Qt::OffsetFromUTC, 8 * 3600);
     }
+    // An article of the sample service, which dates every page as SampleArticle does.
     ContentsEntry entry(const QString& title, int day, const QString& id) const {
         return {title, at(day),
                 QStringLiteral("html/") + fileNameStem(title) + QStringLiteral(".html"),
-                articleUrl(id)};
+                articleUrl(id), SampleArticle{}.date};
+    }
+    // The rows of the contents page, each as it stands.
+    QList<QByteArray> rows() const {
+        QList<QByteArray> rows;
+        for (const QByteArray& line : readAll(contentsPath()).split('\n'))
+            if (line.startsWith("<li>")) rows << line;
+        return rows;
     }
 };
 
@@ -128,6 +137,49 @@ TEST_F(ContentsBackupTest, EveryBackupRewritesItNewestBackupFirst) {
                                         entry(QStringLiteral("3 新"), 15, "b1"),
                                         entry(QStringLiteral("1 二"), 14, "a2"),
                                         entry(QStringLiteral("2 一"), 14, "a1")}));
+}
+
+// Each backup numbers its articles from 1: a row shows the article's own title, the number
+// hidden where the search still finds it, and the date its page showed, or else the day it was
+// saved (an article without a date line, or one a record of an older version lists).
+TEST_F(ContentsBackupTest, ARowShowsTheTitleWithoutItsNumberAndThePagesDateOrTheDaySaved) {
+    const QString old = url(SampleService::articlePath(kUser, QStringLiteral("o")));
+    ASSERT_TRUE(QDir().mkpath(userDir()));
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(
+        userDir() + QStringLiteral("/saved.tsv"),
+        "# Saved articles: backup start time, address, file in html/, numbered title "
+        "(tab-separated; \\\\ \\t \\r \\n escaped)\n"
+        "2026-12-10T09:30:00+08:00\t" +
+            old.toUtf8() + "\t5 旧.html\t5 旧\n"));
+    service.setUser(
+        kUser, {{{QStringLiteral("a2"), QStringLiteral("二"), QString(), QString(),
+                  QStringLiteral("2026-11-30 21:15")},
+                 {QStringLiteral("a1"), QStringLiteral("一"), QString(), QString(), QString()}},
+                {}});
+    ASSERT_TRUE(test::runBackup(dir(), kUser, settings, at(14)).summary.complete);
+    service.addNewArticles(kUser, {{QStringLiteral("b2"), QStringLiteral("2026 总结"), QString(),
+                                    QString(), QStringLiteral("2026-12-14 10:00")},
+                                   {QStringLiteral("b1"), QStringLiteral("新"), QString(),
+                                    QString(), QStringLiteral("<b>2026-12-15</b>")}});
+    ASSERT_TRUE(test::runBackup(dir(), kUser, settings, at(15)).summary.complete);
+
+    const auto row = [this](const char* file, const char* number, const char* title,
+                            const char* date, const char* id) {
+        return QStringLiteral(
+                   "<li><a class=\"title\" href=\"html/%1\"><span hidden>%2 </span>%3</a>"
+                   "<span class=\"meta\">%4 · <a href=\"%5\" "
+                   "rel=\"noreferrer\">原网页</a></span></li>")
+            .arg(QString::fromUtf8(file), QString::fromUtf8(number), QString::fromUtf8(title),
+                 QString::fromUtf8(date), articleUrl(QString::fromUtf8(id)))
+            .toUtf8();
+    };
+    EXPECT_EQ(rows(), (QList<QByteArray>{
+                          row("1 2026 总结.html", "1", "2026 总结", "2026-12-14 10:00", "b2"),
+                          row("2 新.html", "2", "新", "2026-12-15", "b1"),
+                          row("1 二.html", "1", "二", "2026-11-30 21:15", "a2"),
+                          row("2 一.html", "2", "一", "2026-12-14", "a1"),
+                          row("5 旧.html", "5", "旧", "2026-12-10", "o"),
+                      }));
 }
 
 // Records written before titles were kept still list every article, by the title its page holds.
@@ -173,7 +225,12 @@ TEST(LegacyContentsPage, GoesOnlyWhenItHoldsNothingElse) {
                 QStringLiteral("2 乙\n<续>")});
     ASSERT_TRUE(record.save().ok());
     const std::vector<ContentsEntry> entries = contentsEntries(record, folder);
-    const QByteArray older = contentsPageBytes(user, {entries.back()});  // before the 2nd article
+    // Before the 2nd article, and before rows hid the number: the only change since.
+    const QByteArray older =
+        QString::fromUtf8(contentsPageBytes(user, {entries.back()}))
+            .replace(QRegularExpression(QStringLiteral("<span hidden>([0-9]+ )</span>")),
+                     QStringLiteral("\\1"))
+            .toUtf8();
     const QByteArray current = contentsPageBytes(user, entries);
     QByteArray noted = older;
     noted.insert(noted.indexOf("<ol id="), "<p>我的笔记</p>\n");
@@ -186,7 +243,7 @@ TEST(LegacyContentsPage, GoesOnlyWhenItHoldsNothingElse) {
     };
     for (const Case& c : std::initializer_list<Case>{
              {"as an older version wrote it", older, true},
-             {"a copy of today's page", current, true},
+             {"a copy of today's page", current, false},
              {"no rows", contentsPageBytes(user, {}), true},
              {"a note inserted", noted, false},
              {"a comment appended", current + "<!-- 2026 年的备份 -->\n", false},
@@ -208,7 +265,7 @@ TEST(LegacyContentsPage, GoesOnlyWhenItHoldsNothingElse) {
 }
 
 // The page a real backup wrote, in a real browser: a title holding script stays text, the
-// search filters, and nothing is fetched.
+// search filters, finds the number a row no longer shows, and nothing is fetched.
 TEST_F(ContentsBackupTest, InABrowserTheWrittenPageFiltersAndRunsNoScriptOfATitle) {
     if (!haveBrowser())
         GTEST_SKIP() << "chromium and chromedriver are not installed (scripts/install-deps.sh)";
@@ -226,6 +283,10 @@ TEST_F(ContentsBackupTest, InABrowserTheWrittenPageFiltersAndRunsNoScriptOfATitl
     EXPECT_EQ(seen[u"shown"].toString(), QStringLiteral("2"));
     EXPECT_TRUE(seen[u"requests"].toArray().isEmpty());
     EXPECT_FALSE(seen[u"scriptRan"].toBool());
+    // The number the backup gave an article is found, though no title shows it.
+    const QJsonObject byNumber = seenInBrowser(contentsPath(), QStringLiteral("3"));
+    EXPECT_EQ(byNumber[u"titles"].toArray(), QJsonArray{QStringLiteral("读书笔记")});
+    EXPECT_EQ(byNumber[u"shown"].toString(), QStringLiteral("1"));
 }
 
 }  // namespace

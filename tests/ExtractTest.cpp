@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "page/ArticleDate.h"
 #include "page/Extract.h"
 #include "support/Printers.h"
 
@@ -152,6 +153,44 @@ TEST(GetPicUrls, TakesTheTextBetweenMarkerAndQuote) {
     EXPECT_EQ(
         extract::pictureLinks(QStringLiteral("psrc:\"http://photo.test/a/\tb.jpg\r\n\""), kPhoto),
         QStringList{kPhoto + QStringLiteral("/a/b.jpg")});
+}
+
+}  // namespace
+
+namespace {
+
+// The date line counts only where the service puts it, first in the body, and only when its
+// text is a real date: a row of the contents page shows it as it stands.
+TEST(ArticleDate, TakenOnlyFromTheBodysOwnDateLineAndOnlyWhenItIsADate) {
+    const QString start = QStringLiteral("<div id=m_blog class=modbox>");
+    const QString text = QStringLiteral("\r\n<div id=blog_text class=cnt><p>正文</p></div>");
+    const auto dated = [&](const QString& line) {
+        return start + QStringLiteral("<div class=date>") + line + QStringLiteral("</div>") + text;
+    };
+    struct Case {
+        const char* name;
+        QString body, date;
+    } cases[] = {
+        {"date and time", dated(QStringLiteral("2026-12-01 08:00")),
+         QStringLiteral("2026-12-01 08:00")},
+        {"seconds, spaces around", dated(QStringLiteral(" 2026-1-5 23:59:59\r\n")),
+         QStringLiteral("2026-1-5 23:59:59")},
+        {"a day only", dated(QStringLiteral("2026-12-01")), QStringLiteral("2026-12-01")},
+        {"after a line break", start + QStringLiteral("\r\n<div class=date>2026-12-01</div>"),
+         QStringLiteral("2026-12-01")},
+        {"no such day", dated(QStringLiteral("2026-02-30 08:00")), QString()},
+        {"no such hour", dated(QStringLiteral("2026-12-01 24:00")), QString()},
+        {"markup", dated(QStringLiteral("<b>2026-12-01</b>")), QString()},
+        {"a script", dated(QStringLiteral("<script>alert(1)</script>")), QString()},
+        {"words", dated(QStringLiteral("昨天")), QString()},
+        {"a megabyte of text", dated(QString(1 << 20, u'9')), QString()},
+        {"no line end", start + QStringLiteral("<div class=date>2026-12-01"), QString()},
+        {"no date line", start + text, QString()},
+        {"a date line inside the text",
+         start + text + QStringLiteral("<div class=date>2026-12-01</div>"), QString()},
+        {"no body", QString(), QString()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extract::articleDate(c.body), c.date) << c.name;
 }
 
 }  // namespace

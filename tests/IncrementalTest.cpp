@@ -185,14 +185,16 @@ TEST_F(IncrementalTest, TheRecordListsEveryArticleSavedOneLineEach) {
                              article(QStringLiteral("s"), QStringLiteral("普通"))},
                             {}});
     backup();
+    // Each line followed by the date the article's page showed.
     const QByteArray expected =
         "# Saved articles: backup start time, address, file in html/, numbered title "
         "(tab-separated; \\\\ \\t \\r \\n escaped)\n"
         "2026-12-15T16:05:06+08:00\t" +
         articleUrl(QStringLiteral("t")).toUtf8() +
-        "\t1 制表 符号.html\t1 制表 符\\\\号\n"
+        "\t1 制表 符号.html\t1 制表 符\\\\号\n#date\t2026-12-01 08:00\n"
         "2026-12-15T16:05:06+08:00\t" +
-        articleUrl(QStringLiteral("s")).toUtf8() + "\t2 普通.html\t2 普通\n";
+        articleUrl(QStringLiteral("s")).toUtf8() +
+        "\t2 普通.html\t2 普通\n#date\t2026-12-01 08:00\n";
     EXPECT_EQ(readAll(recordPath()), expected);
     EXPECT_TRUE(QFile::exists(htmlDir() + QStringLiteral("/1 制表 符号.html")));
 
@@ -201,7 +203,7 @@ TEST_F(IncrementalTest, TheRecordListsEveryArticleSavedOneLineEach) {
     backup();
     EXPECT_EQ(readAll(recordPath()), expected + "2026-12-15T16:05:06+08:00\t" +
                                          articleUrl(QStringLiteral("u")).toUtf8() +
-                                         "\t1 新.html\t1 新\n");
+                                         "\t1 新.html\t1 新\n#date\t2026-12-01 08:00\n");
     EXPECT_TRUE(filesIn(userDir()).contains(QStringLiteral("saved.tsv")));
     EXPECT_EQ(filesIn(userDir()).filter(QStringLiteral(".part")), QStringList());
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "archive/RecordLine.h"
 #include "archive/SavedRecord.h"
 #include "archive/SavedRecordIndex.h"
 #include "support/Printers.h"
@@ -93,6 +94,54 @@ TEST_F(SavedRecordTest, LinesAnotherRunWroteMeanwhileStayAheadAndEachArticleIsWr
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again.entry(2).address, QStringLiteral("http://h/u/blog/item/z.html"));
     EXPECT_EQ(again.entry(2).at, kAt);
+}
+
+// An article's date is a line of its own after the article's line, moved with it when another
+// run wrote the file meanwhile; to a reader that knows no date lines (1.7.0 reads lines as
+// record::fieldsOf and record::pathOf do) it is a comment: every article is there, with its title
+// as it was.
+TEST_F(SavedRecordTest, ADateLineFollowsItsArticleAndIsACommentToOlderReaders) {
+    SavedRecord record(path());
+    ASSERT_TRUE(record.load().ok());
+    const auto dated = [](const QString& id, const QString& title, const QString& date) {
+        SavedRecord::Entry e = entry(id, title);
+        e.date = date;
+        return e;
+    };
+    record.add(
+        dated(QStringLiteral("x"), QStringLiteral("1 甲"), QStringLiteral("2026-12-01 08:00")));
+    record.add(entry(QStringLiteral("y"), QStringLiteral("2 乙")));
+    record.add(dated(QStringLiteral("y"), QStringLiteral("4 乙"), QStringLiteral("2026-11-30")));
+    record.add(
+        dated(QStringLiteral("z"), QStringLiteral("3 丙"), QStringLiteral("2026-11-29 07:00")));
+    const QByteArray theirs =
+        "# theirs\n2026-12-01T08:00:00+08:00\thttp://h/u/blog/item/w.html\t7 "
+        "丁.html\t7 丁\n";
+    write(theirs);
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_EQ(read(),
+              theirs +
+                  "2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/x.html\t1 甲.html\t1 甲\n"
+                  "#date\t2026-12-01 08:00\n"
+                  "2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/y.html\t2 乙.html\t2 乙\n"
+                  "2026-12-15T08:00:00+08:00\thttp://h/u/blog/item/z.html\t3 丙.html\t3 丙\n"
+                  "#date\t2026-11-29 07:00\n");
+
+    SavedRecord again(path());
+    ASSERT_TRUE(again.load().ok());
+    ASSERT_EQ(again.size(), 4u);
+    const QStringList dates = {QString(), QStringLiteral("2026-12-01 08:00"), QString(),
+                               QStringLiteral("2026-11-29 07:00")};
+    for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again.entry(i).date, dates[int(i)]) << i;
+    EXPECT_EQ(again.find(u"/u/blog/item/z.html")->date, QStringLiteral("2026-11-29 07:00"));
+
+    QStringList titles;
+    for (const QByteArray& line : read().split('\n')) {
+        if (record::pathOf(line).isEmpty()) continue;
+        titles << record::text(record::fieldsOf(line).title);
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("7 丁"), QStringLiteral("1 甲"),
+                                   QStringLiteral("2 乙"), QStringLiteral("3 丙")}));
 }
 
 TEST_F(SavedRecordTest, AFirstSaveStartsWithTheHeaderLine) {

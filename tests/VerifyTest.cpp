@@ -314,9 +314,10 @@ TEST_F(VerifyFixture, ARecordLineTooLongIsNamed) {
     record.write(QByteArray(100 * 1024, 'x') + '\n');
     record.close();
     const VerifyReport report = verifyBackup(BackupFolder(dir(), kUser), true);
+    // After the header and the three articles, each with its date line.
     EXPECT_EQ(problemLines(report),
               QStringList{QStringLiteral(
-                  "已保存文章记录第 5 行过长（超过 64 KiB），无法读取 (saved.tsv)")});
+                  "已保存文章记录第 8 行过长（超过 64 KiB），无法读取 (saved.tsv)")});
     EXPECT_EQ(report.pages, 3);
 }
 

@@ -3,6 +3,7 @@
 """Opens a contents page in headless Chromium through chromedriver (WebDriver over plain HTTP),
 types into its search box and prints what a person would see, as JSON:
   {"total": rows, "visible": rows left visible, "shown": the page's own count,
+   "titles": the titles of the visible rows as they read,
    "requests": resources the page fetched,
    "scriptRan": whether injected script ran (it sets window.__injected or window.injected)}
 Usage: contents_check.py PAGE SEARCH_TEXT"""
@@ -62,6 +63,9 @@ def main():
                 visible: Array.from(document.querySelectorAll('#articles > li'))
                     .filter(li => li.offsetParent !== null).length,
                 shown: document.getElementById('shown').textContent,
+                titles: Array.from(document.querySelectorAll('#articles > li'))
+                    .filter(li => li.offsetParent !== null)
+                    .map(li => li.querySelector('a.title').innerText),
                 requests: performance.getEntriesByType('resource').map(e => e.name),
                 scriptRan: window.__injected === true || window.injected === true
             };"""

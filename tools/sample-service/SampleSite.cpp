@@ -143,10 +143,12 @@ namespace korvelin::sample {
 QString articleBody(const SampleArticle& article) {
     const QString content =
         article.content.isEmpty() ? generatedContent(article.id) : article.content;
-    return QStringLiteral(
-               "<div id=m_blog class=modbox><div class=date>2026-12-01 08:00</div>"
-               "\r\n<div id=blog_text class=cnt>") +
-           content + QStringLiteral("</div>\r\n</div>\r\n");
+    const QString date = article.date.isEmpty()
+                             ? QString()
+                             : QStringLiteral("<div class=date>%1</div>").arg(article.date);
+    return QStringLiteral("<div id=m_blog class=modbox>") + date +
+           QStringLiteral("\r\n<div id=blog_text class=cnt>") + content +
+           QStringLiteral("</div>\r\n</div>\r\n");
 }
 
 }  // namespace korvelin::sample

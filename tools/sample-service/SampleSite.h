@@ -15,6 +15,7 @@ struct SampleArticle {
     QString title;
     QString content;  // the article's own HTML; generated from the id when empty
     QString link;     // the href list pages show for it; empty: its own path
+    QString date = QStringLiteral("2026-12-01 08:00");  // its page's date line; empty: none
 };
 
 // One user's blog and default album as the service shows them.
