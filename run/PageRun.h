@@ -352,7 +352,7 @@ private:
         const SummaryText text = summaryText();
         QStringList named;
         for (const auto& [label, path] : text.files)
-            if (QFileInfo::exists(path)) named.append(label + QDir::toNativeSeparators(path));
+            if (QFileInfo(path).isFile()) named.append(label + QDir::toNativeSeparators(path));
         // Replaced by number, so that a pattern may leave a count out; none of the values
         // holds a '%'.
         return QString(text.pattern)

@@ -139,6 +139,21 @@ TEST_F(ContentsBackupTest, EveryBackupRewritesItNewestBackupFirst) {
                                         entry(QStringLiteral("2 一"), 14, "a1")}));
 }
 
+// A folder where the contents page goes cannot be written over: the run says so, is not
+// complete, and its closing line does not point to the folder as if it were the page.
+TEST_F(ContentsBackupTest, AFolderInItsPlaceIsToldAndNotNamedAsThePage) {
+    service.generate(kUser, 3, 0);
+    ASSERT_TRUE(QDir().mkpath(contentsPath()));
+    const test::BackupResult run = test::runBackup(dir(), kUser, settings, at(14));
+    EXPECT_FALSE(run.summary.complete);
+    EXPECT_TRUE(run.log.join(u'\n').contains(QStringLiteral(">无法写入目录页 ")));
+    EXPECT_TRUE(run.log.last().startsWith(QStringLiteral(">备份未完成")))
+        << run.log.last().toStdString();
+    EXPECT_FALSE(run.log.last().contains(QStringLiteral("目录页：")))
+        << run.log.last().toStdString();
+    EXPECT_TRUE(QFileInfo(contentsPath()).isDir());
+}
+
 // Each backup numbers its articles from 1: a row shows the article's own title, the number
 // hidden where the search still finds it, and the date its page showed, or else the day it was
 // saved (an article without a date line, or one a record of an older version lists).
