@@ -104,7 +104,9 @@ struct Transfer {
     qint64 maxBytes = 0;
     bool followRedirects = true;
     bool refuseHtml = false;
-    QByteArray stayOn;  // the origin redirects must keep to (see originOf); empty: any
+    // The host redirects must keep to, as RequestOptions::stayOnHost; empty: any. Read into an
+    // origin (see originOf) only when a redirect comes: most transfers have none.
+    QByteArray stayOnHost;
     Clock::time_point started;
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -227,11 +229,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (line.isEmpty()) {  // end of the header block
         t.headerDone = true;
         // Checked before libcurl follows it, so nothing is asked of the other host.
-        if (!t.stayOn.isEmpty() && t.followRedirects && t.status >= 300 && t.status < 400 &&
+        if (!t.stayOnHost.isEmpty() && t.followRedirects && t.status >= 300 && t.status < 400 &&
             !t.location.isEmpty()) {
             const char* current = nullptr;
             curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
-            if (originOf(t.location.constData(), current) != t.stayOn) {
+            QByteArray stayOn = originOf(t.stayOnHost.constData());
+            // A host that cannot be read lets no redirect through.
+            if (stayOn.isEmpty()) stayOn = "-";
+            if (originOf(t.location.constData(), current) != stayOn) {
                 t.refusal =
                     FetchError{FetchError::Kind::OffHost, t.status, QString::fromUtf8(t.location)};
                 return 0;
@@ -372,11 +377,7 @@ public:
         Transfer t;
         t.followRedirects = options.followRedirects;
         t.refuseHtml = options.refuseHtml;
-        if (!options.stayOnHost.isEmpty()) {
-            t.stayOn = originOf(options.stayOnHost.toUtf8().constData());
-            // A host that cannot be read lets no redirect through.
-            if (t.stayOn.isEmpty()) t.stayOn = "-";
-        }
+        t.stayOnHost = options.stayOnHost.toUtf8();
         t.maxBytes = std::max<qint64>(0, options.maxBodyBytes);
         t.fd = fd;
         t.recorder = recorder_.load();
