@@ -41,10 +41,10 @@ struct Response {
 
 // GET over HTTP/1.1 for many threads at once. Each call performs its transfer on the calling
 // thread, which blocks until it ends, on one of a pool of libcurl handles that keep their
-// connections open for the calls after it; no thread is woken to hand a transfer over. Requests carry exactly Host, Accept ("text/html, */*"),
-// Accept-Encoding ("identity") and User-Agent, plus Referer when asked; no cookie is kept.
-// A body sent compressed anyway (gzip, deflate, or what else libcurl decodes) is decoded; an
-// encoding that cannot be decoded is an Encoding failure.
+// connections open for the calls after it; no thread is woken to hand a transfer over. Requests
+// carry exactly Host, Accept ("text/html, */*"), Accept-Encoding ("identity") and User-Agent, plus
+// Referer when asked; no cookie is kept. A body sent compressed anyway (gzip, deflate, or what else
+// libcurl decodes) is decoded; an encoding that cannot be decoded is an Encoding failure.
 class HttpClient {
 public:
     explicit HttpClient(HttpLimits limits = {});

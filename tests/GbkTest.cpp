@@ -5,8 +5,8 @@
 
 #include "page/Gbk.h"
 #include "page/PageText.h"
-#include "util/GbkDecode.h"
 #include "support/Printers.h"
+#include "util/GbkDecode.h"
 
 using namespace korvelin;
 
@@ -54,8 +54,8 @@ TEST(Gbk, TableReadsAsTheConverter) {
         for (int trail = 0; trail <= 0xFF; ++trail)
             inputs.append(QByteArray(1, char(lead)) + char(trail) + char(trail) + "\xC4\xAC");
     }
-    const char interesting[] = {'\0', 'A', '0', '\x7F', '\x80', '\x81', '\xA1', '\xA4', '\xC4',
-                                '\xAC', '\xFE', '\xFF', '\x40', '\x3F', '\x20'};
+    const char interesting[] = {'\0',   'A',    '0',    '\x7F', '\x80', '\x81', '\xA1', '\xA4',
+                                '\xC4', '\xAC', '\xFE', '\xFF', '\x40', '\x3F', '\x20'};
     std::mt19937 random(11);
     for (int round = 0; round < 20000; ++round) {
         QByteArray bytes(int(random() % 12), Qt::Uninitialized);

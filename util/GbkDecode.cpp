@@ -86,9 +86,8 @@ QString gbkToTextByConverter(QByteArrayView bytes) {
     if (!conv) return QString::fromLatin1(bytes);
     QString out(bytes.size(), Qt::Uninitialized);  // never more units than bytes
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()),
-                                    int32_t(out.size()), bytes.data(), int32_t(bytes.size()),
-                                    &status);
+    const int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                    bytes.data(), int32_t(bytes.size()), &status);
     if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
         return QString(bytes.size(), QChar::ReplacementCharacter);
     out.truncate(n);
