@@ -388,8 +388,9 @@ public:
         t.easy = curl_easy_init();
         if (!t.easy) return {FetchError{FetchError::Kind::Other, 0, QStringLiteral("no handle")}};
         configure(t, url.toUtf8(), options);
+        if (cancelled_.load()) return {FetchError{FetchError::Kind::Cancelled}};
         CURLM* slot = takeSlot();
-        if (!slot) return {FetchError{FetchError::Kind::Cancelled}};
+        if (!slot) return {FetchError{FetchError::Kind::Other, 0, QStringLiteral("no handle")}};
         t.started = Clock::now();
         curl_multi_add_handle(slot, t.easy);
         std::optional<Fetched<Response>> result;
@@ -423,10 +424,9 @@ public:
 
 private:
     // A multi handle no other call uses meanwhile; its connections stay open for the next call
-    // that takes it. Null once cancelled.
+    // that takes it. Null when libcurl cannot make one.
     CURLM* takeSlot() {
         std::lock_guard lock(mutex_);
-        if (cancelled_) return nullptr;
         if (!idle_.empty()) {
             CURLM* slot = idle_.back();  // the most recently used: its connection is warm
             idle_.pop_back();
