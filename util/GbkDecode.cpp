@@ -43,6 +43,43 @@ struct Table {
     std::vector<char16_t> pairs = std::vector<char16_t>(kLeads * 256);
 };
 
+// What the converter makes of `lead` followed by each byte, each pair as it reads alone. One
+// call reads all 256 pairs, told apart by where each character starts; when one could have run
+// into the next pair, each pair is read by a call of its own.
+std::array<QString, 256> pairsOf(unsigned lead) {
+    std::array<QString, 256> texts;
+    char source[512];
+    for (unsigned trail = 0; trail < 256; ++trail) {
+        source[2 * trail] = char(lead);
+        source[2 * trail + 1] = char(trail);
+    }
+    UChar units[512];
+    int32_t offsets[512];
+    bool apart = true;
+    if (UConverter* conv = cp936()) {
+        UChar* out = units;
+        const char* in = source;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(conv, &out, units + 512, &in, source + 512, offsets, true, &status);
+        apart = U_SUCCESS(status) && in == source + 512;
+        for (const UChar* u = units; apart && u < out; ++u) {
+            const int32_t at = offsets[u - units];
+            // A character starting at a trail byte that is also a lead byte may take the next
+            // pair's lead with it.
+            apart =
+                at >= 0 && at < 512 &&
+                (at % 2 == 0 || uchar(source[at]) < kFirstLead || uchar(source[at]) > kLastLead);
+            if (apart) texts[size_t(at / 2)].append(QChar(*u));
+        }
+    }
+    if (apart) return texts;
+    for (unsigned trail = 0; trail < 256; ++trail) {
+        const char pair[2] = {char(lead), char(trail)};
+        texts[trail] = gbkToTextByConverter(QByteArrayView(pair, 2));
+    }
+    return texts;
+}
+
 // Null when the converter does not behave as a pure double-byte code page, so that the table
 // could differ from it: then the converter is used itself.
 std::unique_ptr<Table> buildTable() {
@@ -55,9 +92,9 @@ std::unique_ptr<Table> buildTable() {
     }
     for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
         bool leadSeen = false;
+        const std::array<QString, 256> texts = pairsOf(lead);
         for (unsigned trail = 0; trail < 256; ++trail) {
-            const char pair[2] = {char(lead), char(trail)};
-            const QString text = gbkToTextByConverter(QByteArrayView(pair, 2));
+            const QString& text = texts[trail];
             char16_t& entry = table->pairs[(lead - kFirstLead) * 256 + trail];
             if (text.size() == 1 && text[0].unicode() != kSplit && !text[0].isSurrogate()) {
                 entry = text[0].unicode();
