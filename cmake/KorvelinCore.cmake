@@ -18,6 +18,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/LineSorter.cpp
     ${korvelin_root}/util/LineBlocks.cpp
     ${korvelin_root}/util/OneLine.cpp
+    ${korvelin_root}/util/GbkDecode.cpp
     ${korvelin_root}/config/IniEncoding.cpp
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp

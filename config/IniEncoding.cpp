@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "config/IniEncoding.h"
 
-#include <unicode/ucnv.h>
-
 #include <QStringDecoder>
 #include <QtEndian>
 #include <memory>
+
+#include "util/GbkDecode.h"
 
 namespace korvelin::ini {
 
@@ -14,27 +14,9 @@ namespace {
 constexpr char kUtf16LeMark[] = "\xFF\xFE";
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
 // Code page 936 as Windows has it. Decoding never fails: bad bytes become U+FFFD.
 QString fromGbk(QByteArrayView bytes) {
-    thread_local std::unique_ptr<UConverter, ConverterCloser> converter = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return std::unique_ptr<UConverter, ConverterCloser>(ucnv_open("windows-936-2000", &status));
-    }();
-    if (!converter || bytes.isEmpty()) return QString::fromLatin1(bytes);
-    ucnv_reset(converter.get());
-    QString out(bytes.size(), Qt::Uninitialized);  // never more units than bytes
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n =
-        ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                      bytes.data(), int32_t(bytes.size()), &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
-        return QString(bytes.size(), QChar::ReplacementCharacter);
-    out.truncate(n);
-    return out;
+    return gbkToText(bytes);
 }
 
 QString fromUtf8OrGbk(QByteArrayView bytes) {

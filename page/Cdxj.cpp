@@ -13,6 +13,18 @@
 namespace korvelin::warc {
 
 QByteArray jsonString(const QString& text) {
+    // Printable ASCII without a quote or a backslash stands as it is: most addresses and names.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'"' && c != u'\\';
+    });
+    if (plain) {
+        QByteArray literal;
+        literal.reserve(text.size() + 2);
+        literal += '"';
+        literal += text.toLatin1();
+        literal += '"';
+        return literal;
+    }
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "util/GbkDecode.h"
+
 namespace korvelin {
 
 namespace {
@@ -34,22 +36,7 @@ UConverter* cp936() {
 }  // namespace
 
 QString decodeGbk(QByteArrayView bytes) {
-    if (bytes.isEmpty()) return {};
-    UConverter* conv = cp936();
-    // GBK never yields more UTF-16 units than it has bytes.
-    QString out(bytes.size() + 1, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                              bytes.data(), int32_t(bytes.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        out.resize(n + 1);
-        status = U_ZERO_ERROR;
-        n = ucnv_toUChars(cp936(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                          bytes.data(), int32_t(bytes.size()), &status);
-    }
-    if (U_FAILURE(status)) return QString(bytes.size(), QChar::ReplacementCharacter);
-    out.truncate(n);
-    return out;
+    return gbkToText(bytes);
 }
 
 QByteArray encodeGbk(QStringView text) {

@@ -9,12 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <deque>
-#include <future>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <unordered_set>
+#include <vector>
 
 #include "page/HtmlStart.h"
 #include "util/SystemError.h"
@@ -107,10 +104,11 @@ struct Transfer {
     qint64 maxBytes = 0;
     bool followRedirects = true;
     bool refuseHtml = false;
-    QByteArray stayOn;  // the origin redirects must keep to (see originOf); empty: any
+    // The host redirects must keep to, as RequestOptions::stayOnHost; empty: any. Read into an
+    // origin (see originOf) only when a redirect comes: most transfers have none.
+    QByteArray stayOnHost;
     Clock::time_point started;
     char errorText[CURL_ERROR_SIZE] = {};
-    std::promise<Finished> done;
 
     // The answer whose header block came last: after redirects, the final one.
     int status = 0;
@@ -231,11 +229,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (line.isEmpty()) {  // end of the header block
         t.headerDone = true;
         // Checked before libcurl follows it, so nothing is asked of the other host.
-        if (!t.stayOn.isEmpty() && t.followRedirects && t.status >= 300 && t.status < 400 &&
+        if (!t.stayOnHost.isEmpty() && t.followRedirects && t.status >= 300 && t.status < 400 &&
             !t.location.isEmpty()) {
             const char* current = nullptr;
             curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
-            if (originOf(t.location.constData(), current) != t.stayOn) {
+            QByteArray stayOn = originOf(t.stayOnHost.constData());
+            // A host that cannot be read lets no redirect through.
+            if (stayOn.isEmpty()) stayOn = "-";
+            if (originOf(t.location.constData(), current) != stayOn) {
                 t.refusal =
                     FetchError{FetchError::Kind::OffHost, t.status, QString::fromUtf8(t.location)};
                 return 0;
@@ -359,72 +360,91 @@ class HttpClient::Engine {
 public:
     explicit Engine(HttpLimits limits) : limits_(limits) {
         ensureCurlGlobal();
-        multi_ = curl_multi_init();
-        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 128L);
         // Replace libcurl's own Accept; ask for the body without compression.
         headers_ = curl_slist_append(headers_, "Accept: text/html, */*");
         headers_ = curl_slist_append(headers_, "Accept-Encoding: identity");
-        thread_ = std::thread([this] { loop(); });
     }
 
     ~Engine() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        curl_multi_wakeup(multi_);
-        thread_.join();
-        curl_multi_cleanup(multi_);
+        // Every call has returned: no slot is in use.
+        for (CURLM* slot : slots_) curl_multi_cleanup(slot);
         curl_slist_free_all(headers_);
     }
 
-    std::future<Finished> submit(const QString& url, const RequestOptions& options, int fd) {
-        auto t = std::make_unique<Transfer>();
-        t->followRedirects = options.followRedirects;
-        t->refuseHtml = options.refuseHtml;
-        if (!options.stayOnHost.isEmpty()) {
-            t->stayOn = originOf(options.stayOnHost.toUtf8().constData());
-            // A host that cannot be read lets no redirect through.
-            if (t->stayOn.isEmpty()) t->stayOn = "-";
+    // Performs the transfer on the calling thread, on a slot of its own: no other thread is
+    // woken to run it or to hand it back.
+    Finished perform(const QString& url, const RequestOptions& options, int fd) {
+        Transfer t;
+        t.followRedirects = options.followRedirects;
+        t.refuseHtml = options.refuseHtml;
+        t.stayOnHost = options.stayOnHost.toUtf8();
+        t.maxBytes = std::max<qint64>(0, options.maxBodyBytes);
+        t.fd = fd;
+        t.recorder = recorder_.load();
+        if (t.recorder) {
+            t.url = url;
+            if (fd >= 0) t.fileOffset = std::max<qint64>(0, ::lseek(fd, 0, SEEK_CUR));
         }
-        t->maxBytes = std::max<qint64>(0, options.maxBodyBytes);
-        t->fd = fd;
-        t->recorder = recorder_.load();
-        if (t->recorder) {
-            t->url = url;
-            if (fd >= 0) t->fileOffset = std::max<qint64>(0, ::lseek(fd, 0, SEEK_CUR));
-        }
-        auto future = t->done.get_future();
-        t->easy = curl_easy_init();
-        if (!t->easy) {
-            t->done.set_value(
-                {FetchError{FetchError::Kind::Other, 0, QStringLiteral("no handle")}});
-            return future;
-        }
-        configure(*t, url.toUtf8(), options);
-        {
-            std::lock_guard lock(mutex_);
-            if (cancelled_ || stopping_) {
-                t->done.set_value({FetchError{FetchError::Kind::Cancelled}});
-                return future;
+        t.easy = curl_easy_init();
+        if (!t.easy) return {FetchError{FetchError::Kind::Other, 0, QStringLiteral("no handle")}};
+        configure(t, url.toUtf8(), options);
+        if (cancelled_.load()) return {FetchError{FetchError::Kind::Cancelled}};
+        CURLM* slot = takeSlot();
+        if (!slot) return {FetchError{FetchError::Kind::Other, 0, QStringLiteral("no handle")}};
+        t.started = Clock::now();
+        curl_multi_add_handle(slot, t.easy);
+        std::optional<Fetched<Response>> result;
+        while (!result) {
+            int running = 0;
+            curl_multi_perform(slot, &running);
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(slot, &queued))
+                if (msg->msg == CURLMSG_DONE) result = outcome(t, msg->data.result);
+            if (result) break;
+            // A cancel after this look wakes the poll below.
+            if (cancelled_.load()) {
+                result = FetchError{FetchError::Kind::Cancelled};
+                break;
             }
-            pending_.push_back(std::move(t));
+            curl_multi_poll(slot, nullptr, 0, 1000, nullptr);
         }
-        curl_multi_wakeup(multi_);
-        return future;
+        curl_multi_remove_handle(slot, t.easy);
+        returnSlot(slot);
+        RecordedExchange hops = takeHops(t, *result);
+        return {std::move(*result), std::move(hops), t.recorder};
     }
 
     void setRecorder(ExchangeRecorder* recorder) { recorder_.store(recorder); }
 
     void cancelAll() {
-        {
-            std::lock_guard lock(mutex_);
-            cancelled_ = true;
-        }
-        curl_multi_wakeup(multi_);
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        for (CURLM* slot : slots_) curl_multi_wakeup(slot);
     }
 
 private:
+    // A multi handle no other call uses meanwhile; its connections stay open for the next call
+    // that takes it. Null when libcurl cannot make one.
+    CURLM* takeSlot() {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            CURLM* slot = idle_.back();  // the most recently used: its connection is warm
+            idle_.pop_back();
+            return slot;
+        }
+        CURLM* slot = curl_multi_init();
+        if (!slot) return nullptr;
+        // The blog host, the photo host and a redirect's target.
+        curl_multi_setopt(slot, CURLMOPT_MAXCONNECTS, 8L);
+        slots_.push_back(slot);
+        return slot;
+    }
+
+    void returnSlot(CURLM* slot) {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(slot);
+    }
+
     void configure(Transfer& t, const QByteArray& url, const RequestOptions& options) {
         CURL* e = t.easy;
         curl_easy_setopt(e, CURLOPT_URL, url.constData());
@@ -459,57 +479,6 @@ private:
             curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
             curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
         }
-    }
-
-    void loop() {
-        std::unordered_set<Transfer*> active;
-        for (;;) {
-            std::deque<std::unique_ptr<Transfer>> incoming;
-            bool cancel = false;
-            bool stopping = false;
-            {
-                std::lock_guard lock(mutex_);
-                incoming.swap(pending_);
-                stopping = stopping_;
-                cancel = cancelled_ || stopping_;
-            }
-            for (auto& t : incoming) {
-                if (cancel) {
-                    t->done.set_value({FetchError{FetchError::Kind::Cancelled}});
-                    continue;
-                }
-                t->started = Clock::now();
-                curl_multi_add_handle(multi_, t->easy);
-                active.insert(t.release());
-            }
-            if (cancel) {
-                for (Transfer* t : active) {
-                    curl_multi_remove_handle(multi_, t->easy);
-                    finish(*t, FetchError{FetchError::Kind::Cancelled});
-                    delete t;
-                }
-                active.clear();
-                if (stopping) break;
-            }
-            int running = 0;
-            curl_multi_perform(multi_, &running);
-            int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                Transfer* t = nullptr;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-                curl_multi_remove_handle(multi_, msg->easy_handle);
-                active.erase(t);
-                finish(*t, outcome(*t, msg->data.result));
-                delete t;
-            }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-        }
-    }
-
-    static void finish(Transfer& t, Fetched<Response> result) {
-        RecordedExchange hops = takeHops(t, result);
-        t.done.set_value({std::move(result), std::move(hops), t.recorder});
     }
 
     Fetched<Response> outcome(Transfer& t, CURLcode code) const {
@@ -562,14 +531,12 @@ private:
     }
 
     HttpLimits limits_;
-    CURLM* multi_ = nullptr;
     curl_slist* headers_ = nullptr;
     std::mutex mutex_;
-    std::deque<std::unique_ptr<Transfer>> pending_;
-    bool stopping_ = false;
-    bool cancelled_ = false;
+    std::vector<CURLM*> slots_;  // every slot made, for cancelAll and the end
+    std::vector<CURLM*> idle_;
+    std::atomic<bool> cancelled_ = false;
     std::atomic<ExchangeRecorder*> recorder_ = nullptr;
-    std::thread thread_;
 };
 
 HttpClient::HttpClient(HttpLimits limits) : engine_(std::make_unique<Engine>(limits)) {}
@@ -577,9 +544,8 @@ HttpClient::~HttpClient() = default;
 
 namespace {
 
-// Waits for the transfer, then hands it to the recorder while a body file is as it left it.
-Fetched<Response> await(std::future<Finished> future) {
-    Finished done = future.get();
+// Hands the transfer to the recorder while a body file is as it left it.
+Fetched<Response> recorded(Finished done) {
     if (done.recorder && !done.hops.empty()) {
         done.recorder->record(done.hops);
         done.hops.clear();  // before the caller gets the body: it stays unshared
@@ -590,12 +556,12 @@ Fetched<Response> await(std::future<Finished> future) {
 }  // namespace
 
 Fetched<Response> HttpClient::get(const QString& url, const RequestOptions& options) {
-    return await(engine_->submit(url, options, -1));
+    return recorded(engine_->perform(url, options, -1));
 }
 
 Fetched<Response> HttpClient::getToFile(const QString& url, int fd, const RequestOptions& options) {
     if (fd < 0) return FetchError{FetchError::Kind::FileWrite, 0, QStringLiteral("no file")};
-    return await(engine_->submit(url, options, fd));
+    return recorded(engine_->perform(url, options, fd));
 }
 
 void HttpClient::setRecorder(ExchangeRecorder* recorder) {

@@ -39,12 +39,12 @@ struct Response {
     int status = 0;          // the final answer's HTTP status
 };
 
-// GET over HTTP/1.1 for many threads at once. All transfers run on one libcurl multi handle
-// driven by a thread of its own, so connections are reused across callers; each call blocks
-// until its own transfer ends. Requests carry exactly Host, Accept ("text/html, */*"),
-// Accept-Encoding ("identity") and User-Agent, plus Referer when asked; no cookie is kept.
-// A body sent compressed anyway (gzip, deflate, or what else libcurl decodes) is decoded; an
-// encoding that cannot be decoded is an Encoding failure.
+// GET over HTTP/1.1 for many threads at once. Each call performs its transfer on the calling
+// thread, which blocks until it ends, on one of a pool of libcurl handles that keep their
+// connections open for the calls after it; no thread is woken to hand a transfer over. Requests
+// carry exactly Host, Accept ("text/html, */*"), Accept-Encoding ("identity") and User-Agent, plus
+// Referer when asked; no cookie is kept. A body sent compressed anyway (gzip, deflate, or what else
+// libcurl decodes) is decoded; an encoding that cannot be decoded is an Encoding failure.
 class HttpClient {
 public:
     explicit HttpClient(HttpLimits limits = {});

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QUuid>
 #include <cerrno>
+#include <mutex>
+#include <vector>
 
 #include "util/SystemError.h"
 
@@ -110,16 +112,69 @@ Outcome Body::forEachBlock(const std::function<void(QByteArrayView)>& each) cons
 
 struct GzipMember::Stream {
     z_stream z{};
+    int level = 0;
 };
 
-GzipMember::GzipMember(int level, Sink sink)
-    : z_(std::make_unique<Stream>()), sink_(std::move(sink)) {
-    // 15 + 16: a gzip header and trailer around the deflate stream.
-    ok_ = deflateInit2(&z_->z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+namespace {
+
+// A deflate state is some 270 KiB, allocated and cleared: made afresh for every record, it cost
+// more than compressing a page, mostly in the kernel. States are reset and used again; the pool
+// holds no more than were ever in use at once, up to a few.
+class StreamPool {
+public:
+    std::unique_ptr<GzipMember::Stream> take(int level) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+                if ((*it)->level != level) continue;
+                std::unique_ptr<GzipMember::Stream> stream = std::move(*it);
+                spare_.erase(it);
+                if (deflateReset(&stream->z) == Z_OK) return stream;
+                deflateEnd(&stream->z);
+                break;
+            }
+        }
+        auto stream = std::make_unique<GzipMember::Stream>();
+        stream->level = level;
+        // 15 + 16: a gzip header and trailer around the deflate stream.
+        if (deflateInit2(&stream->z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return nullptr;
+        return stream;
+    }
+
+    void give(std::unique_ptr<GzipMember::Stream> stream) {
+        {
+            std::lock_guard lock(mutex_);
+            if (spare_.size() < kMostSpare) {
+                spare_.push_back(std::move(stream));
+                return;
+            }
+        }
+        deflateEnd(&stream->z);
+    }
+
+    ~StreamPool() {
+        for (auto& stream : spare_) deflateEnd(&stream->z);
+    }
+
+private:
+    static constexpr size_t kMostSpare = 4;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<GzipMember::Stream>> spare_;
+};
+
+StreamPool& streams() {
+    static StreamPool pool;
+    return pool;
 }
 
+}  // namespace
+
+GzipMember::GzipMember(int level, Sink sink)
+    : z_(streams().take(level)), sink_(std::move(sink)), ok_(z_ != nullptr) {}
+
 GzipMember::~GzipMember() {
-    deflateEnd(&z_->z);
+    if (z_) streams().give(std::move(z_));
 }
 
 bool GzipMember::add(QByteArrayView bytes) {

@@ -70,9 +70,10 @@ public:
     bool add(QByteArrayView bytes);
     bool finish();  // the member's end and its trailer
 
+    struct Stream;  // a deflate state, used again by later members
+
 private:
     bool run(QByteArrayView bytes, int flush);
-    struct Stream;
     std::unique_ptr<Stream> z_;
     Sink sink_;
     bool ok_ = true;

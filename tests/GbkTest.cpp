@@ -6,6 +6,7 @@
 #include "page/Gbk.h"
 #include "page/PageText.h"
 #include "support/Printers.h"
+#include "util/GbkDecode.h"
 
 using namespace korvelin;
 
@@ -41,6 +42,29 @@ TEST(Gbk, SurvivesArbitraryBytes) {
         const QString text = decodeGbk(bytes);
         EXPECT_LE(text.size(), bytes.size());
     }
+}
+
+// The table must read every input as the converter it is made from: pairs with each trail byte,
+// leads cut off at the end or before another lead, and random runs of the bytes that matter.
+TEST(Gbk, TableReadsAsTheConverter) {
+    QList<QByteArray> inputs;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        inputs.append(QByteArray(1, char(lead)));
+        inputs.append(QByteArray("a") + char(lead));
+        for (int trail = 0; trail <= 0xFF; ++trail)
+            inputs.append(QByteArray(1, char(lead)) + char(trail) + char(trail) + "\xC4\xAC");
+    }
+    const char interesting[] = {'\0',   'A',    '0',    '\x7F', '\x80', '\x81', '\xA1', '\xA4',
+                                '\xC4', '\xAC', '\xFE', '\xFF', '\x40', '\x3F', '\x20'};
+    std::mt19937 random(11);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes(int(random() % 12), Qt::Uninitialized);
+        for (char& b : bytes)
+            b = random() % 2 ? interesting[random() % sizeof interesting] : char(random());
+        inputs.append(bytes);
+    }
+    for (const QByteArray& bytes : inputs)
+        ASSERT_EQ(gbkToText(bytes), gbkToTextByConverter(bytes)) << bytes.toHex().toStdString();
 }
 
 TEST(DecodePage, Utf8OnlyWhenDeclaredAndValidGbkOtherwise) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QTemporaryFile>
 #include <chrono>
+#include <future>
 
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
@@ -140,6 +141,37 @@ TEST_F(HttpClientTest, ManyThreadsShareConnections) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok, 160);
+}
+
+// Transfers run on their callers' threads: a cancel must still reach one under way, and every
+// call after it.
+TEST_F(HttpClientTest, CancelAllEndsATransferUnderWayAndEveryLaterOne) {
+    HttpClient client{{5, 5}};
+    // Shared with the service's thread, which may still hold the hook when the test ends.
+    struct Hold {
+        std::promise<void> arrived;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> first = true;
+    };
+    auto hold = std::make_shared<Hold>();
+    service.setBeforeAnswer([hold](const std::string&) {
+        if (!hold->first.exchange(false)) return;
+        hold->arrived.set_value();
+        hold->released.wait();
+    });
+    std::future<Fetched<Response>> underWay =
+        std::async(std::launch::async, [&] { return client.get(article()); });
+    hold->arrived.get_future().wait();
+    client.cancelAll();
+    const Fetched<Response> ended = underWay.get();
+    hold->release.set_value();
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error().kind, FetchError::Kind::Cancelled);
+    const Fetched<Response> later = client.get(article());
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().kind, FetchError::Kind::Cancelled);
+    service.setBeforeAnswer({});
 }
 
 Fault encoded(QByteArray encoding) {

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QUrl>
 #include <thread>
@@ -41,6 +43,18 @@ TEST(WarcPieces, Base32DatesAndAddressKeys) {
         {"http://example.com/%E6%98%A5", "com,example)/%e6%98%a5"},
     };
     for (const auto& [url, key] : keys) EXPECT_EQ(warc::surt(QString::fromLatin1(url)), key);
+}
+
+// Index fields are JSON strings as QJsonDocument writes them, plain names included.
+TEST(WarcPieces, IndexNamesAreJsonStrings) {
+    for (const QString& name :
+         {QStringLiteral("bench-20261216T014533Z.warc.gz"), QStringLiteral("a \"b\" c"),
+          QStringLiteral("back\\slash"), QStringLiteral("tab\there"), QStringLiteral("del\x7F"),
+          QStringLiteral("春天.warc.gz"), QString()}) {
+        const QByteArray array = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(warc::cdxjLineEnd(name), "\"filename\": " + array.mid(1, array.size() - 2) + '}')
+            << name.toStdString();
+    }
 }
 
 TEST(WarcPieces, AHeadIsRestatedForTheBodyAsStored) {

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace korvelin {
+
+// GBK as ICU's "windows-936-2000" converter reads it (0x80 is the euro sign; a byte that is not
+// valid GBK becomes U+FFFD and decoding goes on), through a table made once from that converter:
+// the converter stays the source of truth for every byte pair, at a fraction of its cost. Never
+// more UTF-16 units than bytes. Thread-safe.
+QString gbkToText(QByteArrayView bytes);
+
+// The same through ICU's converter itself: what the table is made from and checked against.
+QString gbkToTextByConverter(QByteArrayView bytes);
+
+}  // namespace korvelin
