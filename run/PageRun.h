@@ -283,7 +283,7 @@ protected:
     // optional; then the files it points to that are there, each after its label.
     struct SummaryText {
         QString pattern;
-        std::vector<std::pair<QString, QString>> files = {};  // label, path
+        std::vector<std::pair<QString, QString>> files = {};  // label, path (a folder ends in /)
     };
     virtual SummaryText summaryText() const = 0;
 
@@ -352,7 +352,9 @@ private:
         const SummaryText text = summaryText();
         QStringList named;
         for (const auto& [label, path] : text.files)
-            if (QFileInfo(path).isFile()) named.append(label + QDir::toNativeSeparators(path));
+            // A folder is named with its closing '/'; a file only when a file stands there.
+            if (path.endsWith(u'/') ? QFileInfo(path).isDir() : QFileInfo(path).isFile())
+                named.append(label + QDir::toNativeSeparators(path));
         // Replaced by number, so that a pattern may leave a count out; none of the values
         // holds a '%'.
         return QString(text.pattern)
