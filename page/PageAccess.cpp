@@ -18,8 +18,18 @@ namespace korvelin {
 PageAccess::PageAccess(HttpClient& http, const Settings& settings, std::stop_token stop)
     : http_(http),
       settings_(settings),
-      pacer_(settings.jobs, stop, settings.refusalTimeoutSeconds),
+      stop_(stop),
+      ownPacer_(std::make_unique<Pacer>(settings.jobs, stop, settings.refusalTimeoutSeconds,
+                                        PaceShape{settings.maxRate})),
+      pacer_(*ownPacer_),
       onStop_(stop, [this] { http_.cancelAll(); }) {}
+
+PageAccess::PageAccess(HostShare& share, const Settings& settings, std::stop_token stop)
+    : http_(share.http()),
+      settings_(settings),
+      stop_(stop),
+      pacer_(share.pacer()),
+      onStop_(stop, [] {}) {}
 
 bool PageAccess::isTransient(const FetchError& error) {
     switch (error.kind) {
@@ -43,6 +53,7 @@ double PageAccess::backoffSeconds(int attempt) const {
 
 HttpLimits PageAccess::httpLimits(const Settings& settings) {
     HttpLimits limits;
+    limits.userAgent = settings.userAgent.toUtf8();
     limits.connectTimeoutSeconds = settings.timeoutSeconds;
     limits.stallTimeoutSeconds = settings.timeoutSeconds;
     limits.maxTimeSeconds = settings.maxTimeSeconds;
@@ -54,6 +65,7 @@ RequestOptions PageAccess::pageOptions() const {
     options.maxBodyBytes = settings_.maxPageBytes;
     // A page from elsewhere would be saved as the blog's; pictures may live on any host.
     options.stayOnHost = settings_.blogHost;
+    options.recorder = recorder_;
     return options;
 }
 
@@ -62,6 +74,7 @@ RequestOptions PageAccess::pictureOptions() const {
     options.maxBodyBytes = settings_.maxPictureBytes;
     // An error page served with 200 in a picture's place is no picture to keep.
     options.refuseHtml = true;
+    options.recorder = recorder_;
     return options;
 }
 
@@ -72,8 +85,15 @@ Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::st
         return FetchError{pacer_.refused() ? FetchError::Kind::Refused
                                            : FetchError::Kind::Cancelled};
     };
+    // A shared pacer knows nothing of this run's stop: it ends the waits as the caller's
+    // abandon does.
+    std::stop_source either;
+    const auto endWaits = [&either] { either.request_stop(); };
+    std::stop_callback<std::function<void()>> byRun(stop_, endWaits);
+    std::stop_callback<std::function<void()>> byCaller(abandon, endWaits);
+    const std::stop_token waitsEnd = either.get_token();
     for (int tries = 0;; ++tries) {
-        if (!pacer_.acquire(lane, abandon)) return gaveUp();
+        if (!pacer_.acquire(lane, waitsEnd)) return gaveUp();
         const auto started = std::chrono::steady_clock::now();
         int status = 0;
         Fetched<T> result = [&]() -> Fetched<T> {
@@ -109,7 +129,7 @@ Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::st
                        .arg(settings_.retries)
                        .arg(wait, 0, 'f', 1)
                        .arg(url, error.reason()));
-        if (!throttled && !pacer_.sleepFor(wait, abandon)) return gaveUp();
+        if (!throttled && !pacer_.sleepFor(wait, waitsEnd)) return gaveUp();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/Settings.h"
+#include "page/HostShare.h"
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
 #include "page/WarcWriter.h"
@@ -41,6 +42,10 @@ template <typename Result>
 class PageRun : public Run {
 public:
     void cancel() override { stop_.request_stop(); }
+    // Requests go through `share` (which must outlive execute()) instead of a client and pacer
+    // of the run's own: runs of one invocation on the same host then ask no more of it together
+    // than one would. Set before execute().
+    void shareHost(HostShare* share) { share_ = share; }
     const RunSummary& summary() const override { return summary_; }
 
     void execute() final {
@@ -54,9 +59,18 @@ public:
         RunOutcome outcome = prepared_;
         begin(outcome);
         std::unique_ptr<WarcWriter> warc = openWarc(outcome);
-        HttpClient http(PageAccess::httpLimits(settings_));
-        http.setRecorder(warc.get());
-        PageAccess pages(http, settings_, stop_.get_token());
+        // A host shared with other runs lends its client and pacer; alone, the run makes its
+        // own. Either way the archive sees this run's exchanges only.
+        std::optional<HttpClient> ownHttp;
+        std::optional<PageAccess> access;
+        if (share_) {
+            access.emplace(*share_, settings_, stop_.get_token());
+        } else {
+            ownHttp.emplace(PageAccess::httpLimits(settings_));
+            access.emplace(*ownHttp, settings_, stop_.get_token());
+        }
+        PageAccess& pages = *access;
+        pages.setRecorder(warc.get());
         pages.setTrace([this](const QString& line) { sink_.trace(line); });
         pages.setNotice([this](const QString& line) { sink_.log(line); });
         RunContext<Result> ctx(pages, tracker_, sink_, stop_.get_token());
@@ -129,7 +143,7 @@ public:
             }
         }
         // Every transfer has ended: the archive is whole before anything vouches for the run.
-        http.setRecorder(nullptr);
+        pages.setRecorder(nullptr);
         closeWarc(std::move(warc), outcome);
         const TaskCounts counts = tracker_.counts();
         if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
@@ -349,6 +363,7 @@ private:
     bool missing_ = false;
     std::optional<QString> unreached_;  // why page 0 got no answer
     std::stop_source stop_;
+    HostShare* share_ = nullptr;
     TaskTracker<Result> tracker_;
     RunSummary summary_;
 };

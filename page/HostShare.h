@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <stop_token>
+
+#include "config/Settings.h"
+#include "page/HttpClient.h"
+#include "page/Pacer.h"
+
+namespace korvelin {
+
+// What the runs of one invocation share for one host, so that many blogs backed up together
+// ask no more of the service than one: one client (its connections reused from blog to blog)
+// and one pacer (the bound on requests in flight, list pages included, the pause a throttling
+// answer asks for, the refusal clock and the rate). Made once from the first blog's settings;
+// a stop requested on `stop` ends every wait. A run's own stop does not cancel transfers here:
+// whoever stops the whole invocation calls cancelAll().
+class HostShare {
+public:
+    explicit HostShare(const Settings& settings, std::stop_token stop = {});
+    HostShare(const HostShare&) = delete;
+    HostShare& operator=(const HostShare&) = delete;
+
+    HttpClient& http() { return http_; }
+    Pacer& pacer() { return pacer_; }
+    // Ends every transfer under way and every later one, for every run sharing the host.
+    void cancelAll() { http_.cancelAll(); }
+
+private:
+    HttpClient http_;
+    Pacer pacer_;
+};
+
+}  // namespace korvelin
