@@ -15,6 +15,7 @@
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
+#include "support/WarcRead.h"
 
 using namespace korvelin;
 using korvelin::test::CliResult;
@@ -128,6 +129,30 @@ TEST_F(FleetTest, JobsBoundTheRequestsInFlightToTheHostAcrossEveryBlog) {
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_LE(service.peakConcurrency(), 2);
     EXPECT_EQ(service.requests().front().header("User-Agent"), Settings::kServiceUserAgent);
+}
+
+// Blogs overlap on one client, yet each archive holds its own blog's exchanges, every one.
+TEST_F(FleetTest, EachBlogsArchiveHoldsItsOwnExchangesOnly) {
+    const QStringList users = {QStringLiteral("ann"), QStringLiteral("ben"), QStringLiteral("cai")};
+    for (const QString& user : users) service.generate(user, 45, 0);
+    service.setLatencyMs(5);
+    const CliResult r = cli(QStringList{QStringLiteral("backup"), QStringLiteral("--warc")} + users);
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    for (const QString& user : users) {
+        const QString folder = dir() + u'/' + user + QStringLiteral("/warc");
+        const QStringList archives = filesIn(folder).filter(QStringLiteral(".warc.gz"));
+        ASSERT_EQ(archives.size(), 1) << user.toStdString();
+        const auto records = test::warcread::readWarc(folder + u'/' + archives.first());
+        test::warcread::expectSound(records);
+        int articles = 0;
+        for (const auto& record : test::warcread::ofType(records, "response")) {
+            const QString target = QString::fromUtf8(record["WARC-Target-URI"]);
+            EXPECT_TRUE(target.startsWith(service.baseUrl() + u'/' + user + u'/'))
+                << user.toStdString() << ": " << target.toStdString();
+            articles += target.contains(QStringLiteral("/blog/item/"));
+        }
+        EXPECT_EQ(articles, 45) << user.toStdString();
+    }
 }
 
 TEST_F(FleetTest, ShardsSplitTheListExactlyWhateverItsOrder) {
