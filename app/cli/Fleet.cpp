@@ -24,8 +24,10 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(Fleet)
 };
 
-// Blogs under way at once: the one finishing its downloads and the next one walking its list.
-constexpr int kBlogsAtOnce = 2;
+// Blogs under way at once: those finishing their downloads and committing, and the next one
+// walking its list. Two leave the slots idle while one commits (its syncs) and the next has
+// drained its list; three keep them busy.
+constexpr int kBlogsAtOnce = 3;
 
 enum class Verdict { Complete, Incomplete, Stopped, NotStarted };
 
