@@ -253,7 +253,7 @@ TEST_F(FleetTest, BadInputIsAUsageErrorBeforeAnyRequest) {
 // untouched; the next run completes them all.
 TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
     for (const char* user : {"ann", "ben", "cai"}) service.generate(QString::fromLatin1(user), 60, 0);
-    std::atomic<qint64> pid = 0;
+    qint64 pid = 0;
     std::mutex mutex;
     std::condition_variable released;
     bool stopped = false;
@@ -265,7 +265,8 @@ TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
         std::unique_lock lock(mutex);
         if (!stopped) {
             stopped = true;
-            ::kill(pid_t(pid.load()), SIGTERM);
+            released.wait(lock, [&] { return pid != 0; });  // never kill(0): the test's group
+            ::kill(pid_t(pid), SIGTERM);
         }
         released.wait(lock, [&] { return ended; });
     });
@@ -275,7 +276,11 @@ TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
                                            QStringLiteral("ann"), QStringLiteral("ben"),
                                            QStringLiteral("cai")});
     ASSERT_TRUE(p.waitForStarted());
-    pid = p.processId();
+    {
+        std::lock_guard lock(mutex);
+        pid = p.processId();
+    }
+    released.notify_all();
     const bool finished = p.waitForFinished(60'000);
     {
         std::lock_guard lock(mutex);
