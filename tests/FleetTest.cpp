@@ -104,6 +104,22 @@ TEST_F(FleetTest, AnUnknownUserFailsAloneAndTheRunSaysWhich) {
     EXPECT_EQ(userFolders(), (QStringList{"ann", "ben"}));  // nothing kept of no blog
 }
 
+// A service that refuses the first blog for the refusal time is asked for no other: the
+// refusal clock is the host's, not a blog's.
+TEST_F(FleetTest, AServiceThatRefusesIsLeftAloneForTheRestOfTheRun) {
+    for (const char* user : {"ann", "ben", "cai"}) service.generate(QString::fromLatin1(user), 5, 0);
+    service.setFault(sample::SampleService::kEveryPath, {sample::Fault::Kind::Status, 503});
+    const CliResult r = cli({QStringLiteral("backup"), QStringLiteral("ann"), QStringLiteral("ben"),
+                             QStringLiteral("cai"), QStringLiteral("--refusal-timeout"),
+                             QStringLiteral("0.3"), QStringLiteral("--retries"),
+                             QStringLiteral("20")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(verdictOf(r, QStringLiteral("ann")), QStringLiteral("incomplete"));
+    EXPECT_EQ(verdictOf(r, QStringLiteral("ben")), QStringLiteral("not started"));
+    EXPECT_EQ(verdictOf(r, QStringLiteral("cai")), QStringLiteral("not started"));
+    EXPECT_EQ(requestsUnder("/ben/") + requestsUnder("/cai/"), 0);
+}
+
 // The bound on requests in flight and the rate hold for the host across every blog, list pages
 // included, with blogs overlapping; the agent is the one set.
 TEST_F(FleetTest, JobsBoundTheRequestsInFlightToTheHostAcrossEveryBlog) {
