@@ -72,7 +72,8 @@ constexpr SettingRow kRows[] = {
                                       "notes"))),
     integer("Jobs", "jobs", &Settings::jobs, "8", 1, 64,
             QT_TRANSLATE_NOOP("Settings",
-                              "Requests at once to one host, across every blog of the run")),
+                              "Downloads at once; with several blogs in one run, every request "
+                              "at once to one host across them all")),
     seconds("Timeout", "timeout", &Settings::timeoutSeconds, "30", {0, 3600, true},
             QT_TRANSLATE_NOOP("Settings",
                               "Seconds to wait for a connection, and for data in a transfer")),

@@ -5,9 +5,9 @@
 
 namespace korvelin {
 
-HostShare::HostShare(const Settings& settings, std::stop_token stop)
+HostShare::HostShare(const Settings& settings, bool listsTakeSlots, std::stop_token stop)
     : http_(PageAccess::httpLimits(settings)),
       pacer_(settings.jobs, std::move(stop), settings.refusalTimeoutSeconds,
-             {settings.maxRate, true}) {}
+             {settings.maxRate, listsTakeSlots}) {}
 
 }  // namespace korvelin

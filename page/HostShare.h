@@ -11,13 +11,15 @@ namespace korvelin {
 
 // What the runs of one invocation share for one host, so that many blogs backed up together
 // ask no more of the service than one: one client (its connections reused from blog to blog)
-// and one pacer (the bound on requests in flight, list pages included, the pause a throttling
-// answer asks for, the refusal clock and the rate). Made once from the first blog's settings;
+// and one pacer (the bound on requests in flight, the pause a throttling answer asks for, the
+// refusal clock and the rate). With listsTakeSlots the bound counts list pages too, as it must
+// once blogs overlap; alone, a blog's list pages come on top of its downloads as they always
+// have, which keeps a walk-bound backup at its speed. Made once from the first blog's settings;
 // a stop requested on `stop` ends every wait. A run's own stop does not cancel transfers here:
 // whoever stops the whole invocation calls cancelAll().
 class HostShare {
 public:
-    explicit HostShare(const Settings& settings, std::stop_token stop = {});
+    HostShare(const Settings& settings, bool listsTakeSlots, std::stop_token stop = {});
     HostShare(const HostShare&) = delete;
     HostShare& operator=(const HostShare&) = delete;
 

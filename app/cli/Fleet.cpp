@@ -24,9 +24,9 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(Fleet)
 };
 
-// Blogs under way at once: those finishing their downloads and committing, and the next one
-// walking its list. Two leave the slots idle while one commits (its syncs) and the next has
-// drained its list; three keep them busy.
+// Blogs fetching at once: those finishing their downloads and the next one walking its list.
+// A blog that has fetched everything and is committing (writing its pages and syncing) no
+// longer counts: its syncs would leave the slots idle.
 constexpr int kBlogsAtOnce = 3;
 
 enum class Verdict { Complete, Incomplete, Stopped, NotStarted };
@@ -34,12 +34,13 @@ enum class Verdict { Complete, Incomplete, Stopped, NotStarted };
 struct Blog {
     QString user;
     Settings settings;
+    std::unique_ptr<RunSink> sink;  // before the run, which reports to it until it goes
     std::unique_ptr<Run> run;
-    std::unique_ptr<RunSink> sink;
     std::thread thread;
     RunProgress progress;  // each count at the highest the blog reported
     bool started = false;
     bool walkEnded = false;
+    bool fetched = false;  // every task has finished: what is left is the commit
     bool ended = false;
     Verdict verdict = Verdict::NotStarted;
     RunSummary summary;
@@ -82,7 +83,7 @@ public:
             blog.sink = std::make_unique<BlogSink>(*this, blog);
             blog.run = makeRun(blog, host);
             blog.started = true;
-            ++running_;
+            ++fetching_;
             lock.unlock();
             const Outcome prepared = blog.run->prepare();
             if (!prepared) blog.sink->log(prepared.error().reason());
@@ -170,10 +171,10 @@ private:
         return {};
     }
 
-    // Whether blog i may start: fewer than kBlogsAtOnce under way, and the blog started last
+    // Whether blog i may start: fewer than kBlogsAtOnce fetching, and the blog started last
     // has walked its list.
     bool mayStart(std::size_t i) const {
-        if (running_ >= kBlogsAtOnce) return false;
+        if (fetching_ >= kBlogsAtOnce) return false;
         for (std::size_t k = i; k-- > 0;)
             if (blogs_[k]->started) return blogs_[k]->walkEnded || blogs_[k]->ended;
         return true;
@@ -181,7 +182,10 @@ private:
 
     HostShare& shareOf(const Settings& settings) {
         auto& share = shares_[settings.blogHost.toLower()];
-        if (!share) share = std::make_unique<HostShare>(settings, stopping_.get_token());
+        // Blogs overlap only when there are several.
+        if (!share)
+            share = std::make_unique<HostShare>(settings, blogs_.size() > 1,
+                                                stopping_.get_token());
         return *share;
     }
 
@@ -203,7 +207,7 @@ private:
         blog.verdict = verdict;
         blog.ended = true;
         blog.walkEnded = true;
-        --running_;
+        if (!blog.fetched) --fetching_;
         ++ended_;
         if (blogs_.size() > 1) console_.blogs(ended_, int(blogs_.size()));
         changed_.notify_all();
@@ -217,6 +221,11 @@ private:
         blog.progress.failed = std::max(blog.progress.failed, p.failed);
         if (!p.walking && !blog.walkEnded) {
             blog.walkEnded = true;
+            changed_.notify_all();
+        }
+        if (!p.walking && p.done >= p.found && !blog.fetched && !blog.ended) {
+            blog.fetched = true;
+            --fetching_;
             changed_.notify_all();
         }
         RunProgress all;
@@ -239,7 +248,7 @@ private:
     std::stop_source stopping_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    int running_ = 0;
+    int fetching_ = 0;  // blogs started and not yet fetched everything
     int ended_ = 0;
 };
 

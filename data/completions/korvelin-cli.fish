@@ -18,7 +18,7 @@ complete -c korvelin-cli -l warc -n '__fish_seen_subcommand_from backup album' -
 complete -c korvelin-cli -l repair -n '__fish_seen_subcommand_from verify' -d 'Fetch again what is missing or incomplete'
 complete -c korvelin-cli -l blog-host -x -a 'http:// https://' -d 'Blog service address: scheme and host'
 complete -c korvelin-cli -l photo-host -x -a 'http:// https://' -d 'Photo service address: scheme and host'
-complete -c korvelin-cli -l jobs -x -d 'Requests at once to one host, across every blog (1 to 64)'
+complete -c korvelin-cli -l jobs -x -d 'Downloads at once; with several blogs, requests to one host across them all (1 to 64)'
 complete -c korvelin-cli -l timeout -x -d 'Seconds to wait for a connection or for data'
 complete -c korvelin-cli -l retries -x -d 'Further tries after a transient failure (0 to 20)'
 complete -c korvelin-cli -l retry-delay -x -d 'Seconds before the first retry'
