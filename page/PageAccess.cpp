@@ -81,9 +81,18 @@ RequestOptions PageAccess::pictureOptions() const {
 template <typename T, typename Attempt, typename Read>
 Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
                              Attempt attempt, Read read) {
-    const auto gaveUp = [this] {
-        return FetchError{pacer_.refused() ? FetchError::Kind::Refused
-                                           : FetchError::Kind::Cancelled};
+    // Cancelled though neither this access's stop nor the caller asked: a host shared with
+    // other runs was stopped under this one, whose work is then not done.
+    const auto noteCut = [this, &abandon](const FetchError& error) {
+        if (error.kind == FetchError::Kind::Cancelled && !stop_.stop_requested() &&
+            !abandon.stop_requested())
+            cutShort_ = true;
+    };
+    const auto gaveUp = [this, &noteCut] {
+        const FetchError error{pacer_.refused() ? FetchError::Kind::Refused
+                                                : FetchError::Kind::Cancelled};
+        noteCut(error);
+        return error;
     };
     // A shared pacer knows nothing of this run's stop: it ends the waits as the caller's
     // abandon does.
@@ -122,7 +131,10 @@ Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::st
         // A throttled answer pauses every request of the run, this one's next try included.
         if (throttled) pacer_.throttle(wait);
         pacer_.release(false, lane);
-        if (!isTransient(error) || tries >= settings_.retries) return result;
+        if (!isTransient(error) || tries >= settings_.retries) {
+            noteCut(error);
+            return result;
+        }
         if (trace_)
             trace_(QStringLiteral("retry %1/%2 in %3 s: %4 (%5)")
                        .arg(tries + 1)

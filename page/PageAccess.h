@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,10 @@ public:
     Fetched<LinkList> articleLinks(const QString& url, std::stop_token abandon = {});
     Fetched<LinkList> pictureLinks(const QString& url, std::stop_token abandon = {});
 
+    // Whether a call failed as Cancelled with neither this access's stop nor its caller asking
+    // for it (a shared host stopped under the run): the run's work is then not done.
+    bool cutShort() const { return cutShort_; }
+
     bool pausing() const { return pacer_.pausing(); }
     bool refused() const { return pacer_.refused(); }
 
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<Pacer> ownPacer_;  // when the host is not shared
     Pacer& pacer_;
     ExchangeRecorder* recorder_ = nullptr;
+    std::atomic<bool> cutShort_ = false;
     std::function<void(const QString&)> trace_;
     std::function<void(const QString&)> notice_;
     std::mutex listText_;  // list pages are decoded and read one at a time

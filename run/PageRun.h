@@ -142,6 +142,14 @@ public:
                 outcome.update(Failure(line));
             }
         }
+        // Tasks or list pages ended by a stop of the shared host, not of this run, are work
+        // not done: the run must not vouch for it (nor move its resume point past it).
+        if (pages.cutShort() && !stopped()) {
+            const QString line =
+                QStringLiteral(">请求被中途取消，本次%1记为未完成。").arg(runName());
+            sink_.log(line);
+            outcome.update(Failure(line));
+        }
         // Every transfer has ended: the archive is whole before anything vouches for the run.
         pages.setRecorder(nullptr);
         closeWarc(std::move(warc), outcome);

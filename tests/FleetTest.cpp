@@ -10,9 +10,12 @@
 #include <mutex>
 
 #include "Shard.h"
+#include "backup/BackupRun.h"
+#include "page/HostShare.h"
 #include "config/IniFile.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
+#include "support/RecordingSink.h"
 #include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
 #include "support/WarcRead.h"
@@ -265,6 +268,26 @@ TEST_F(FleetTest, BadInputIsAUsageErrorBeforeAnyRequest) {
     EXPECT_EQ(userFolders(), QStringList{});
 }
 
+// A shared host stopped under a run (its own stop not yet told) cuts its work short: the run
+// is not complete and keeps its resume point where it was.
+TEST_F(FleetTest, WorkCutShortByTheSharedHostIsNotComplete) {
+    service.generate(QStringLiteral("ann"), 30, 0);
+    std::stop_source everything;
+    HostShare share(settings, true, everything.get_token());
+    service.setBeforeAnswer([&](const std::string& path) {
+        if (path.find("/blog/item/") == std::string::npos) return;
+        everything.request_stop();
+        share.cancelAll();
+    });
+    test::RecordingSink sink;
+    BackupRun run(dir(), QStringLiteral("ann"), settings, sink);
+    run.shareHost(&share);
+    ASSERT_TRUE(run.prepare());
+    run.execute();
+    EXPECT_FALSE(run.summary().complete);
+    EXPECT_TRUE(storedResumePoint(QStringLiteral("ann")).isEmpty());
+}
+
 // A stop mid-list commits what each started blog saved and leaves the blogs not reached
 // untouched; the next run completes them all.
 TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
@@ -325,7 +348,9 @@ TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
     // Numbered in the order saved, so only their count tells that none is missing.
     for (const char* user : {"ann", "ben", "cai"})
         EXPECT_EQ(filesIn(dir() + u'/' + QLatin1String(user) + QStringLiteral("/html")).size(), 60)
-            << user;
+            << user << "\nfirst run:\n"
+            << errors.toStdString() << "again:\n"
+            << again.errors.toStdString();
     expectWhole(QStringLiteral("cai"));
 }
 

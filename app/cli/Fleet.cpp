@@ -61,9 +61,11 @@ public:
     // Called once, from the signal thread.
     void stop() {
         std::lock_guard lock(mutex_);
-        stopping_.request_stop();
+        // Each run first learns that the stop is its own, then the shared hosts end their
+        // waits and transfers: a run never sees its work cut short by a stop it did not get.
         for (const auto& blog : blogs_)
             if (blog->started) blog->run->cancel();
+        stopping_.request_stop();
         for (const auto& [host, share] : shares_) share->cancelAll();
         changed_.notify_all();
     }
