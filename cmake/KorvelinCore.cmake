@@ -38,6 +38,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/page/ArticleDate.cpp
     ${korvelin_root}/page/PageAccess.cpp
     ${korvelin_root}/page/Pacer.cpp
+    ${korvelin_root}/page/HostShare.cpp
     ${korvelin_root}/run/UserName.cpp
     ${korvelin_root}/run/LaunchList.cpp
     ${korvelin_root}/run/PageWindow.cpp

@@ -23,7 +23,9 @@ struct Settings {
     QString makerPage;              // the page the window visits once at start-up
     int makerVisit{};               // 0: the window does not visit makerPage
     QString feedbackPage;           // shown in the window's notes
-    int jobs{};                     // downloads at once
+    int jobs{};                     // downloads at once, across every blog of a run
+    double maxRate{};               // requests per second to one host; 0: no limit
+    QString userAgent;              // sent with every request
     double timeoutSeconds{};        // connect time-out, and longest silence during a transfer
     int retries{};                  // further tries after a transient failure
     double retryDelaySeconds{};     // first wait between tries; doubles each time
@@ -46,6 +48,8 @@ struct Settings {
     int maxArticles{};               // more addresses than this in one run: the run fails
 
     static constexpr qint64 kMiB = 1024 * 1024;
+    // The agent the service expects: UserAgent's default.
+    static constexpr char kServiceUserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
 
     // Every field at its default from the table.
     Settings();

@@ -37,6 +37,15 @@ constexpr SettingRow seconds(const char* key, const char* flag, double Settings:
     return {key,      flag,     SettingKind::Seconds, field, byDefault,
             span.min, span.max, span.aboveMin,        help};
 }
+constexpr SettingRow rate(const char* key, const char* flag, double Settings::*field,
+                          const char* byDefault, Span span, const char* help) {
+    return {key,      flag,     SettingKind::Rate, field, byDefault,
+            span.min, span.max, span.aboveMin,     help};
+}
+constexpr SettingRow text(const char* key, const char* flag, QString Settings::*field,
+                          const char* byDefault, const char* help) {
+    return {key, flag, SettingKind::Text, field, byDefault, 0, 0, false, help};
+}
 constexpr SettingRow windowOnly(SettingRow row) {
     row.windowOnly = true;
     return row;
@@ -45,7 +54,7 @@ constexpr SettingRow windowOnly(SettingRow row) {
 // Adding a setting: a field in Settings and one row here; the file, the flags and --help follow.
 constexpr SettingRow kRows[] = {
     host("BlogHost", "blog-host", &Settings::blogHost, "http://127.0.0.1:8080",
-         QT_TRANSLATE_NOOP("Settings", "Blog service address: scheme and host")),
+         QT_TRANSLATE_NOOP("Settings", "Blog service address: scheme and host only")),
     host("PhotoHost", "photo-host", &Settings::photoHost, "http://127.0.0.1:8080",
          QT_TRANSLATE_NOOP("Settings", "Photo service address: scheme and host")),
     windowOnly(page("MakerPage", &Settings::makerPage, "http://127.0.0.1:8080/valdorin/blog",
@@ -62,7 +71,9 @@ constexpr SettingRow kRows[] = {
                                       "The maker's feedback article, shown in the window's "
                                       "notes"))),
     integer("Jobs", "jobs", &Settings::jobs, "8", 1, 64,
-            QT_TRANSLATE_NOOP("Settings", "Downloads at once")),
+            QT_TRANSLATE_NOOP("Settings",
+                              "Downloads at once; with several blogs in one run, every request "
+                              "at once to one host across them all")),
     seconds("Timeout", "timeout", &Settings::timeoutSeconds, "30", {0, 3600, true},
             QT_TRANSLATE_NOOP("Settings",
                               "Seconds to wait for a connection, and for data in a transfer")),
@@ -94,6 +105,12 @@ constexpr SettingRow kRows[] = {
                                 "Largest list or article page, in MiB; a larger one is a failure")),
     mebibytes("MaxPictureSize", "max-picture-size", &Settings::maxPictureBytes, "256", 1, 65536,
               QT_TRANSLATE_NOOP("Settings", "Largest picture, in MiB; a larger one is a failure")),
+    rate("MaxRate", "max-rate", &Settings::maxRate, "0", {0, 1000},
+         QT_TRANSLATE_NOOP("Settings",
+                           "Most requests per second to one host, across every blog of the "
+                           "run; 0: no limit")),
+    text("UserAgent", "user-agent", &Settings::userAgent, Settings::kServiceUserAgent,
+         QT_TRANSLATE_NOOP("Settings", "The User-Agent sent with every request")),
     // A switch: korvelin-cli sets it with --with-pictures rather than a flag with a value.
     integer(
         "ArticlePictures", nullptr, &Settings::articlePictures, "0", 0, 1,
@@ -116,6 +133,20 @@ struct Text {
 
 QString number(double value) {
     return QString::number(value, 'g', 15);
+}
+
+constexpr qsizetype kMaxTextLength = 512;
+
+bool isPrintableLine(QStringView text) {
+    if (text.isEmpty() || text.size() > kMaxTextLength) return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) return false;
+    return true;
+}
+
+// The path of a host setting's address ("/alice/blog"), which only a page may have.
+QString pathOf(const QString& text) {
+    return QUrl(text, QUrl::StrictMode).path(QUrl::FullyEncoded);
 }
 
 bool isHttpAddress(const QString& text, bool pageAllowed) {
@@ -149,7 +180,9 @@ const SettingRow* settingRow(QStringView key) {
 }
 
 QString rangeText(const SettingRow& row) {
-    if (row.kind == SettingKind::Host || row.kind == SettingKind::Page) return {};
+    if (row.kind == SettingKind::Host || row.kind == SettingKind::Page ||
+        row.kind == SettingKind::Text)
+        return {};
     if (row.aboveMin) return Text::tr("above %1, at most %2").arg(number(row.min), number(row.max));
     return Text::tr("%1 to %2").arg(number(row.min), number(row.max));
 }
@@ -172,6 +205,11 @@ QString accepted(const SettingRow& row) {
             return (row.aboveMin ? Text::tr("a whole number of MiB %1")
                                  : Text::tr("a whole number of MiB from %1"))
                 .arg(rangeText(row));
+        case SettingKind::Rate:
+            return Text::tr("a number of requests per second from %1").arg(rangeText(row));
+        case SettingKind::Text:
+            return Text::tr("one line of printable ASCII, at most %1 characters")
+                .arg(kMaxTextLength);
     }
     return {};
 }
@@ -184,10 +222,21 @@ Outcome assign(const SettingRow& row, QStringView text, Settings& settings) {
         if (row.kind == SettingKind::Host)
             while (address.endsWith(u'/')) address.chop(1);
         if (!isHttpAddress(address, row.kind == SettingKind::Page)) return refused;
+        // A blog's address pasted here would be doubled in every request.
+        if (const QString path = pathOf(address);
+            row.kind == SettingKind::Host && !path.isEmpty())
+            return Failure{Text::tr("takes scheme and host only, not the path \"%1\"").arg(path)};
         settings.*std::get<QString Settings::*>(row.field) = address;
         return Done{};
     }
-    const auto value = decimal(text, row.kind != SettingKind::Seconds);
+    if (row.kind == SettingKind::Text) {
+        // Sent as a header's value: a line break would start a header of its own.
+        if (!isPrintableLine(text)) return refused;
+        settings.*std::get<QString Settings::*>(row.field) = text.toString();
+        return Done{};
+    }
+    const auto value =
+        decimal(text, row.kind != SettingKind::Seconds && row.kind != SettingKind::Rate);
     if (!value || *value > row.max || *value < row.min || (row.aboveMin && *value == row.min))
         return refused;
     if (row.kind == SettingKind::MiB)

@@ -17,6 +17,8 @@ enum class SettingKind {
     Integer,  // whole number in [min, max]
     Seconds,  // decimal number of seconds in [min, max], or (min, max] with aboveMin
     MiB,      // whole number of mebibytes in [min, max], stored in bytes
+    Rate,     // decimal number of requests per second in [min, max]
+    Text,     // one line of printable ASCII, sent as it stands (a request header's value)
 };
 
 using SettingField =

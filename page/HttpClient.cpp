@@ -380,7 +380,7 @@ public:
         t.stayOnHost = options.stayOnHost.toUtf8();
         t.maxBytes = std::max<qint64>(0, options.maxBodyBytes);
         t.fd = fd;
-        t.recorder = recorder_.load();
+        t.recorder = options.recorder ? options.recorder : recorder_.load();
         if (t.recorder) {
             t.url = url;
             if (fd >= 0) t.fileOffset = std::max<qint64>(0, ::lseek(fd, 0, SEEK_CUR));
@@ -455,7 +455,7 @@ private:
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(limits_.maxRedirects));
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)");
+        curl_easy_setopt(e, CURLOPT_USERAGENT, limits_.userAgent.constData());
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
         if (!options.referer.isEmpty())
             curl_easy_setopt(e, CURLOPT_REFERER, options.referer.constData());

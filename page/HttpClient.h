@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "config/Settings.h"
 #include "page/ExchangeRecorder.h"
 #include "page/FetchError.h"
 
@@ -15,6 +16,7 @@ struct HttpLimits {
     double stallTimeoutSeconds = 30;  // longest time without a byte once connected
     int maxRedirects = 10;
     double maxTimeSeconds = 300;  // whole transfer, redirects included: a slow drip ends here
+    QByteArray userAgent = Settings::kServiceUserAgent;
 };
 
 struct RequestOptions {
@@ -30,6 +32,9 @@ struct RequestOptions {
     // A picture: a 2xx answer that is an HTML page (Content-Type text/html, or a body that
     // starts like an HTML document) fails as NotAPicture as soon as that shows.
     bool refuseHtml = false;
+    // Takes this transfer instead of the client's own recorder (see setRecorder): runs that
+    // share one client each keep only their own exchanges.
+    ExchangeRecorder* recorder = nullptr;
 };
 
 struct Response {

@@ -23,10 +23,13 @@ void Pacer::waitLocked(std::condition_variable_any& cv, std::unique_lock<std::mu
         cv.wait_until(lock, stop_, until, woken);
 }
 
-Pacer::Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds)
+Pacer::Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds, PaceShape shape)
     : stop_(std::move(stop)),
       max_(std::max(1, maxConcurrent)),
       refusal_(refusalSeconds > 0 ? std::optional(toDuration(refusalSeconds)) : std::nullopt),
+      spacing_(shape.maxRate > 0 ? std::optional(toDuration(1.0 / shape.maxRate))
+                                 : std::nullopt),
+      listsTakeSlots_(shape.listsTakeSlots),
       limit_(max_) {}
 
 bool Pacer::acquire(Lane lane, std::stop_token abandon) {
@@ -42,19 +45,32 @@ bool Pacer::acquire(Lane lane, std::stop_token abandon) {
                        [] { return false; });
             continue;
         }
-        if (lane == Lane::List || active_ < limit_) break;
-        waitLocked(slotFree_, lock, refusal, abandon, [this] { return active_ < limit_; });
+        if (takesSlot(lane) && !slotOpenLocked(lane)) {
+            if (lane == Lane::List) ++listsWaiting_;
+            waitLocked(slotFree_, lock, refusal, abandon,
+                       [this, lane] { return slotOpenLocked(lane); });
+            // Tasks held back behind list pages look again once none waits.
+            if (lane == Lane::List && --listsWaiting_ == 0) slotFree_.notify_all();
+            continue;
+        }
+        if (spacing_ && now < nextStart_) {
+            waitLocked(changed_, lock, std::min(refusal, nextStart_), abandon,
+                       [] { return false; });
+            continue;
+        }
+        break;
     }
-    if (lane == Lane::Task) ++active_;
+    if (spacing_) nextStart_ = Clock::now() + *spacing_;
+    if (takesSlot(lane)) ++active_;
     return true;
 }
 
 void Pacer::release(bool success, Lane lane) {
     bool failing = false;
-    int freed = lane == Lane::Task ? 1 : 0;
+    int freed = takesSlot(lane) ? 1 : 0;
     {
         std::lock_guard lock(mutex_);
-        if (lane == Lane::Task) --active_;
+        if (takesSlot(lane)) --active_;
         if (success) {
             failingSince_.reset();
             if (++successes_ >= limit_) {
@@ -69,7 +85,12 @@ void Pacer::release(bool success, Lane lane) {
             failing = true;
         }
     }
-    while (freed-- > 0) slotFree_.notify_one();
+    // A task woken while a list page waits would go back to sleep with the wake-up: with
+    // lists taking slots, every waiter looks.
+    if (listsTakeSlots_ && freed > 0)
+        slotFree_.notify_all();
+    else
+        while (freed-- > 0) slotFree_.notify_one();
     // Waits now end at the refusal time as well.
     if (failing) changed();
 }

@@ -10,10 +10,18 @@
 
 namespace korvelin {
 
-// Paces one run's requests. A throttling answer (429, 503) slows the whole run: new requests
-// wait out the pause, and the number of task requests at once halves (not below 1), then creeps
-// back up by one after as many successes as the current limit. A service that keeps failing
-// every request for the refusal time is given up on: from then on every wait fails.
+struct PaceShape {
+    double maxRate = 0;  // request starts per second; 0 or less: no limit
+    // List pages take a slot as well, ahead of waiting tasks: the bound then holds for every
+    // request, as it must when several runs' walks and downloads overlap.
+    bool listsTakeSlots = false;
+};
+
+// Paces the requests to one host, of one run or of every run sharing it. A throttling answer
+// (429, 503) slows them all: new requests wait out the pause, and the number of task requests
+// at once halves (not below 1), then creeps back up by one after as many successes as the
+// current limit. A service that keeps failing every request for the refusal time is given up
+// on: from then on every wait fails. With a rate, request starts are spaced evenly.
 class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -24,7 +32,7 @@ public:
 
     // refusalSeconds: how long requests may keep failing, with no success in between, before
     // the pacer refuses; 0 or less: never.
-    Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds = 0);
+    Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds = 0, PaceShape shape = {});
 
     // Blocks until a slot is free and no pause is under way; false once stopped, abandoned
     // (the caller no longer wants the answer) or refused.
@@ -41,6 +49,10 @@ public:
 
 private:
     bool refusedLocked(Clock::time_point now);
+    bool takesSlot(Lane lane) const { return lane == Lane::Task || listsTakeSlots_; }
+    bool slotOpenLocked(Lane lane) const {
+        return active_ < limit_ && (lane == Lane::List || listsWaiting_ == 0);
+    }
     Clock::time_point refusalDeadlineLocked() const;
     // One wait on `cv`: until `until`, `ready`, a change every waiter must see, a stop or an
     // abandon.
@@ -57,7 +69,11 @@ private:
     const std::stop_token stop_;
     const int max_;
     const std::optional<Clock::duration> refusal_;
+    const std::optional<Clock::duration> spacing_;  // between request starts, with a rate
+    const bool listsTakeSlots_;
     int limit_;
+    int listsWaiting_ = 0;          // list pages waiting for a slot, served first
+    Clock::time_point nextStart_{};  // with a rate: the earliest the next request may start
     int active_ = 0;
     int successes_ = 0;
     std::uint64_t generation_ = 0;  // counts changes every waiter must see

@@ -18,8 +18,18 @@ namespace korvelin {
 PageAccess::PageAccess(HttpClient& http, const Settings& settings, std::stop_token stop)
     : http_(http),
       settings_(settings),
-      pacer_(settings.jobs, stop, settings.refusalTimeoutSeconds),
+      stop_(stop),
+      ownPacer_(std::make_unique<Pacer>(settings.jobs, stop, settings.refusalTimeoutSeconds,
+                                        PaceShape{settings.maxRate})),
+      pacer_(*ownPacer_),
       onStop_(stop, [this] { http_.cancelAll(); }) {}
+
+PageAccess::PageAccess(HostShare& share, const Settings& settings, std::stop_token stop)
+    : http_(share.http()),
+      settings_(settings),
+      stop_(stop),
+      pacer_(share.pacer()),
+      onStop_(stop, [] {}) {}
 
 bool PageAccess::isTransient(const FetchError& error) {
     switch (error.kind) {
@@ -43,6 +53,7 @@ double PageAccess::backoffSeconds(int attempt) const {
 
 HttpLimits PageAccess::httpLimits(const Settings& settings) {
     HttpLimits limits;
+    limits.userAgent = settings.userAgent.toUtf8();
     limits.connectTimeoutSeconds = settings.timeoutSeconds;
     limits.stallTimeoutSeconds = settings.timeoutSeconds;
     limits.maxTimeSeconds = settings.maxTimeSeconds;
@@ -54,6 +65,7 @@ RequestOptions PageAccess::pageOptions() const {
     options.maxBodyBytes = settings_.maxPageBytes;
     // A page from elsewhere would be saved as the blog's; pictures may live on any host.
     options.stayOnHost = settings_.blogHost;
+    options.recorder = recorder_;
     return options;
 }
 
@@ -62,18 +74,35 @@ RequestOptions PageAccess::pictureOptions() const {
     options.maxBodyBytes = settings_.maxPictureBytes;
     // An error page served with 200 in a picture's place is no picture to keep.
     options.refuseHtml = true;
+    options.recorder = recorder_;
     return options;
 }
 
 template <typename T, typename Attempt, typename Read>
 Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
                              Attempt attempt, Read read) {
-    const auto gaveUp = [this] {
-        return FetchError{pacer_.refused() ? FetchError::Kind::Refused
-                                           : FetchError::Kind::Cancelled};
+    // Cancelled though neither this access's stop nor the caller asked: a host shared with
+    // other runs was stopped under this one, whose work is then not done.
+    const auto noteCut = [this, &abandon](const FetchError& error) {
+        if (error.kind == FetchError::Kind::Cancelled && !stop_.stop_requested() &&
+            !abandon.stop_requested())
+            cutShort_ = true;
     };
+    const auto gaveUp = [this, &noteCut] {
+        const FetchError error{pacer_.refused() ? FetchError::Kind::Refused
+                                                : FetchError::Kind::Cancelled};
+        noteCut(error);
+        return error;
+    };
+    // A shared pacer knows nothing of this run's stop: it ends the waits as the caller's
+    // abandon does.
+    std::stop_source either;
+    const auto endWaits = [&either] { either.request_stop(); };
+    std::stop_callback<std::function<void()>> byRun(stop_, endWaits);
+    std::stop_callback<std::function<void()>> byCaller(abandon, endWaits);
+    const std::stop_token waitsEnd = either.get_token();
     for (int tries = 0;; ++tries) {
-        if (!pacer_.acquire(lane, abandon)) return gaveUp();
+        if (!pacer_.acquire(lane, waitsEnd)) return gaveUp();
         const auto started = std::chrono::steady_clock::now();
         int status = 0;
         Fetched<T> result = [&]() -> Fetched<T> {
@@ -102,14 +131,17 @@ Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::st
         // A throttled answer pauses every request of the run, this one's next try included.
         if (throttled) pacer_.throttle(wait);
         pacer_.release(false, lane);
-        if (!isTransient(error) || tries >= settings_.retries) return result;
+        if (!isTransient(error) || tries >= settings_.retries) {
+            noteCut(error);
+            return result;
+        }
         if (trace_)
             trace_(QStringLiteral("retry %1/%2 in %3 s: %4 (%5)")
                        .arg(tries + 1)
                        .arg(settings_.retries)
                        .arg(wait, 0, 'f', 1)
                        .arg(url, error.reason()));
-        if (!throttled && !pacer_.sleepFor(wait, abandon)) return gaveUp();
+        if (!throttled && !pacer_.sleepFor(wait, waitsEnd)) return gaveUp();
     }
 }
 

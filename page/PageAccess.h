@@ -3,12 +3,15 @@
 
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 
 #include "config/Settings.h"
 #include "page/Extract.h"
+#include "page/HostShare.h"
 #include "page/HttpClient.h"
 #include "page/LinkList.h"
 #include "page/Pacer.h"
@@ -27,6 +30,10 @@ public:
     // A stop requested on `stop` ends every wait and transfer of this page access: calls under
     // way or later fail as Cancelled.
     PageAccess(HttpClient& http, const Settings& settings, std::stop_token stop = {});
+    // On a host shared with other runs: their client and pacer. A stop requested on `stop` ends
+    // this access's waits, and its calls fail as Cancelled once their transfer under way ends;
+    // the share's own stop ends the transfers.
+    PageAccess(HostShare& share, const Settings& settings, std::stop_token stop = {});
 
     // The limits a run's HttpClient is made with: connect and stall time-outs, and the
     // whole-transfer limit.
@@ -54,8 +61,16 @@ public:
     Fetched<LinkList> articleLinks(const QString& url, std::stop_token abandon = {});
     Fetched<LinkList> pictureLinks(const QString& url, std::stop_token abandon = {});
 
+    // Whether a call failed as Cancelled with neither this access's stop nor its caller asking
+    // for it (a shared host stopped under the run): the run's work is then not done.
+    bool cutShort() const { return cutShort_; }
+
     bool pausing() const { return pacer_.pausing(); }
     bool refused() const { return pacer_.refused(); }
+
+    // Takes every transfer of this access from now on (null: none); see
+    // HttpClient::setRecorder. Set it before the first request.
+    void setRecorder(ExchangeRecorder* recorder) { recorder_ = recorder; }
 
     // Called with a line for each request as it ends (its status or failure, and its time) and
     // each retry; set before the first request.
@@ -83,7 +98,11 @@ private:
 
     HttpClient& http_;
     const Settings settings_;
-    Pacer pacer_;
+    const std::stop_token stop_;
+    std::unique_ptr<Pacer> ownPacer_;  // when the host is not shared
+    Pacer& pacer_;
+    ExchangeRecorder* recorder_ = nullptr;
+    std::atomic<bool> cutShort_ = false;
     std::function<void(const QString&)> trace_;
     std::function<void(const QString&)> notice_;
     std::mutex listText_;  // list pages are decoded and read one at a time

@@ -28,6 +28,17 @@ bool hasScheme(QStringView link) {
     return true;
 }
 
+// A name percent-encoded in an address, as typed: UTF-8, else GBK.
+QString decodedSegment(const QString& segment) {
+    if (!segment.contains(u'%')) return segment;
+    return decodeUtf8OrGbk(QByteArray::fromPercentEncoding(segment.toUtf8()));
+}
+
+bool isWebAddress(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == u"http" || url.scheme() == u"https");
+}
+
 QString userBase(QStringView host, QStringView user) {
     return host.toString() + u'/' + user.toString();
 }
@@ -91,9 +102,29 @@ QString userOfArticle(QStringView address) {
     const qsizetype item = path.indexOf(u"/blog/item/");
     if (item <= 0) return {};
     const qsizetype start = path.lastIndexOf(u'/', item - 1) + 1;
-    const QString segment = path.mid(start, item - start);
-    if (!segment.contains(u'%')) return segment;
-    return decodeUtf8OrGbk(QByteArray::fromPercentEncoding(segment.toUtf8()));
+    return decodedSegment(path.mid(start, item - start));
+}
+
+std::optional<BlogAddress> blogOfAddress(QStringView address) {
+    const QUrl url(address.toString().trimmed());
+    if (!isWebAddress(url) || !url.userInfo().isEmpty()) return std::nullopt;
+    // Encoded, so that a name typed in any script reads back as it went over the wire.
+    const QStringList segments =
+        url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
+    if (segments.isEmpty()) return std::nullopt;
+    if (segments.size() > 1 && segments[1] != u"blog" && segments[1] != u"album")
+        return std::nullopt;
+    const QUrl origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return BlogAddress{origin.toString(QUrl::FullyEncoded).toLower(), decodedSegment(segments[0])};
+}
+
+bool sameHost(QStringView a, QStringView b) {
+    const QUrl first(a.toString());
+    const QUrl second(b.toString());
+    const auto port = [](const QUrl& url) { return url.port(url.scheme() == u"https" ? 443 : 80); };
+    return first.scheme().compare(second.scheme(), Qt::CaseInsensitive) == 0 &&
+           first.host().compare(second.host(), Qt::CaseInsensitive) == 0 &&
+           port(first) == port(second);
 }
 
 }  // namespace korvelin::service

@@ -48,4 +48,22 @@ std::optional<QString> articleAddress(QStringView link, QStringView blogHost, QS
 // address has no such segment.
 QString userOfArticle(QStringView address);
 
+// A blog as its address on the service names it: the host as a host setting is written (scheme,
+// host and port as given, lower case), and the user.
+struct BlogAddress {
+    QString host;
+    QString user;
+};
+
+// The blog an address on the service leads to: {host}/{user}, {host}/{user}/blog and every page
+// under it (list pages, articles), {host}/{user}/album and under it; a query and a fragment do
+// not count. The user segment is percent-decoded as userOfArticle does, and not checked further.
+// Nothing for any other address, one with a user name or password before the host, or one that
+// is not http:// or https://.
+std::optional<BlogAddress> blogOfAddress(QStringView address);
+
+// Whether two hosts, as host settings are written, are the same: scheme and host aside from
+// case, and the port with the scheme's own filled in.
+bool sameHost(QStringView a, QStringView b);
+
 }  // namespace korvelin::service

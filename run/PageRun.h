@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/Settings.h"
+#include "page/HostShare.h"
 #include "page/HttpClient.h"
 #include "page/PageAccess.h"
 #include "page/WaczPackage.h"
@@ -43,6 +44,10 @@ template <typename Result>
 class PageRun : public Run {
 public:
     void cancel() override { stop_.request_stop(); }
+    // Requests go through `share` (which must outlive execute()) instead of a client and pacer
+    // of the run's own: runs of one invocation on the same host then ask no more of it together
+    // than one would. Set before execute().
+    void shareHost(HostShare* share) { share_ = share; }
     const RunSummary& summary() const override { return summary_; }
 
     void execute() final {
@@ -58,9 +63,18 @@ public:
         RunOutcome outcome = prepared_;
         begin(outcome);
         std::unique_ptr<WarcWriter> warc = openWarc(outcome);
-        HttpClient http(PageAccess::httpLimits(settings_));
-        http.setRecorder(warc.get());
-        PageAccess pages(http, settings_, stop_.get_token());
+        // A host shared with other runs lends its client and pacer; alone, the run makes its
+        // own. Either way the archive sees this run's exchanges only.
+        std::optional<HttpClient> ownHttp;
+        std::optional<PageAccess> access;
+        if (share_) {
+            access.emplace(*share_, settings_, stop_.get_token());
+        } else {
+            ownHttp.emplace(PageAccess::httpLimits(settings_));
+            access.emplace(*ownHttp, settings_, stop_.get_token());
+        }
+        PageAccess& pages = *access;
+        pages.setRecorder(warc.get());
         pages.setTrace([this](const QString& line) { sink_.trace(line); });
         pages.setNotice([this](const QString& line) { sink_.log(line); });
         RunContext<Result> ctx(pages, tracker_, sink_, stop_.get_token());
@@ -132,8 +146,16 @@ public:
                 outcome.update(Failure(line));
             }
         }
+        // Tasks or list pages ended by a stop of the shared host, not of this run, are work
+        // not done: the run must not vouch for it (nor move its resume point past it).
+        if (pages.cutShort() && !stopped()) {
+            const QString line =
+                QStringLiteral(">请求被中途取消，本次%1记为未完成。").arg(runName());
+            sink_.log(line);
+            outcome.update(Failure(line));
+        }
         // Every transfer has ended: the archive is whole before anything vouches for the run.
-        http.setRecorder(nullptr);
+        pages.setRecorder(nullptr);
         closeWarc(std::move(warc), outcome);
         const TaskCounts counts = tracker_.counts();
         if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
@@ -373,6 +395,7 @@ private:
     QString warcOwner_;
     bool packaged_ = false;
     std::stop_source stop_;
+    HostShare* share_ = nullptr;
     TaskTracker<Result> tracker_;
     RunSummary summary_;
 };

@@ -88,7 +88,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineMessage) {
         {args({"verify", "alice", "--jobs", "4"}),
          QStringLiteral("--jobs is a backup, album and verify --repair option")},
         {args({"backup"}), QStringLiteral("backup: missing user name")},
-        {args({"album", "alice", "bob"}), QStringLiteral("unexpected argument \"bob\"")},
+        {args({"verify", "alice", "bob"}), QStringLiteral("unexpected argument \"bob\"")},
         {args({"backup", "  \t "}), QStringLiteral("backup: the user name is empty")},
         {args({"backup", "alice", "--jobs", "0"}),
          QStringLiteral("--jobs \"0\": expected a whole number from 1 to 64")},

@@ -36,6 +36,10 @@ TEST(Console, StatusKeepsTheHighestCountsSeen) {
                              "slow down)"));
     status.update({12, 12, 1, false, false});
     EXPECT_EQ(status.text(4), QStringLiteral("12/12 articles, 1 failed, 3.0/s, ETA 0:00"));
+    // A run of several blogs counts them first.
+    status.setBlogs(3, 20);
+    EXPECT_EQ(status.text(4),
+              QStringLiteral("3/20 blogs, 12/12 articles, 1 failed, 3.0/s, ETA 0:00"));
 }
 
 // Saved lines go to stdout, the rest to stderr; the status line is cleared before every line,

@@ -56,4 +56,15 @@ TEST(PacerLanes, AFreedSlotGoesToARequestWaitingForIt) {
     pacer.release(true);
 }
 
+// Starts are spaced by the rate whatever the slots allow: a lower bound on the time taken.
+TEST(PacerShape, AMaximumRateSpacesTheStartsOfRequests) {
+    Pacer pacer(8, {}, 0, {50});
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(pacer.acquire(i % 2 ? Pacer::Lane::List : Pacer::Lane::Task));
+        pacer.release(true, i % 2 ? Pacer::Lane::List : Pacer::Lane::Task);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 5 * 20ms - 1ms);
+}
+
 }  // namespace

@@ -38,33 +38,44 @@ QString valueName(SettingKind kind) {
             return QStringLiteral("seconds");
         case SettingKind::MiB:
             return QStringLiteral("MiB");
+        case SettingKind::Rate:
+            return QStringLiteral("n");
+        case SettingKind::Text:
+            return QStringLiteral("text");
     }
     return {};
 }
 
 QString description() {
     return Text::tr(
-        "Backs up a blog of the blog service, or downloads its default photo album.\n\n"
-        "  backup USER   save every new article into DIR/USER/html and add a dated\n"
-        "                document to DIR/USER/USER.html; DIR/config.ini remembers where\n"
-        "                the next backup stops; DIR/USER/\"contents page.html\" lists every\n"
-        "                article saved (--with-pictures: keep the pictures inside\n"
-        "                articles too)\n"
-        "  album USER    download the default album's pictures into DIR/USER/pic;\n"
-        "                pictures already there are kept (--refresh: download again)\n"
-        "  verify USER   check without a request that the backup in DIR/USER is whole:\n"
-        "                one line per problem; --repair fetches again what is missing\n"
-        "                (only --blog-host and --photo-host apply)\n\n"
+        "Backs up blogs of the blog service, or downloads their default photo albums.\n\n"
+        "  backup USER...  save every new article into DIR/USER/html and add a dated\n"
+        "                  document to DIR/USER/USER.html; DIR/config.ini remembers\n"
+        "                  where the next backup stops; DIR/USER/\"contents page.html\"\n"
+        "                  lists every article saved (--with-pictures: keep the\n"
+        "                  pictures inside articles too)\n"
+        "  album USER...   download the default album's pictures into DIR/USER/pic;\n"
+        "                  pictures already there are kept (--refresh: download again)\n"
+        "  verify USER     check without a request that the backup in DIR/USER is\n"
+        "                  whole: one line per problem; --repair fetches again what is\n"
+        "                  missing (only --blog-host and --photo-host apply)\n\n"
+        "A USER may also be the blog's address, http://HOST/USER or any page under it:\n"
+        "the blog host is then HOST, which must be the --blog-host when that is given.\n"
+        "backup and album take any number of blogs, from the arguments and from\n"
+        "--input-file; the same user in any case counts once. Each blog is saved and\n"
+        "committed on its own, one failing stops none of the others, and --jobs and\n"
+        "--max-rate hold for all of them together. A table of the blogs (user, saved,\n"
+        "failed, verdict) ends a run of more than one.\n\n"
         "stdout gets one line per saved article or picture; failures, notices (lines\n"
         "starting with \">\") and the closing summary go to stderr.\n\n"
         "Settings: a key takes its value from the first of these that sets it: the\n"
         "flags, the file given with --config, korvelin.ini in DIR, the user's file\n"
         "$XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini when\n"
         "XDG_CONFIG_HOME is unset), the built-in defaults.\n\n"
-        "Exit status: 0 completed (verify: the backup is whole), 1 something failed\n"
-        "or is missing, 2 bad usage, a refused user name, a bad value in a settings\n"
-        "file or two folders of the user that differ only in case, 130 or 143\n"
-        "stopped by SIGINT or SIGTERM.");
+        "Exit status: 0 completed (every blog; verify: the backup is whole), 1 something\n"
+        "failed or is missing (in any blog), 2 bad usage, a refused user name or\n"
+        "address, a bad value in a settings file or two folders of a user that differ\n"
+        "only in case, 130 or 143 stopped by SIGINT or SIGTERM.");
 }
 
 // The parser's own error text is Qt's; say the same in this program's words. Only an unknown
@@ -152,8 +163,21 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption repair(
         QStringLiteral("repair"),
         Text::tr("verify: fetch again what is missing or incomplete, then check again."));
-    QList<QCommandLineOption> options = {help,    version,      quiet, verbose, dir,   config,
-                                         refresh, withPictures, warc,  wacz,    repair};
+    const QCommandLineOption inputFile(
+        {QStringLiteral("i"), QStringLiteral("input-file")},
+        Text::tr("backup, album: read users or blog addresses from the file, one a line, after "
+                 "those given as arguments (\"-\": standard input); blank lines and lines "
+                 "starting with # are skipped."),
+        QStringLiteral("file"));
+    const QCommandLineOption shard(
+        QStringLiteral("shard"),
+        Text::tr("backup, album: take only share K of N of the blogs (K from 1 to N), by a "
+                 "stable hash of the user name: N machines given the same list, each its own "
+                 "K, back up every blog once."),
+        QStringLiteral("K/N"));
+    QList<QCommandLineOption> options = {help,   version,   quiet,        verbose, dir,
+                                         config, refresh,   withPictures, warc,    wacz,
+                                         repair, inputFile, shard};
     QList<QPair<const SettingRow*, QCommandLineOption>> settingOptions;
     for (const SettingRow& row : settingRows()) {
         if (!row.flag) continue;
@@ -164,7 +188,10 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     }
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("command"), Text::tr("backup, album or verify"));
-    parser.addPositionalArgument(QStringLiteral("user"), Text::tr("the blog's user name"));
+    parser.addPositionalArgument(QStringLiteral("user"),
+                                 Text::tr("the blog's user name or address; backup and album "
+                                          "take any number"),
+                                 QStringLiteral("user..."));
 
     if (!parser.parse(arguments)) return usageError(parseError(parser, arguments, options));
     if (parser.isSet(help)) {
@@ -202,8 +229,21 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     else
         return usageError(
             Text::tr("unknown command \"%1\" (backup, album or verify)").arg(args[0]));
-    if (args.size() < 2) return usageError(Text::tr("%1: missing user name").arg(args[0]));
-    if (args.size() > 2) return usageError(Text::tr("unexpected argument \"%1\"").arg(args[2]));
+    if (parser.isSet(inputFile) && request.command == Command::Verify)
+        return usageError(Text::tr("--input-file is a backup and album option"));
+    if (parser.isSet(shard) && request.command == Command::Verify)
+        return usageError(Text::tr("--shard is a backup and album option"));
+    if (args.size() < 2 && !parser.isSet(inputFile))
+        return usageError(Text::tr("%1: missing user name").arg(args[0]));
+    if (args.size() > 2 && request.command == Command::Verify)
+        return usageError(Text::tr("unexpected argument \"%1\"").arg(args[2]));
+    if (parser.isSet(shard)) {
+        request.shard = parseShard(parser.value(shard));
+        if (!request.shard)
+            return usageError(Text::tr("--shard \"%1\": expected K/N, share K of N with K from "
+                                       "1 to N (the first share is 1/N)")
+                                  .arg(parser.value(shard)));
+    }
     if (parser.isSet(refresh) && request.command != Command::Album)
         return usageError(Text::tr("--refresh is an album option"));
     request.refresh = parser.isSet(refresh);
@@ -227,11 +267,43 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
                 return usageError(Text::tr("--%1 is a backup, album and verify --repair option")
                                       .arg(QLatin1String(flag.row->flag)));
     }
-    request.user = trimUserName(args[1]);
-    if (request.user.isEmpty())
-        return usageError(Text::tr("%1: the user name is empty").arg(args[0]));
-    // The refusal is the same notice the window shows.
-    if (auto refusal = refusalOf(request.user)) return Exit{kUsage, {}, *refusal + u'\n'};
+    // An address must lie on the blog host the flag names; without the flag, it names the host.
+    QString givenHost;
+    for (const Request::Flag& flag : request.settingFlags)
+        if (flag.row == settingRow(u"BlogHost")) {
+            Settings scratch;
+            (void)assign(*flag.row, flag.value, scratch);
+            givenHost = scratch.blogHost;
+        }
+    QList<BlogInput> blogs;
+    for (const QString& arg : args.mid(1)) {
+        if (trimUserName(arg).isEmpty())
+            return usageError(Text::tr("%1: the user name is empty").arg(args[0]));
+        auto blog = blogInput(arg, givenHost);
+        if (!blog) {
+            // The refusal is the same notice the window shows.
+            if (blog.error().refusal) return Exit{kUsage, {}, blog.error().message + u'\n'};
+            return usageError(blog.error().message);
+        }
+        blogs.append(*blog);
+    }
+    for (const QString& path : parser.values(inputFile)) {
+        auto lines = readInputFile(path);
+        if (!lines) return usageError(lines.error().reason());
+        for (const InputLine& line : *lines) {
+            auto blog = blogInput(line.text, givenHost);
+            if (!blog) return usageError(line.where + QStringLiteral(": ") + blog.error().message);
+            blogs.append(*blog);
+        }
+    }
+    if (blogs.isEmpty())
+        return usageError(Text::tr("%1: no user name in %2")
+                              .arg(args[0], parser.values(inputFile).join(QStringLiteral(", "))));
+    blogs = eachOnce(blogs, request.notices);
+    request.listed = blogs.size();
+    request.user = blogs.first().user;
+    for (const BlogInput& blog : blogs)
+        if (!request.shard || inShard(blog.user, *request.shard)) request.blogs.append(blog);
 
     request.dir = QDir(parser.isSet(dir) ? parser.value(dir) : QDir::currentPath()).absolutePath();
     if (parser.isSet(config))

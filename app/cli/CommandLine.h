@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <variant>
 
+#include "BlogList.h"
+#include "Shard.h"
 #include "config/Settings.h"
 #include "config/SettingsTable.h"
 
@@ -16,7 +18,11 @@ enum class Command { Backup, Album, Verify };
 // A command to run, with every flag already checked.
 struct Request {
     Command command;
-    QString user;        // trimmed, not refused
+    QString user;             // the first blog's, trimmed, not refused: verify's one user
+    QList<BlogInput> blogs;   // backup, album: each once, in the order given, in the shard
+    QStringList notices;      // inputs dropped as the same blog given again
+    std::optional<Shard> shard;
+    qsizetype listed = 0;     // blogs given, before the shard took its share
     QString dir;         // absolute; may not exist yet
     QString configFile;  // --config: absolute, or empty
     bool quiet = false;

@@ -68,6 +68,12 @@ void ConsoleSink::progress(const RunProgress& p) {
     drawStatus();
 }
 
+void ConsoleSink::blogs(int ended, int total) {
+    std::lock_guard lock(mutex_);
+    status_.setBlogs(ended, total);
+    drawStatus();
+}
+
 void ConsoleSink::finished(const RunSummary&) {
     std::lock_guard lock(mutex_);
     clearStatus();

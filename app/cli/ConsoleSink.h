@@ -30,6 +30,8 @@ public:
     void trace(const QString& line) override;
     void progress(const RunProgress& p) override;
     void finished(const RunSummary&) override;
+    // A run of several blogs: how many have ended, for the status line.
+    void blogs(int ended, int total);
 
 private:
     void clearStatus();

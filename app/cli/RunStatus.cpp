@@ -35,7 +35,8 @@ void RunStatus::update(const RunProgress& p) {
 
 QString RunStatus::text(double elapsedSeconds) const {
     const int found = std::max(found_, done_);
-    QString line = Text::tr("%1/%2%3 %4, %5 failed")
+    QString line = blogs_ > 1 ? Text::tr("%1/%2 blogs, ").arg(blogsEnded_).arg(blogs_) : QString();
+    line += Text::tr("%1/%2%3 %4, %5 failed")
                        .arg(done_)
                        .arg(found)
                        .arg(walkEnded_ ? QString() : QStringLiteral("+"), noun_)

@@ -14,8 +14,13 @@ public:
     explicit RunStatus(QString noun) : noun_(std::move(noun)) {}
 
     void update(const RunProgress& p);
+    // A run of several blogs: how many have ended, of how many.
+    void setBlogs(int ended, int total) {
+        blogsEnded_ = ended;
+        blogs_ = total;
+    }
     // "37/120+ articles, 2 failed, 14.2/s"; the ETA once the walk has ended, and a word while
-    // the service has the run waiting.
+    // the service has the run waiting; "3/20 blogs, " first when there are several.
     QString text(double elapsedSeconds) const;
 
 private:
@@ -25,6 +30,8 @@ private:
     int failed_ = 0;
     bool walkEnded_ = false;
     bool pausing_ = false;
+    int blogsEnded_ = 0;
+    int blogs_ = 1;
 };
 
 }  // namespace korvelin::cli

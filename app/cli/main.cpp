@@ -11,6 +11,7 @@
 
 #include "CommandLine.h"
 #include "ConsoleSink.h"
+#include "Fleet.h"
 #include "Signals.h"
 #include "Terminal.h"
 #include "Translations.h"
@@ -59,31 +60,24 @@ void describe(const Request& request, const Settings& settings) {
     complain(QStringLiteral("settings %1").arg(values.join(QStringLiteral(", "))));
 }
 
-// Prepares and runs the command to its end; the exit status follows the run's summary, and a
-// run that cannot start is a failure like any other, except that two folders of the user that
-// differ only in case are a usage error: the user must merge them first.
-// A first SIGINT or SIGTERM stops the run cleanly; the exit status then says which signal.
-int runCommand(const Request& request, const Settings& settings, RunSink& sink,
+// Runs the command for every blog to its end; the exit status follows the blogs' summaries,
+// and a blog that cannot start is a failure like any other, except that two folders of a user
+// that differ only in case are a usage error, found before any request: the user must merge
+// them first. A first SIGINT or SIGTERM stops the run cleanly; the exit status then says which
+// signal.
+int runCommand(const Request& request, const Settings& settings, ConsoleSink& sink,
                StopSignals& stopSignals) {
-    if (auto found = BackupFolder::find(request.dir, request.user); !found) {
-        sink.log(found.error().reason());
-        return kUsage;
+    QList<FleetBlog> blogs;
+    for (const BlogInput& blog : request.blogs) {
+        if (auto found = BackupFolder::find(request.dir, blog.user); !found) {
+            sink.log(found.error().reason());
+            return kUsage;
+        }
+        FleetBlog one{blog.user, settings};
+        if (!blog.host.isEmpty()) one.settings.blogHost = blog.host;
+        blogs.append(one);
     }
-    std::unique_ptr<Run> run;
-    if (request.command == Command::Backup)
-        run = std::make_unique<BackupRun>(request.dir, request.user, settings, sink);
-    else
-        run =
-            std::make_unique<AlbumRun>(request.dir, request.user, settings, sink, request.refresh);
-    if (auto prepared = run->prepare(); !prepared) {
-        sink.log(prepared.error().reason());
-        return kFailed;
-    }
-    stopSignals.onStop([&run] { run->cancel(); });
-    run->execute();
-    stopSignals.onStop({});
-    if (stopSignals.received() != 0) return 128 + stopSignals.received();
-    return run->summary().complete ? kCompleted : kFailed;
+    return runFleet(request, blogs, sink, stopSignals, stderr);
 }
 
 }  // namespace
@@ -113,7 +107,19 @@ int main(int argc, char** argv) {
     if (!loaded.ok()) return kUsage;
     Settings settings = loaded.settings;
     request.applyTo(settings);
+    for (const QString& notice : request.notices) complain(notice);
+    // verify's one blog may be given by its address as well.
+    if (request.command == Command::Verify && !request.blogs.isEmpty() &&
+        !request.blogs.first().host.isEmpty())
+        settings.blogHost = request.blogs.first().host;
     if (request.verbose) describe(request, settings);
+    if (request.command != Command::Verify && request.blogs.isEmpty()) {
+        complain(Text::tr("no blog of the %1 given falls in shard %2/%3")
+                     .arg(request.listed)
+                     .arg(request.shard->index)
+                     .arg(request.shard->count));
+        return kCompleted;
+    }
 
     // verify only reads; a repair makes the user's folders it writes into.
     if (request.command == Command::Verify) {

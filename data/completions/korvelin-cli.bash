@@ -7,7 +7,8 @@ _korvelin_cli() {
         --warc --wacz --repair"
     local valued="--dir --config --blog-host --photo-host --jobs --timeout --retries
         --retry-delay --retry-after-cap --max-time --refusal-timeout --lookahead
-        --max-list-pages --max-articles --max-page-size --max-picture-size"
+        --max-list-pages --max-articles --max-page-size --max-picture-size --max-rate
+        --user-agent -i --input-file --shard"
     COMPREPLY=()
 
     case $prev in
@@ -15,7 +16,7 @@ _korvelin_cli() {
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return ;;
-        --config)
+        --config | -i | --input-file)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return ;;
@@ -38,7 +39,7 @@ _korvelin_cli() {
         if [[ " ${valued//$'\n'/ } " == *" $word "* ]]; then
             ((i++))
         elif [[ $word != -* ]]; then
-            return  # the command is there; the user name is the user's to type
+            return  # the command is there; the user names are the user's to type
         fi
     done
     mapfile -t COMPREPLY < <(compgen -W "backup album verify" -- "$cur")

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BlogList.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QStringDecoder>
+#include <cstdio>
+
+#include "page/ServiceAddress.h"
+#include "run/UserName.h"
+
+namespace korvelin::cli {
+
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(BlogList)
+};
+
+// A list of every blog of a service runs to megabytes; past this it is no list.
+constexpr qint64 kMaxInputFileBytes = 64 * 1024 * 1024;
+
+Expected<QByteArray> readAll(const QString& path) {
+    QFile file;
+    const bool standardInput = path == u"-";
+    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
+                                      : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    const QString name = standardInput ? Text::tr("standard input") : path;
+    if (!opened) return Failure{Text::tr("cannot read %1: %2").arg(name, file.errorString())};
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0) return Failure{Text::tr("cannot read %1: %2").arg(name, file.errorString())};
+        if (n == 0) break;
+        bytes.append(chunk, n);
+        if (bytes.size() > kMaxInputFileBytes)
+            return Failure{Text::tr("%1 is over %2 MiB").arg(name).arg(kMaxInputFileBytes >> 20)};
+    }
+    return bytes;
+}
+
+}  // namespace
+
+Expected<BlogInput, InputError> blogInput(QStringView typed, const QString& givenHost) {
+    const QString text = trimUserName(typed);
+    if (text.toUtf8().size() > kMaxInputBytes)
+        return InputError{
+            Text::tr("a user name or address over %1 bytes").arg(kMaxInputBytes)};
+    BlogInput blog{text, {}};
+    if (text.contains(u"://")) {
+        const auto address = service::blogOfAddress(text);
+        if (!address)
+            return InputError{Text::tr("\"%1\" is no blog's address (http://HOST/USER, "
+                                       "http://HOST/USER/blog, or a page under it)")
+                                  .arg(text)};
+        if (!givenHost.isEmpty() && !service::sameHost(address->host, givenHost))
+            return InputError{Text::tr("\"%1\" is on %2, not on the --blog-host %3")
+                                  .arg(text, address->host, givenHost)};
+        blog = {trimUserName(address->user), address->host};
+        if (blog.user.isEmpty())
+            return InputError{Text::tr("\"%1\" names no user").arg(text)};
+    }
+    if (auto refusal = refusalOf(blog.user)) return InputError{*refusal, true};
+    return blog;
+}
+
+Expected<QList<InputLine>> readInputFile(const QString& path) {
+    auto bytes = readAll(path);
+    if (!bytes) return bytes.error();
+    const QString name = path == u"-" ? Text::tr("standard input") : path;
+    QList<InputLine> lines;
+    const QList<QByteArray> raw = bytes->split('\n');
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QString where = Text::tr("%1 line %2").arg(name).arg(i + 1);
+        if (raw[i].size() > kMaxInputBytes + 1)  // a CR before the line end aside
+            return Failure{Text::tr("%1: longer than %2 bytes").arg(where).arg(kMaxInputBytes)};
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString line = utf8(raw[i]);
+        if (utf8.hasError()) return Failure{Text::tr("%1: not UTF-8").arg(where)};
+        if (i == 0 && line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
+        line = trimUserName(line);
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        lines.append({line, where});
+    }
+    return lines;
+}
+
+QList<BlogInput> eachOnce(const QList<BlogInput>& blogs, QStringList& dropped) {
+    QList<BlogInput> once;
+    QHash<QString, QString> seen;  // folded name: the spelling kept
+    for (const BlogInput& blog : blogs) {
+        const QString key = blog.user.toCaseFolded();
+        if (const auto kept = seen.constFind(key); kept != seen.cend()) {
+            dropped.append(Text::tr("%1 given again as %2: one blog, backed up once")
+                               .arg(*kept, blog.user));
+            continue;
+        }
+        seen.insert(key, blog.user);
+        once.append(blog);
+    }
+    return once;
+}
+
+}  // namespace korvelin::cli

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include "util/Expected.h"
+
+namespace korvelin::cli {
+
+// One blog a run is asked for.
+struct BlogInput {
+    QString user;
+    QString host;  // from the blog's address; empty: the BlogHost setting
+};
+
+// An input that names no blog: the whole message, or the window's own notice for a refused
+// user name.
+struct InputError {
+    QString message;
+    bool refusal = false;
+};
+
+// The longest input, in UTF-8 bytes: far more than any address, far less than a line that is
+// no input at all.
+inline constexpr qsizetype kMaxInputBytes = 4096;
+
+// An input (an argument or a line) as a blog: a user name, or the blog's address on the service
+// (see service::blogOfAddress), whose host must then be `givenHost` when that is not empty.
+// `text` is trimmed first and must not be empty.
+Expected<BlogInput, InputError> blogInput(QStringView text, const QString& givenHost);
+
+// One line of an input file, and where it stands ("list.txt line 3").
+struct InputLine {
+    QString text;
+    QString where;
+};
+
+// The inputs of a file, "-" being standard input: UTF-8 lines without the blank ones and those
+// starting with "#", each trimmed of surrounding spaces (a CR before the line end included).
+// A file that cannot be read, is not UTF-8 or holds a line over kMaxInputBytes is a failure
+// naming the file and the line.
+Expected<QList<InputLine>> readInputFile(const QString& path);
+
+// The blogs, each once: user names that differ only in case are one blog (one folder), so
+// later spellings are dropped, each with a line for the log.
+QList<BlogInput> eachOnce(const QList<BlogInput>& blogs, QStringList& dropped);
+
+}  // namespace korvelin::cli

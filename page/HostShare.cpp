@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "page/HostShare.h"
+
+#include "page/PageAccess.h"
+
+namespace korvelin {
+
+HostShare::HostShare(const Settings& settings, bool listsTakeSlots, std::stop_token stop)
+    : http_(PageAccess::httpLimits(settings)),
+      pacer_(settings.jobs, std::move(stop), settings.refusalTimeoutSeconds,
+             {settings.maxRate, listsTakeSlots}) {}
+
+}  // namespace korvelin

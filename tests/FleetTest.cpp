@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Many blogs in one run: from arguments, input files and addresses, each committed on its own,
+// one politeness for the host, shards that split a list exactly, and a stop mid-list.
+#include <signal.h>
+
+#include <QProcess>
+#include <QSet>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "Shard.h"
+#include "backup/BackupRun.h"
+#include "page/HostShare.h"
+#include "config/IniFile.h"
+#include "support/CliRunner.h"
+#include "support/Printers.h"
+#include "support/RecordingSink.h"
+#include "support/ServiceFixture.h"
+#include "support/SiteFiles.h"
+#include "support/WarcRead.h"
+
+using namespace korvelin;
+using korvelin::test::CliResult;
+using korvelin::test::filesIn;
+
+namespace {
+
+class FleetTest : public test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        ASSERT_TRUE(test::writeCliSettings(dir(), service.baseUrl(), 3));
+    }
+    // Runs korvelin-cli with `input` on its standard input.
+    CliResult cli(const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess p;
+        p.setProcessEnvironment(test::cliEnvironment());
+        p.start(QStringLiteral(KORVELIN_CLI), QStringList{QStringLiteral("--dir"), dir()} + arguments);
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(120'000);
+        return {p.exitCode(),
+                QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString writeList(const QByteArray& bytes, const QString& name = QStringLiteral("list.txt")) {
+        const QString path = inputs.path() + u'/' + name;
+        test::writeFile(path, bytes);
+        return path;
+    }
+    QStringList userFolders(const QString& folder = {}) const {
+        QStringList names = QDir(folder.isEmpty() ? dir() : folder)
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    }
+    // Every article of `user` saved whole, and the resume point stored.
+    void expectWhole(const QString& user, const QString& folder = {}) {
+        const QString base = folder.isEmpty() ? dir() : folder;
+        for (const auto& [name, bytes] : test::articlePages(service, user))
+            EXPECT_EQ(test::readAll(base + u'/' + user + QStringLiteral("/html/") + name), bytes)
+                << user.toStdString() << '/' << name.toStdString();
+        EXPECT_FALSE(storedResumePoint(user, base).isEmpty()) << user.toStdString();
+    }
+    // The closing table's verdict of `user`.
+    static QString verdictOf(const CliResult& r, const QString& user) {
+        for (const QString& line : r.errorLines()) {
+            const QStringList cells = line.split(u' ', Qt::SkipEmptyParts);
+            if (cells.size() >= 4 && cells[0] == user) return cells.mid(3).join(u' ');
+        }
+        return QStringLiteral("(no row)");
+    }
+
+    QTemporaryDir inputs;
+};
+
+TEST_F(FleetTest, BlogsComeFromArgumentsInputFilesAndStandardInput) {
+    for (const char* user : {"ann", "ben", "cai", "dov", "eli"})
+        service.generate(QString::fromLatin1(user), 25, 0);
+    // Comments, blank lines, surrounding spaces, a CR before the line end and a blog's address.
+    const QString list = writeList("# to rescue\n\n  ben \r\n\t# not this\n" +
+                                   service.baseUrl().toUtf8() + "/cai/blog/index/3\r\n");
+    const CliResult r = cli({QStringLiteral("backup"), QStringLiteral("ann"), QStringLiteral("-i"),
+                             list, QStringLiteral("--input-file"), QStringLiteral("-")},
+                            "dov\n" + service.baseUrl().toUtf8() + "/eli/blog/item/3.html");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(userFolders(), (QStringList{"ann", "ben", "cai", "dov", "eli"}));
+    for (const char* user : {"ann", "ben", "cai", "dov", "eli"}) {
+        expectWhole(QString::fromLatin1(user));
+        EXPECT_EQ(verdictOf(r, QString::fromLatin1(user)), QStringLiteral("complete")) << user;
+    }
+    EXPECT_EQ(r.lines.size(), 5 * 25);
+}
+
+TEST_F(FleetTest, AnUnknownUserFailsAloneAndTheRunSaysWhich) {
+    service.generate(QStringLiteral("ann"), 10, 0);
+    service.generate(QStringLiteral("ben"), 10, 0);
+    const CliResult r = cli({QStringLiteral("backup"), QStringLiteral("ann"),
+                             QStringLiteral("nobody"), QStringLiteral("ben")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(verdictOf(r, QStringLiteral("ann")), QStringLiteral("complete"));
+    EXPECT_EQ(verdictOf(r, QStringLiteral("nobody")), QStringLiteral("incomplete"));
+    EXPECT_EQ(verdictOf(r, QStringLiteral("ben")), QStringLiteral("complete"));
+    expectWhole(QStringLiteral("ann"));
+    expectWhole(QStringLiteral("ben"));
+    EXPECT_EQ(userFolders(), (QStringList{"ann", "ben"}));  // nothing kept of no blog
+}
+
+// A service that refuses the first blog for the refusal time is asked for no other: the
+// refusal clock is the host's, not a blog's.
+TEST_F(FleetTest, AServiceThatRefusesIsLeftAloneForTheRestOfTheRun) {
+    for (const char* user : {"ann", "ben", "cai"}) service.generate(QString::fromLatin1(user), 5, 0);
+    service.setFault(sample::SampleService::kEveryPath, {sample::Fault::Kind::Status, 503});
+    const CliResult r = cli({QStringLiteral("backup"), QStringLiteral("ann"), QStringLiteral("ben"),
+                             QStringLiteral("cai"), QStringLiteral("--refusal-timeout"),
+                             QStringLiteral("0.3"), QStringLiteral("--retries"),
+                             QStringLiteral("20")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(verdictOf(r, QStringLiteral("ann")), QStringLiteral("incomplete"));
+    EXPECT_EQ(verdictOf(r, QStringLiteral("ben")), QStringLiteral("not started"));
+    EXPECT_EQ(verdictOf(r, QStringLiteral("cai")), QStringLiteral("not started"));
+    EXPECT_EQ(requestsUnder("/ben/") + requestsUnder("/cai/"), 0);
+}
+
+// The bound on requests in flight and the rate hold for the host across every blog, list pages
+// included, with blogs overlapping; the agent is the one set.
+TEST_F(FleetTest, JobsBoundTheRequestsInFlightToTheHostAcrossEveryBlog) {
+    QStringList users;
+    for (int i = 0; i < 6; ++i) {
+        users << QStringLiteral("u%1").arg(i);
+        service.generate(users.last(), 30, 4);
+    }
+    service.setLatencyMs(15);
+    service.clearRequests();
+    CliResult r = cli(QStringList{QStringLiteral("backup"), QStringLiteral("--jobs"),
+                                  QStringLiteral("3"), QStringLiteral("--user-agent"),
+                                  QStringLiteral("archivist/1.0 (+mailto:a@example.org)")} +
+                      users);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_LE(service.peakConcurrency(), 3);
+    for (const auto& request : service.requests())
+        ASSERT_EQ(request.header("User-Agent"), "archivist/1.0 (+mailto:a@example.org)");
+
+    service.clearRequests();
+    r = cli(QStringList{QStringLiteral("album"), QStringLiteral("--jobs"), QStringLiteral("2")} +
+            users);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_LE(service.peakConcurrency(), 2);
+    EXPECT_EQ(service.requests().front().header("User-Agent"), Settings::kServiceUserAgent);
+}
+
+// Blogs overlap on one client, yet each archive holds its own blog's exchanges, every one.
+TEST_F(FleetTest, EachBlogsArchiveHoldsItsOwnExchangesOnly) {
+    const QStringList users = {QStringLiteral("ann"), QStringLiteral("ben"), QStringLiteral("cai")};
+    for (const QString& user : users) service.generate(user, 45, 0);
+    service.setLatencyMs(5);
+    const CliResult r = cli(QStringList{QStringLiteral("backup"), QStringLiteral("--warc")} + users);
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    for (const QString& user : users) {
+        const QString folder = dir() + u'/' + user + QStringLiteral("/warc");
+        const QStringList archives = filesIn(folder).filter(QStringLiteral(".warc.gz"));
+        ASSERT_EQ(archives.size(), 1) << user.toStdString();
+        const auto records = test::warcread::readWarc(folder + u'/' + archives.first());
+        test::warcread::expectSound(records);
+        int articles = 0;
+        for (const auto& record : test::warcread::ofType(records, "response")) {
+            const QString target = QString::fromUtf8(record["WARC-Target-URI"]);
+            EXPECT_TRUE(target.startsWith(service.baseUrl() + u'/' + user + u'/'))
+                << user.toStdString() << ": " << target.toStdString();
+            articles += target.contains(QStringLiteral("/blog/item/"));
+        }
+        EXPECT_EQ(articles, 45) << user.toStdString();
+    }
+}
+
+TEST_F(FleetTest, ShardsSplitTheListExactlyWhateverItsOrder) {
+    QStringList users;
+    for (int i = 0; i < 10; ++i) {
+        users << QStringLiteral("blog%1").arg(i);
+        service.generate(users.last(), 3, 0);
+    }
+    QStringList reversed(users.crbegin(), users.crend());
+    QStringList taken;
+    for (int k = 1; k <= 3; ++k) {
+        QTemporaryDir machine;
+        ASSERT_TRUE(test::writeCliSettings(machine.path(), service.baseUrl()));
+        // Each machine gets the list in its own order and spelling.
+        const QStringList list = k == 2 ? reversed : users;
+        QByteArray file;
+        for (const QString& user : list) file += (k == 3 ? user.toUpper() : user).toUtf8() + '\n';
+        const CliResult r = test::runCli({QStringLiteral("--dir"), machine.path(),
+                                          QStringLiteral("--shard"), QStringLiteral("%1/3").arg(k),
+                                          QStringLiteral("backup"), QStringLiteral("-i"),
+                                          writeList(file, QStringLiteral("m%1").arg(k))});
+        EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+        for (const QString& folder : userFolders(machine.path())) taken << folder.toLower();
+    }
+    taken.sort();
+    EXPECT_EQ(taken, users);  // each blog once, none left out
+
+    // The hash is FNV-1a, stable across machines and builds; case is folded before it.
+    EXPECT_EQ(cli::fnv1a64(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(cli::fnv1a64("a"), 0xaf63dc4c8601ec8cull);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(cli::inShard(u"Ünal", {k, 4}), cli::inShard(u"üNAL", {k, 4}));
+}
+
+TEST_F(FleetTest, TheSameBlogGivenTwiceInAnyCaseRunsOnce) {
+    service.generate(QStringLiteral("ann"), 5, 0);
+    const CliResult r = cli({QStringLiteral("backup"), QStringLiteral("ann"), QStringLiteral("ANN"),
+                             service.baseUrl() + QStringLiteral("/Ann/blog")});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(userFolders(), QStringList{"ann"});
+    EXPECT_EQ(requestsOf(sample::SampleService::listPath(QStringLiteral("ann"), 0)), 1);
+    EXPECT_EQ(requestsUnder("/ANN/") + requestsUnder("/Ann/"), 0);
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("ann given again as ANN"))) << r.errors.toStdString();
+    EXPECT_FALSE(r.errors.contains(QStringLiteral("verdict")));  // one blog: today's output
+}
+
+// Every bad input is a usage error before any request, naming what is wrong.
+TEST_F(FleetTest, BadInputIsAUsageErrorBeforeAnyRequest) {
+    const QString host = service.baseUrl();
+    const QString empty = writeList("# nothing yet\n\n", QStringLiteral("empty.txt"));
+    const QString longLine =
+        writeList("ann\n" + QByteArray(1024 * 1024, 'x') + "\n", QStringLiteral("long.txt"));
+    const QString notUtf8 = writeList("ann\n\xb0\xa1\n", QStringLiteral("gbk.txt"));
+    const QString badLine = writeList("ann\nhttp://\n", QStringLiteral("bad.txt"));
+    struct Case {
+        QStringList arguments;
+        QString message;  // what stderr holds
+    } cases[] = {
+        {{"backup", "-i", empty}, "backup: no user name in " + empty},
+        {{"backup", "-i", longLine}, longLine + " line 2: longer than 4096 bytes"},
+        {{"backup", "-i", notUtf8}, notUtf8 + " line 2: not UTF-8"},
+        {{"backup", "-i", badLine}, badLine + " line 2: \"http://\" is no blog's address"},
+        {{"backup", "-i", inputs.path() + "/missing"}, "cannot read " + inputs.path() + "/missing"},
+        {{"backup", "ann", "http://other.test/ben/blog", "--blog-host", host},
+         "\"http://other.test/ben/blog\" is on http://other.test, not on the --blog-host " + host},
+        {{"album", host + "/ann/frob"}, "\"" + host + "/ann/frob\" is no blog's address"},
+        {{"backup", "ftp://h/ann"}, "\"ftp://h/ann\" is no blog's address"},
+        {{"backup", "http://me:secret@h/ann"}, "\"http://me:secret@h/ann\" is no blog's address"},
+        {{"backup", host + "/a%2Fb/blog"}, ">用户名“a/b”含有不能使用的字符 “/”。"},
+        {{"backup", "ann", "--blog-host", host + "/ann/blog"},
+         "--blog-host \"" + host + "/ann/blog\": takes scheme and host only, not the path "
+                                   "\"/ann/blog\""},
+        {{"backup", "ann", "--user-agent", "a\nX-Evil: 1"},
+         "--user-agent \"a\nX-Evil: 1\": expected one line of printable ASCII"},
+        {{"backup", "ann", "--max-rate", "-1"},
+         "--max-rate \"-1\": expected a number of requests per second from 0 to 1000"},
+        {{"verify", "ann", "-i", empty}, "--input-file is a backup and album option"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = cli(c.arguments);
+        const std::string name = c.arguments.join(u' ').left(200).toStdString();
+        EXPECT_EQ(r.exitCode, 2) << name;
+        EXPECT_TRUE(r.errors.contains(c.message)) << name << "\n" << r.errors.toStdString();
+    }
+    for (const char* shard : {"0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5"}) {
+        const CliResult r = cli({"backup", "ann", "--shard", shard});
+        EXPECT_EQ(r.exitCode, 2) << shard;
+        EXPECT_TRUE(r.errors.contains(QStringLiteral("--shard \"%1\": expected K/N, share K of N "
+                                                     "with K from 1 to N (the first share is 1/N)")
+                                          .arg(QLatin1String(shard))))
+            << r.errors.toStdString();
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_EQ(userFolders(), QStringList{});
+}
+
+// A shared host stopped under a run (its own stop not yet told) cuts its work short: the run
+// is not complete and keeps its resume point where it was.
+TEST_F(FleetTest, WorkCutShortByTheSharedHostIsNotComplete) {
+    service.generate(QStringLiteral("ann"), 30, 0);
+    std::stop_source everything;
+    HostShare share(settings, true, everything.get_token());
+    service.setBeforeAnswer([&](const std::string& path) {
+        if (path.find("/blog/item/") == std::string::npos) return;
+        everything.request_stop();
+        share.cancelAll();
+    });
+    test::RecordingSink sink;
+    BackupRun run(dir(), QStringLiteral("ann"), settings, sink);
+    run.shareHost(&share);
+    ASSERT_TRUE(run.prepare());
+    run.execute();
+    EXPECT_FALSE(run.summary().complete);
+    EXPECT_TRUE(storedResumePoint(QStringLiteral("ann")).isEmpty());
+}
+
+// A stop mid-list commits what each started blog saved and leaves the blogs not reached
+// untouched; the next run completes them all.
+TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
+    for (const char* user : {"ann", "ben", "cai"}) service.generate(QString::fromLatin1(user), 60, 0);
+    qint64 pid = 0;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool stopped = false;
+    bool ended = false;
+    // ben's second list page stops the run and is never answered: ben's walk cannot end, so
+    // cai cannot start, while ben's first page of articles goes on until the stop.
+    service.setBeforeAnswer([&](const std::string& path) {
+        if (path.rfind("/ben/blog/index/", 0) != 0 || path == "/ben/blog/index/0") return;
+        std::unique_lock lock(mutex);
+        if (!stopped) {
+            stopped = true;
+            released.wait(lock, [&] { return pid != 0; });  // never kill(0): the test's group
+            ::kill(pid_t(pid), SIGTERM);
+        }
+        released.wait(lock, [&] { return ended; });
+    });
+    QProcess p;
+    p.setProcessEnvironment(test::cliEnvironment());
+    p.start(QStringLiteral(KORVELIN_CLI), {QStringLiteral("--dir"), dir(), QStringLiteral("backup"),
+                                           QStringLiteral("ann"), QStringLiteral("ben"),
+                                           QStringLiteral("cai")});
+    ASSERT_TRUE(p.waitForStarted());
+    {
+        std::lock_guard lock(mutex);
+        pid = p.processId();
+    }
+    released.notify_all();
+    const bool finished = p.waitForFinished(60'000);
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(finished);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 143) << errors.toStdString();
+    const CliResult first{p.exitCode(), {}, errors};
+    EXPECT_EQ(verdictOf(first, QStringLiteral("ben")), QStringLiteral("stopped"));
+    EXPECT_EQ(verdictOf(first, QStringLiteral("cai")), QStringLiteral("not started"));
+    EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/cai")));
+    // What ben saved is whole and listed in its index document.
+    const auto pages = test::articlePages(service, QStringLiteral("ben"));
+    for (const QString& name : filesIn(dir() + QStringLiteral("/ben/html"))) {
+        const auto it = pages.find(name);
+        ASSERT_NE(it, pages.end()) << name.toStdString();
+        EXPECT_EQ(test::readAll(dir() + QStringLiteral("/ben/html/") + name), it->second);
+    }
+
+    service.setBeforeAnswer({});
+    const CliResult again = cli({QStringLiteral("backup"), QStringLiteral("ann"),
+                                 QStringLiteral("ben"), QStringLiteral("cai")});
+    EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    // Numbered in the order saved, so only their count tells that none is missing.
+    for (const char* user : {"ann", "ben", "cai"})
+        EXPECT_EQ(filesIn(dir() + u'/' + QLatin1String(user) + QStringLiteral("/html")).size(), 60)
+            << user << "\nfirst run:\n"
+            << errors.toStdString() << "again:\n"
+            << again.errors.toStdString();
+    expectWhole(QStringLiteral("cai"));
+}
+
+}  // namespace
