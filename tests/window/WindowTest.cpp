@@ -93,7 +93,7 @@ private Q_SLOTS:
         };
         QCOMPARE(memoLines(form), expected);
         QVERIFY(form.userNameEdit->text().isEmpty());
-        // The version --version prints ("korvelin 1.7.0"), so a screenshot names the right one.
+        // The version --version prints ("korvelin 1.8.0"), so a screenshot names the right one.
         const QString version =
             versionText(QStringLiteral("korvelin")).section(u'\n', 0, 0).section(u' ', 1);
         QVERIFY(!version.isEmpty());
