@@ -17,6 +17,53 @@ There is NO WARRANTY, to the extent permitted by law.
     </message>
 </context>
 <context>
+    <name>BlogList</name>
+    <message>
+        <source>standard input</source>
+        <translation>标准输入</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is over %2 MiB</source>
+        <translation>%1 超过 %2 MiB</translation>
+    </message>
+    <message>
+        <source>a user name or address over %1 bytes</source>
+        <translation>用户名或地址超过 %1 字节</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no blog&apos;s address (http://HOST/USER, http://HOST/USER/blog, or a page under it)</source>
+        <translation>“%1”不是博客的地址（http://HOST/USER、http://HOST/USER/blog 或其下的页面）</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is on %2, not on the --blog-host %3</source>
+        <translation>“%1”在 %2 上，而不在 --blog-host %3 上</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; names no user</source>
+        <translation>“%1”没有指明用户</translation>
+    </message>
+    <message>
+        <source>%1 line %2</source>
+        <translation>%1 第 %2 行</translation>
+    </message>
+    <message>
+        <source>%1: longer than %2 bytes</source>
+        <translation>%1：超过 %2 字节</translation>
+    </message>
+    <message>
+        <source>%1: not UTF-8</source>
+        <translation>%1：不是 UTF-8</translation>
+    </message>
+    <message>
+        <source>%1 given again as %2: one blog, backed up once</source>
+        <translation>%1 又以 %2 给出：同一个博客，只备份一次</translation>
+    </message>
+</context>
+<context>
     <name>Cli</name>
     <message>
         <source>cannot create folder %1: %2</source>
@@ -37,6 +84,10 @@ There is NO WARRANTY, to the extent permitted by law.
     <message>
         <source>pictures</source>
         <translation>张图片</translation>
+    </message>
+    <message>
+        <source>no blog of the %1 given falls in shard %2/%3</source>
+        <translation>给出的 %1 个博客中没有一个属于分片 %2/%3</translation>
     </message>
 </context>
 <context>
@@ -106,10 +157,6 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>backup、album 或 verify</translation>
     </message>
     <message>
-        <source>the blog&apos;s user name</source>
-        <translation>博客的用户名</translation>
-    </message>
-    <message>
         <source>missing command (backup, album or verify)</source>
         <translation>缺少命令（backup、album 或 verify）</translation>
     </message>
@@ -154,18 +201,26 @@ There is NO WARRANTY, to the extent permitted by law.
         <translation>%1：用户名为空</translation>
     </message>
     <message>
-        <source>Backs up a blog of the blog service, or downloads its default photo album.
+        <source>Backs up blogs of the blog service, or downloads their default photo albums.
 
-  backup USER   save every new article into DIR/USER/html and add a dated
-                document to DIR/USER/USER.html; DIR/config.ini remembers where
-                the next backup stops; DIR/USER/&quot;contents page.html&quot; lists every
-                article saved (--with-pictures: keep the pictures inside
-                articles too)
-  album USER    download the default album&apos;s pictures into DIR/USER/pic;
-                pictures already there are kept (--refresh: download again)
-  verify USER   check without a request that the backup in DIR/USER is whole:
-                one line per problem; --repair fetches again what is missing
-                (only --blog-host and --photo-host apply)
+  backup USER...  save every new article into DIR/USER/html and add a dated
+                  document to DIR/USER/USER.html; DIR/config.ini remembers
+                  where the next backup stops; DIR/USER/&quot;contents page.html&quot;
+                  lists every article saved (--with-pictures: keep the
+                  pictures inside articles too)
+  album USER...   download the default album&apos;s pictures into DIR/USER/pic;
+                  pictures already there are kept (--refresh: download again)
+  verify USER     check without a request that the backup in DIR/USER is
+                  whole: one line per problem; --repair fetches again what is
+                  missing (only --blog-host and --photo-host apply)
+
+A USER may also be the blog&apos;s address, http://HOST/USER or any page under it:
+the blog host is then HOST, which must be the --blog-host when that is given.
+backup and album take any number of blogs, from the arguments and from
+--input-file; the same user in any case counts once. Each blog is saved and
+committed on its own, one failing stops none of the others, and --jobs and
+--max-rate hold for all of them together. A table of the blogs (user, saved,
+failed, verdict) ends a run of more than one.
 
 stdout gets one line per saved article or picture; failures, notices (lines
 starting with &quot;&gt;&quot;) and the closing summary go to stderr.
@@ -175,20 +230,26 @@ flags, the file given with --config, korvelin.ini in DIR, the user&apos;s file
 $XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini when
 XDG_CONFIG_HOME is unset), the built-in defaults.
 
-Exit status: 0 completed (verify: the backup is whole), 1 something failed
-or is missing, 2 bad usage, a refused user name, a bad value in a settings
-file or two folders of the user that differ only in case, 130 or 143
-stopped by SIGINT or SIGTERM.</source>
-        <translation>备份博客服务上的博客，或者下载它的默认相册。
+Exit status: 0 completed (every blog; verify: the backup is whole), 1 something
+failed or is missing (in any blog), 2 bad usage, a refused user name or
+address, a bad value in a settings file or two folders of a user that differ
+only in case, 130 or 143 stopped by SIGINT or SIGTERM.</source>
+        <translation>备份博客服务上的博客，或者下载它们的默认相册。
 
-  backup USER   把每篇新文章保存到 DIR/USER/html，并在 DIR/USER/USER.html
-                中添加一份带日期的文档；DIR/config.ini 记住下次备份在哪里停下；
-                DIR/USER/&quot;contents page.html&quot; 列出所有保存过的文章
-                （--with-pictures：同时保存文章中的图片）
-  album USER    把默认相册的图片下载到 DIR/USER/pic；已经存在的图片会保留
-                （--refresh：重新下载）
-  verify USER   不发请求，检查 DIR/USER 中的备份是否完整：每个问题一行；
-                --repair 重新下载缺失的内容（只用 --blog-host 和 --photo-host）
+  backup USER...  把每篇新文章保存到 DIR/USER/html，并在 DIR/USER/USER.html
+                  中添加一份带日期的文档；DIR/config.ini 记住下次备份在哪里
+                  停下；DIR/USER/&quot;contents page.html&quot; 列出所有保存过的文章
+                  （--with-pictures：同时保存文章中的图片）
+  album USER...   把默认相册的图片下载到 DIR/USER/pic；已经存在的图片会保留
+                  （--refresh：重新下载）
+  verify USER     不发请求，检查 DIR/USER 中的备份是否完整：每个问题一行；
+                  --repair 重新下载缺失的内容（只用 --blog-host 和 --photo-host）
+
+USER 也可以是博客的地址，即 http://HOST/USER 或其下的任何页面：博客主机
+就是 HOST，给出 --blog-host 时必须与之相同。backup 和 album 可接受任意多个
+博客，来自参数和 --input-file；同一用户不分大小写只算一次。每个博客单独保存
+和提交，一个失败不影响其他博客，--jobs 和 --max-rate 对所有博客合计。运行多个
+博客时，最后输出一张博客表（用户、保存、失败、结果）。
 
 标准输出为每篇保存的文章或图片输出一行；失败、提示（以“&gt;”开头的行）和最后的
 总结输出到标准错误。
@@ -197,9 +258,72 @@ stopped by SIGINT or SIGTERM.</source>
 DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvelin.ini
 （未设置 XDG_CONFIG_HOME 时为 ~/.config/korvelin/korvelin.ini）、内置默认值。
 
-退出状态：0 完成（verify：备份完整），1 有失败或缺失，2 用法错误、用户名被拒绝、
-设置文件中的值无效或用户有两个只有大小写不同的文件夹，130 或 143 被 SIGINT 或
-SIGTERM 中止。</translation>
+退出状态：0 完成（所有博客；verify：备份完整），1 有失败或缺失（任一博客），
+2 用法错误、用户名或地址被拒绝、设置文件中的值无效或用户有两个只有大小写不同的
+文件夹，130 或 143 被 SIGINT 或 SIGTERM 中止。</translation>
+    </message>
+    <message>
+        <source>backup, album: read users or blog addresses from the file, one a line, after those given as arguments (&quot;-&quot;: standard input); blank lines and lines starting with # are skipped.</source>
+        <translation>backup、album：在参数给出的之后，从文件读取用户名或博客地址，每行一个（“-”：标准输入）；跳过空行和以 # 开头的行。</translation>
+    </message>
+    <message>
+        <source>backup, album: take only share K of N of the blogs (K from 1 to N), by a stable hash of the user name: N machines given the same list, each its own K, back up every blog once.</source>
+        <translation>backup、album：按用户名的稳定散列，只取 N 份博客中的第 K 份（K 从 1 到 N）：N 台机器拿同一份列表、各用自己的 K，每个博客恰好备份一次。</translation>
+    </message>
+    <message>
+        <source>the blog&apos;s user name or address; backup and album take any number</source>
+        <translation>博客的用户名或地址；backup 和 album 可接受任意多个</translation>
+    </message>
+    <message>
+        <source>--input-file is a backup and album option</source>
+        <translation>--input-file 是 backup 和 album 的选项</translation>
+    </message>
+    <message>
+        <source>--shard is a backup and album option</source>
+        <translation>--shard 是 backup 和 album 的选项</translation>
+    </message>
+    <message>
+        <source>--shard &quot;%1&quot;: expected K/N, share K of N with K from 1 to N (the first share is 1/N)</source>
+        <translation>--shard “%1”：应为 K/N，即 N 份中的第 K 份，K 从 1 到 N（第一份是 1/N）</translation>
+    </message>
+    <message>
+        <source>%1: no user name in %2</source>
+        <translation>%1：%2 中没有用户名</translation>
+    </message>
+</context>
+<context>
+    <name>Fleet</name>
+    <message>
+        <source>user</source>
+        <translation>用户</translation>
+    </message>
+    <message>
+        <source>saved</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>verdict</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>complete</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>incomplete</source>
+        <translation>未完成</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>未开始</translation>
     </message>
 </context>
 <context>
@@ -220,13 +344,13 @@ SIGTERM 中止。</translation>
         <source>, waiting (server asked to slow down)</source>
         <translation>，等待中（服务器要求放慢）</translation>
     </message>
+    <message>
+        <source>%1/%2 blogs, </source>
+        <translation>%1/%2 个博客，</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
-    <message>
-        <source>Blog service address: scheme and host</source>
-        <translation>博客服务的地址：协议和主机</translation>
-    </message>
     <message>
         <source>Photo service address: scheme and host</source>
         <translation>相册服务的地址：协议和主机</translation>
@@ -242,10 +366,6 @@ SIGTERM 中止。</translation>
     <message>
         <source>The maker&apos;s feedback article, shown in the window&apos;s notes</source>
         <translation>作者的反馈文章，显示在窗口的说明中</translation>
-    </message>
-    <message>
-        <source>Downloads at once</source>
-        <translation>同时下载的数量</translation>
     </message>
     <message>
         <source>Seconds to wait for a connection, and for data in a transfer</source>
@@ -358,6 +478,34 @@ SIGTERM 中止。</translation>
     <message>
         <source>Most article or picture addresses one run takes in; more is a failure</source>
         <translation>一次运行最多接收的文章或图片地址数；超出即为失败</translation>
+    </message>
+    <message>
+        <source>Blog service address: scheme and host only</source>
+        <translation>博客服务的地址：只有协议和主机</translation>
+    </message>
+    <message>
+        <source>Downloads at once; with several blogs in one run, every request at once to one host across them all</source>
+        <translation>同时下载数；一次运行多个博客时，为所有博客对同一主机同时发出的请求总数</translation>
+    </message>
+    <message>
+        <source>Most requests per second to one host, across every blog of the run; 0: no limit</source>
+        <translation>每秒对同一主机最多发出的请求数，计入本次运行的所有博客；0：不限</translation>
+    </message>
+    <message>
+        <source>The User-Agent sent with every request</source>
+        <translation>每个请求发送的 User-Agent</translation>
+    </message>
+    <message>
+        <source>a number of requests per second from %1</source>
+        <translation>每秒请求数，%1</translation>
+    </message>
+    <message>
+        <source>one line of printable ASCII, at most %1 characters</source>
+        <translation>一行可打印 ASCII 字符，至多 %1 个</translation>
+    </message>
+    <message>
+        <source>takes scheme and host only, not the path &quot;%1&quot;</source>
+        <translation>只接受协议和主机，不接受路径“%1”</translation>
     </message>
 </context>
 <context>
