@@ -67,7 +67,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/korvelin --version | grep -q 'License
 for page in korvelin-cli korvelin; do
     man -w "$page" >/dev/null || fail "man $page"
 done
-MANPAGER=cat MANWIDTH=80 man korvelin-cli 2>/dev/null | grep -q 'korvelin-cli - back up blogs' ||
+MANPAGER=cat MANWIDTH=80 man korvelin-cli 2>/dev/null | grep -qE 'korvelin-cli +- +back +up +blogs' ||
     fail "man korvelin-cli reads wrong"
 LANG=C.UTF-8 MANPAGER=cat MANWIDTH=80 man korvelin 2>/dev/null | grep -q '备份' ||
     fail "man korvelin loses the button's Chinese name"
