@@ -4,36 +4,10 @@
 #include <unicode/ucnv.h>
 
 #include <QStringDecoder>
-#include <memory>
-#include <stdexcept>
 
 #include "util/GbkDecode.h"
 
 namespace korvelin {
-
-namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-// One converter per thread: ICU converters keep state and must not be shared.
-UConverter* cp936() {
-    thread_local Converter converter = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        Converter c(ucnv_open("windows-936-2000", &status));
-        if (U_FAILURE(status) || !c) throw std::runtime_error("ICU has no GBK converter");
-        // Unmappable characters on the way out become '?', as Windows does.
-        status = U_ZERO_ERROR;
-        ucnv_setSubstChars(c.get(), "?", 1, &status);
-        return c;
-    }();
-    ucnv_reset(converter.get());
-    return converter.get();
-}
-
-}  // namespace
 
 QString decodeGbk(QByteArrayView bytes) {
     return gbkToText(bytes);
@@ -41,7 +15,8 @@ QString decodeGbk(QByteArrayView bytes) {
 
 QByteArray encodeGbk(QStringView text) {
     if (text.isEmpty()) return {};
-    UConverter* conv = cp936();
+    UConverter* conv = gbkConverter();
+    if (!conv) return {};
     QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     int32_t n =

@@ -465,11 +465,7 @@ TEST_F(CliTest, TwoFoldersThatDifferOnlyInCaseAreAUsageError) {
              "\r\nPhotoHost=" + service.baseUrl().toUtf8() + "\r\n");
     for (const char* name : {"Alice", "alice"})
         ASSERT_TRUE(QDir(dir()).mkpath(QString::fromLatin1(name) + QStringLiteral("/html")));
-    const QString refusal =
-        QStringLiteral(
-            ">文件夹 %1/Alice 和 %1/alice 只有大小写不同，是同一个博客的备份，本次不运行。"
-            "请把它们合并为一个文件夹，或把多余的移出 %1。\n")
-            .arg(dir());
+    const QString refusal = test::caseTwinRefusal(dir()) + u'\n';
     for (const QStringList& command :
          {args({"backup", "alice"}), args({"album", "ALICE"}), args({"verify", "Alice"}),
           args({"verify", "alice", "--repair"})}) {
@@ -551,9 +547,9 @@ TEST_F(CliTest, ARunThatNeverReachedTheServiceLeavesNothingAndSaysSo) {
     const int port = closedPort();
     ASSERT_NE(port, 0);
     const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    const QStringList unreachable = {QStringLiteral("--blog-host"), nowhere,
+    const QStringList unreachable = {QStringLiteral("--blog-host"),  nowhere,
                                      QStringLiteral("--photo-host"), nowhere,
-                                     QStringLiteral("--retries"), QStringLiteral("1")};
+                                     QStringLiteral("--retries"),    QStringLiteral("1")};
     struct Case {
         QStringList command;
         QString run;  // the closing line's start

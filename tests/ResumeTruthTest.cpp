@@ -135,11 +135,7 @@ TEST_F(ResumeTruthTest, TwoFoldersThatDifferOnlyInCaseStopEveryRun) {
     service.generate(kUser, 3, 2);
     for (const char* name : {"Alice", "alice"})
         ASSERT_TRUE(QDir(dir()).mkpath(QString::fromLatin1(name) + QStringLiteral("/html")));
-    const QString refusal =
-        QStringLiteral(
-            ">文件夹 %1/Alice 和 %1/alice 只有大小写不同，是同一个博客的备份，本次不运行。"
-            "请把它们合并为一个文件夹，或把多余的移出 %1。")
-            .arg(dir());
+    const QString refusal = test::caseTwinRefusal(dir());
     test::RecordingSink sink;
     BackupRun backup(dir(), QStringLiteral("ALICE"), settings, sink);
     AlbumRun album(dir(), kUser, settings, sink);
@@ -410,8 +406,7 @@ TEST_F(ResumeTruthTest, AHoleInTheListIsNotCompleteAndIsWalkedAgain) {
         EXPECT_EQ(healed.summary.saved, 3);
         EXPECT_EQ(filesIn(userDir() + QStringLiteral("/html")).size(),
                   c.newArticles + (c.earlierBackup ? 9 : 0));
-        EXPECT_EQ(storedResumePoint(kUser),
-                  articleUrl(QStringLiteral("a%1").arg(c.newArticles)));
+        EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a%1").arg(c.newArticles)));
     }
 }
 

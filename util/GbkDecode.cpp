@@ -16,19 +16,6 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-// One converter per thread: ICU converters keep state and must not be shared. Null when ICU
-// has no such converter.
-UConverter* cp936() {
-    thread_local Converter converter = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        Converter c(ucnv_open("windows-936-2000", &status));
-        if (U_FAILURE(status)) c.reset();
-        return c;
-    }();
-    if (converter) ucnv_reset(converter.get());
-    return converter.get();
-}
-
 constexpr unsigned kFirstLead = 0x81, kLastLead = 0xFE;
 constexpr unsigned kLeads = kLastLead - kFirstLead + 1;
 // A pair the converter does not read as one character: the lead byte stands alone and the
@@ -56,7 +43,7 @@ std::array<QString, 256> pairsOf(unsigned lead) {
     UChar units[512];
     int32_t offsets[512];
     bool apart = true;
-    if (UConverter* conv = cp936()) {
+    if (UConverter* conv = gbkConverter()) {
         UChar* out = units;
         const char* in = source;
         UErrorCode status = U_ZERO_ERROR;
@@ -118,8 +105,22 @@ const Table* table() {
 
 }  // namespace
 
+// One converter per thread: ICU converters keep state and must not be shared.
+UConverter* gbkConverter() {
+    thread_local Converter converter = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        Converter c(ucnv_open("windows-936-2000", &status));
+        if (U_FAILURE(status)) return Converter();
+        status = U_ZERO_ERROR;
+        ucnv_setSubstChars(c.get(), "?", 1, &status);
+        return c;
+    }();
+    if (converter) ucnv_reset(converter.get());
+    return converter.get();
+}
+
 QString gbkToTextByConverter(QByteArrayView bytes) {
-    UConverter* conv = bytes.isEmpty() ? nullptr : cp936();
+    UConverter* conv = bytes.isEmpty() ? nullptr : gbkConverter();
     if (!conv) return QString::fromLatin1(bytes);
     QString out(bytes.size(), Qt::Uninitialized);  // never more units than bytes
     UErrorCode status = U_ZERO_ERROR;

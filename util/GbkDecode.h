@@ -4,7 +4,14 @@
 #include <QByteArrayView>
 #include <QString>
 
+struct UConverter;
+
 namespace korvelin {
+
+// This thread's ICU "windows-936-2000" converter, reset, writing '?' for a character GBK lacks
+// (as Windows does); null when ICU has none. A converter keeps state: never hand it to another
+// thread.
+UConverter* gbkConverter();
 
 // GBK as ICU's "windows-936-2000" converter reads it (0x80 is the euro sign; a byte that is not
 // valid GBK becomes U+FFFD and decoding goes on), through a table made once from that converter:

@@ -41,4 +41,12 @@ inline std::map<QString, QByteArray> snapshot(const QString& folder) {
     return files;
 }
 
+// The line every command gives when DIR holds Alice/ and alice/: two folders of one blog.
+inline QString caseTwinRefusal(const QString& dir) {
+    return QStringLiteral(
+               ">文件夹 %1/Alice 和 %1/alice 只有大小写不同，是同一个博客的备份，本次不运行。"
+               "请把它们合并为一个文件夹，或把多余的移出 %1。")
+        .arg(dir);
+}
+
 }  // namespace korvelin::test
