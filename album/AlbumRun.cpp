@@ -4,7 +4,7 @@
 #include <QDateTime>
 
 #include "album/PictureDownload.h"
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 
 namespace korvelin {
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "util/AtomicFile.h"
 
 namespace korvelin {

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "archive/BackupFolder.h"
-#include "page/PageAccess.h"
+#include "service/PageAccess.h"
 #include "run/RunContext.h"
 
 namespace korvelin {

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "util/AtomicFile.h"
 #include "util/RegularFile.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "archive/ArticlePage.h"
-#include "page/ArticleDate.h"
+#include "service/ArticleDate.h"
 #include "util/AtomicFile.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"

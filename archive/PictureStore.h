@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "page/PageAccess.h"
+#include "service/PageAccess.h"
 
 namespace korvelin {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/RecordLine.h"
 
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "util/LineBlocks.h"
 
 namespace korvelin::record {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "archive/RecordLine.h"
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "util/AtomicFile.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "archive/RecordLine.h"
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"
 

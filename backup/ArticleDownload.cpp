@@ -9,7 +9,7 @@
 
 #include "archive/ArticlePage.h"
 #include "archive/IndexPage.h"
-#include "page/ArticleDate.h"
+#include "service/ArticleDate.h"
 #include "util/AtomicFile.h"
 #include "util/FileVersion.h"
 #include "util/RegularFile.h"

@@ -8,7 +8,7 @@
 #include "archive/BackupFolder.h"
 #include "archive/IndexRow.h"
 #include "archive/PictureStore.h"
-#include "page/PageAccess.h"
+#include "service/PageAccess.h"
 #include "run/RunContext.h"
 
 namespace korvelin {

@@ -12,7 +12,7 @@
 #include "archive/RecordFromIndex.h"
 #include "archive/ResumeState.h"
 #include "backup/ArticleDownload.h"
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "util/RegularFile.h"
 
 namespace korvelin {

@@ -5,7 +5,7 @@
 
 #include "archive/Commit.h"
 #include "archive/RecordFromIndex.h"
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 
 namespace korvelin {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 
 namespace korvelin {
 

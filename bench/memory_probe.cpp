@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "SampleService.h"
-#include "page/HttpClient.h"
-#include "page/PageAccess.h"
+#include "http/HttpClient.h"
+#include "service/PageAccess.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;

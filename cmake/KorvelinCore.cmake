@@ -5,8 +5,8 @@ find_package(ZLIB REQUIRED)  # the WARC writer's gzip members
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)  # the WACZ package
 get_filename_component(korvelin_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-# The core: page access, the shared run machinery, the backup and album runs. Qt Core only —
-# never Widgets.
+# The core: transport, the service's pages, the web archive, the shared run machinery, the
+# backup and album runs. Qt Core only — never Widgets.
 add_library(korvelin_core STATIC
     ${korvelin_root}/util/AtomicFile.cpp
     ${korvelin_root}/util/FileVersion.cpp
@@ -23,22 +23,22 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp
     ${korvelin_root}/config/SettingsTable.cpp
-    ${korvelin_root}/page/Gbk.cpp
-    ${korvelin_root}/page/PageText.cpp
-    ${korvelin_root}/page/ServiceAddress.cpp
-    ${korvelin_root}/page/HtmlStart.cpp
-    ${korvelin_root}/page/HttpClient.cpp
-    ${korvelin_root}/page/HttpHead.cpp
-    ${korvelin_root}/page/WarcRecord.cpp
-    ${korvelin_root}/page/Cdxj.cpp
-    ${korvelin_root}/page/WarcWriter.cpp
-    ${korvelin_root}/page/WaczPackage.cpp
-    ${korvelin_root}/page/LinkList.cpp
-    ${korvelin_root}/page/Extract.cpp
-    ${korvelin_root}/page/ArticleDate.cpp
-    ${korvelin_root}/page/PageAccess.cpp
-    ${korvelin_root}/page/Pacer.cpp
-    ${korvelin_root}/page/HostShare.cpp
+    ${korvelin_root}/http/HtmlStart.cpp
+    ${korvelin_root}/http/HttpClient.cpp
+    ${korvelin_root}/http/HttpHead.cpp
+    ${korvelin_root}/http/Pacer.cpp
+    ${korvelin_root}/service/Gbk.cpp
+    ${korvelin_root}/service/PageText.cpp
+    ${korvelin_root}/service/ServiceAddress.cpp
+    ${korvelin_root}/service/LinkList.cpp
+    ${korvelin_root}/service/Extract.cpp
+    ${korvelin_root}/service/ArticleDate.cpp
+    ${korvelin_root}/service/PageAccess.cpp
+    ${korvelin_root}/service/HostShare.cpp
+    ${korvelin_root}/warc/WarcRecord.cpp
+    ${korvelin_root}/warc/Cdxj.cpp
+    ${korvelin_root}/warc/WarcWriter.cpp
+    ${korvelin_root}/warc/WaczPackage.cpp
     ${korvelin_root}/run/UserName.cpp
     ${korvelin_root}/run/LaunchList.cpp
     ${korvelin_root}/run/PageWindow.cpp

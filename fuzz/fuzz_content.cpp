@@ -4,7 +4,7 @@
 // empty exactly when the end marker is missing or comes too early.
 #include <cstdlib>
 
-#include "page/Extract.h"
+#include "service/Extract.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace korvelin::extract;

@@ -2,7 +2,7 @@
 // Any bytes decode without a crash, to no more UTF-16 units than bytes, and encode back.
 #include <cstdlib>
 
-#include "page/Gbk.h"
+#include "service/Gbk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -3,7 +3,7 @@
 // nothing) and holds no double quote.
 #include <cstdlib>
 
-#include "page/Extract.h"
+#include "service/Extract.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString page = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -8,8 +8,8 @@
 #include <optional>
 #include <stop_token>
 
-#include "page/FetchError.h"
-#include "page/LinkList.h"
+#include "http/FetchError.h"
+#include "service/LinkList.h"
 #include "run/LaunchList.h"
 #include "run/PageWindow.h"
 #include "run/RunSink.h"

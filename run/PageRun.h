@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "config/Settings.h"
-#include "page/HostShare.h"
-#include "page/HttpClient.h"
-#include "page/PageAccess.h"
-#include "page/WaczPackage.h"
-#include "page/WarcWriter.h"
+#include "service/HostShare.h"
+#include "http/HttpClient.h"
+#include "service/PageAccess.h"
+#include "warc/WaczPackage.h"
+#include "warc/WarcWriter.h"
 #include "run/LaunchList.h"
 #include "run/ListWalk.h"
 #include "run/OneLineSink.h"

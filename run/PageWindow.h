@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "page/FetchError.h"
-#include "page/LinkList.h"
+#include "http/FetchError.h"
+#include "service/LinkList.h"
 
 namespace korvelin {
 

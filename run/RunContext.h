@@ -7,7 +7,7 @@
 #include <optional>
 #include <stop_token>
 
-#include "page/PageAccess.h"
+#include "service/PageAccess.h"
 #include "run/RunSink.h"
 #include "run/TaskTracker.h"
 

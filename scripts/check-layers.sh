@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fails when an include runs against the layers: util, config -> page -> run, archive -> backup,
-# album -> app. run and archive never include each other, nor do backup and album; util and
-# config include no other layer.
+# Fails when an include runs against the layers: util, config -> http -> service, warc -> run,
+# archive -> backup, album -> app. service and warc never include each other, nor do run and
+# archive, nor backup and album; util and config include no other layer, and the transport
+# (http) knows nothing of the service or the web archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
     [util]="util"
     [config]="util config"
-    [page]="util config page"
-    [run]="util config page run"
-    [archive]="util config page archive"
-    [backup]="util config page run archive backup"
-    [album]="util config page run archive album"
-    [app]="util config page run archive backup album app"
+    [http]="util config http"
+    [service]="util config http service"
+    [warc]="util config http warc"
+    [run]="util config http service warc run"
+    [archive]="util config http service warc archive"
+    [backup]="util config http service warc run archive backup"
+    [album]="util config http service warc run archive album"
+    [app]="util config http service warc run archive backup album app"
 )
 
 status=0

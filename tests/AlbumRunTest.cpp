@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "album/AlbumRun.h"
 #include "album/PictureDownload.h"
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 

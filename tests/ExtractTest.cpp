@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "page/ArticleDate.h"
-#include "page/Extract.h"
+#include "service/ArticleDate.h"
+#include "service/Extract.h"
 #include "support/Printers.h"
 
 using namespace korvelin;

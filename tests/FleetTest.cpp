@@ -11,7 +11,7 @@
 
 #include "Shard.h"
 #include "backup/BackupRun.h"
-#include "page/HostShare.h"
+#include "service/HostShare.h"
 #include "config/IniFile.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"

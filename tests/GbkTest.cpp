@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "page/Gbk.h"
-#include "page/PageText.h"
+#include "service/Gbk.h"
+#include "service/PageText.h"
 #include "support/Printers.h"
 #include "util/GbkDecode.h"
 

@@ -4,11 +4,11 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
-#include "page/Extract.h"
-#include "page/HtmlStart.h"
-#include "page/HttpClient.h"
-#include "page/PageAccess.h"
-#include "page/ServiceAddress.h"
+#include "service/Extract.h"
+#include "http/HtmlStart.h"
+#include "http/HttpClient.h"
+#include "service/PageAccess.h"
+#include "service/ServiceAddress.h"
 #include "run/UserName.h"
 #include "support/Backups.h"
 #include "support/CliRunner.h"

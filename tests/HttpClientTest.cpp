@@ -3,8 +3,8 @@
 #include <chrono>
 #include <future>
 
-#include "page/HttpClient.h"
-#include "page/PageAccess.h"
+#include "http/HttpClient.h"
+#include "service/PageAccess.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 

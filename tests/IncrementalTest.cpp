@@ -5,7 +5,7 @@
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
 #include "config/SettingsTable.h"
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "support/Articles.h"
 #include "support/Backups.h"
 #include "support/Printers.h"

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "config/IniFile.h"
-#include "page/Gbk.h"
+#include "service/Gbk.h"
 #include "support/Files.h"
 #include "support/Printers.h"
 #include "util/FileLock.h"

@@ -10,7 +10,7 @@
 
 #include "archive/ArticlePage.h"
 #include "config/IniFile.h"
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"

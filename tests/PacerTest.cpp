@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "page/Pacer.h"
+#include "http/Pacer.h"
 
 using namespace korvelin;
 using namespace std::chrono_literals;

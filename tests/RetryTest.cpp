@@ -3,8 +3,8 @@
 #include <thread>
 
 #include "backup/BackupRun.h"
-#include "page/Pacer.h"
-#include "page/PageAccess.h"
+#include "http/Pacer.h"
+#include "service/PageAccess.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 

@@ -4,8 +4,8 @@
 #include <QSet>
 
 #include "archive/ArticlePictures.h"
-#include "page/HttpClient.h"
-#include "page/PageAccess.h"
+#include "http/HttpClient.h"
+#include "service/PageAccess.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 

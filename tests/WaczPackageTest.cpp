@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "page/WaczPackage.h"
-#include "page/WarcWriter.h"
+#include "warc/WaczPackage.h"
+#include "warc/WarcWriter.h"
 #include "support/Files.h"
 #include "support/Printers.h"
 

@@ -11,9 +11,9 @@
 
 #include "album/AlbumRun.h"
 #include "config/IniFile.h"
-#include "page/HttpClient.h"
-#include "page/ServiceAddress.h"
-#include "page/WarcRecord.h"
+#include "http/HttpClient.h"
+#include "service/ServiceAddress.h"
+#include "warc/WarcRecord.h"
 #include "support/Backups.h"
 #include "support/HeldArticles.h"
 #include "support/CliRunner.h"

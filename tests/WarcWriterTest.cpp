@@ -11,12 +11,12 @@
 #include <QUrl>
 #include <thread>
 
-#include "page/Cdxj.h"
-#include "page/HttpClient.h"
-#include "page/HttpHead.h"
-#include "page/PageAccess.h"
-#include "page/WarcRecord.h"
-#include "page/WarcWriter.h"
+#include "warc/Cdxj.h"
+#include "http/HttpClient.h"
+#include "http/HttpHead.h"
+#include "service/PageAccess.h"
+#include "warc/WarcRecord.h"
+#include "warc/WarcWriter.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 #include "support/WarcRead.h"

@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 #include <cstdio>
 
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "run/UserName.h"
 
 namespace korvelin::cli {

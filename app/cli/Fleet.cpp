@@ -14,7 +14,7 @@
 
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
-#include "page/HostShare.h"
+#include "service/HostShare.h"
 
 namespace korvelin::cli {
 

@@ -15,7 +15,7 @@
 
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
-#include "page/HttpClient.h"
+#include "http/HttpClient.h"
 #include "run/UserName.h"
 
 namespace korvelin {

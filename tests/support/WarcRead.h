@@ -10,7 +10,7 @@
 #include <QString>
 #include <vector>
 
-#include "page/WarcRecord.h"
+#include "warc/WarcRecord.h"
 #include "support/ServiceFixture.h"
 
 // Reads back what WarcWriter wrote, on its own: for the tests of the writer and of the runs.

@@ -13,9 +13,9 @@
 #include <cstdio>
 
 #include "SampleService.h"
-#include "page/HttpClient.h"
-#include "page/WarcRecord.h"
-#include "page/WarcWriter.h"
+#include "http/HttpClient.h"
+#include "warc/WarcRecord.h"
+#include "warc/WarcWriter.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;

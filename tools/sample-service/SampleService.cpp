@@ -19,8 +19,8 @@
 #include <optional>
 #include <thread>
 
-#include "page/Gbk.h"
-#include "page/ServiceAddress.h"
+#include "service/Gbk.h"
+#include "service/ServiceAddress.h"
 
 namespace korvelin::sample {
 

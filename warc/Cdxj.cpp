@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/Cdxj.h"
+#include "warc/Cdxj.h"
 
 #include <QByteArrayList>
 #include <QJsonArray>
@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "page/WarcRecord.h"
+#include "warc/WarcRecord.h"
 
 namespace korvelin::warc {
 

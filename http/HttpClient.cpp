@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/HttpClient.h"
+#include "http/HttpClient.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "page/HtmlStart.h"
+#include "http/HtmlStart.h"
 #include "util/SystemError.h"
 
 namespace korvelin {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/HtmlStart.h"
+#include "http/HtmlStart.h"
 
-#include "page/HttpHead.h"
+#include "http/HttpHead.h"
 
 namespace korvelin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/WaczPackage.h"
+#include "warc/WaczPackage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "page/Cdxj.h"
+#include "warc/Cdxj.h"
 #include "util/AtomicFile.h"
 #include "util/Durable.h"
 #include "util/SystemError.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 
 #include <QByteArray>
 #include <QUrl>
 
-#include "page/Gbk.h"
+#include "service/Gbk.h"
 
 namespace korvelin::service {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "config/Settings.h"
-#include "page/ExchangeRecorder.h"
-#include "page/FetchError.h"
+#include "http/ExchangeRecorder.h"
+#include "http/FetchError.h"
 
 namespace korvelin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/HttpHead.h"
+#include "http/HttpHead.h"
 
 #include <QByteArrayList>
 

@@ -4,8 +4,8 @@
 #include <stop_token>
 
 #include "config/Settings.h"
-#include "page/HttpClient.h"
-#include "page/Pacer.h"
+#include "http/HttpClient.h"
+#include "http/Pacer.h"
 
 namespace korvelin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/WarcWriter.h"
+#include "warc/WarcWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "page/Cdxj.h"
-#include "page/HttpHead.h"
-#include "page/WaczPackage.h"
-#include "page/WarcRecord.h"
+#include "warc/Cdxj.h"
+#include "http/HttpHead.h"
+#include "warc/WaczPackage.h"
+#include "warc/WarcRecord.h"
 #include "util/AtomicFile.h"
 #include "util/Durable.h"
 #include "util/SystemError.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/Extract.h"
+#include "service/Extract.h"
 
 #include <algorithm>
 
-#include "page/ServiceAddress.h"
+#include "service/ServiceAddress.h"
 #include "util/OneLine.h"
 
 namespace korvelin::extract {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/PageText.h"
+#include "service/PageText.h"
 
 #include <QByteArrayList>
 
-#include "page/Gbk.h"
+#include "service/Gbk.h"
 
 namespace korvelin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/LinkList.h"
+#include "service/LinkList.h"
 
 namespace korvelin {
 

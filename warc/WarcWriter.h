@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "page/ExchangeRecorder.h"
+#include "http/ExchangeRecorder.h"
 #include "util/Expected.h"
 #include "util/LineSorter.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/ArticleDate.h"
+#include "service/ArticleDate.h"
 
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
 
-#include "page/Extract.h"
+#include "service/Extract.h"
 
 namespace korvelin::extract {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/HostShare.h"
+#include "service/HostShare.h"
 
-#include "page/PageAccess.h"
+#include "service/PageAccess.h"
 
 namespace korvelin {
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
-#include "page/LinkList.h"
+#include "service/LinkList.h"
 
 // Pure extraction from decoded page text. The markers and cuts are the service's page layout;
 // positions count UTF-16 code units.

@@ -10,11 +10,11 @@
 #include <stop_token>
 
 #include "config/Settings.h"
-#include "page/Extract.h"
-#include "page/HostShare.h"
-#include "page/HttpClient.h"
-#include "page/LinkList.h"
-#include "page/Pacer.h"
+#include "service/Extract.h"
+#include "service/HostShare.h"
+#include "http/HttpClient.h"
+#include "service/LinkList.h"
+#include "http/Pacer.h"
 
 namespace korvelin {
 

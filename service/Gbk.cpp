@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/Gbk.h"
+#include "service/Gbk.h"
 
 #include <unicode/ucnv.h>
 

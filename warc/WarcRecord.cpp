@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/WarcRecord.h"
+#include "warc/WarcRecord.h"
 
 #include <fcntl.h>
 #include <unistd.h>

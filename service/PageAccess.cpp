@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page/PageAccess.h"
+#include "service/PageAccess.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <cmath>
 #include <random>
 
-#include "page/PageText.h"
-#include "page/ServiceAddress.h"
+#include "service/PageText.h"
+#include "service/ServiceAddress.h"
 #include "util/SystemError.h"
 
 namespace korvelin {
