@@ -14,7 +14,7 @@ RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
     : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
       folder_(appDir_, userName_),
       record_(folder_.savedRecord()) {
-    keepPictures_ = settings_.articlePictures != 0;
+    keepPictures_ = settings_.articlePictures;
     for (const Damage& damage : found) {
         rewriteContents_ = rewriteContents_ || damage.kind == Damage::Kind::ContentsMissing ||
                            damage.kind == Damage::Kind::ContentsLinkBroken;

@@ -21,7 +21,7 @@ struct Settings {
     QString blogHost;               // scheme and host, no slash
     QString photoHost;              // scheme and host, no slash
     QString makerPage;              // the page the window visits once at start-up
-    int makerVisit{};               // 0: the window does not visit makerPage
+    bool makerVisit{};              // the window visits makerPage once at start-up
     QString feedbackPage;           // shown in the window's notes
     int jobs{};                     // downloads at once, across every blog of a run
     double maxRate{};               // requests per second to one host; 0: no limit
@@ -34,13 +34,14 @@ struct Settings {
     double maxTimeSeconds{};   // longest whole transfer, however steadily bytes come
     qint64 maxPageBytes{};     // longest page body; a larger one is a failure
     qint64 maxPictureBytes{};  // longest picture; pictures stream to their file
-    // 1: a backup keeps the pictures an article shows in html/pictures and points its page at
-    // them; 0: article pages hold the service's body as it is.
-    int articlePictures{};
-    // 1: a backup or album run keeps every transfer it makes in a web archive file, {user}/warc.
-    int warc{};
-    // 1: each such run also packages its web archive as a WACZ file beside it; implies warc.
-    int wacz{};
+    // Yes/no settings, "1" and "0" in korvelin.ini.
+    // A backup keeps the pictures an article shows in html/pictures and points its page at
+    // them; without it, article pages hold the service's body as it is.
+    bool articlePictures{};
+    // A backup or album run keeps every transfer it makes in a web archive file, {user}/warc.
+    bool warc{};
+    // Each such run also packages its web archive as a WACZ file beside it; implies warc.
+    bool wacz{};
     // The walk over the list pages.
     double refusalTimeoutSeconds{};  // a run whose requests all fail this long gives up
     int listLookahead{};             // list pages in flight ahead of the walk; 1: none

@@ -23,6 +23,11 @@ constexpr SettingRow integer(const char* key, const char* flag, int Settings::*f
     return {key,   flag, SettingKind::Integer, field, byDefault, double(min), double(max),
             false, help};
 }
+// Yes or no, written "1" or "0" in the file and read as a whole number from 0 to 1.
+constexpr SettingRow yesNo(const char* key, bool Settings::*field, const char* byDefault,
+                           const char* help) {
+    return {key, nullptr, SettingKind::Integer, field, byDefault, 0, 1, false, help};
+}
 constexpr SettingRow mebibytes(const char* key, const char* flag, qint64 Settings::*field,
                                const char* byDefault, int min, int max, const char* help) {
     return {key, flag, SettingKind::MiB, field, byDefault, double(min), double(max), false, help};
@@ -61,10 +66,10 @@ constexpr SettingRow kRows[] = {
                     QT_TRANSLATE_NOOP("Settings",
                                       "The maker's blog page, visited once when the window "
                                       "starts"))),
-    windowOnly(integer("MakerVisit", nullptr, &Settings::makerVisit, "1", 0, 1,
-                       QT_TRANSLATE_NOOP("Settings",
-                                         "0: the window does not visit the maker's page when it "
-                                         "starts"))),
+    windowOnly(yesNo("MakerVisit", &Settings::makerVisit, "1",
+                     QT_TRANSLATE_NOOP("Settings",
+                                       "0: the window does not visit the maker's page when it "
+                                       "starts"))),
     windowOnly(page("FeedbackPage", &Settings::feedbackPage,
                     "http://127.0.0.1:8080/valdorin/blog/item/feedback.html",
                     QT_TRANSLATE_NOOP("Settings",
@@ -112,19 +117,18 @@ constexpr SettingRow kRows[] = {
     text("UserAgent", "user-agent", &Settings::userAgent, Settings::kServiceUserAgent,
          QT_TRANSLATE_NOOP("Settings", "The User-Agent sent with every request")),
     // A switch: korvelin-cli sets it with --with-pictures rather than a flag with a value.
-    integer(
-        "ArticlePictures", nullptr, &Settings::articlePictures, "0", 0, 1,
-        QT_TRANSLATE_NOOP("Settings", "1: keep the pictures inside articles beside their pages")),
+    yesNo("ArticlePictures", &Settings::articlePictures, "0",
+          QT_TRANSLATE_NOOP("Settings", "1: keep the pictures inside articles beside their pages")),
     // A switch as well: --warc.
-    integer("Warc", nullptr, &Settings::warc, "0", 0, 1,
-            QT_TRANSLATE_NOOP("Settings",
-                              "1: keep every request and answer of a backup or album "
-                              "run in a web archive file")),
+    yesNo("Warc", &Settings::warc, "0",
+          QT_TRANSLATE_NOOP("Settings",
+                            "1: keep every request and answer of a backup or album "
+                            "run in a web archive file")),
     // A switch as well: --wacz.
-    integer("Wacz", nullptr, &Settings::wacz, "0", 0, 1,
-            QT_TRANSLATE_NOOP("Settings",
-                              "1: also package each run's web archive as a WACZ file beside "
-                              "it, which replay tools open at once (implies Warc)")),
+    yesNo("Wacz", &Settings::wacz, "0",
+          QT_TRANSLATE_NOOP("Settings",
+                            "1: also package each run's web archive as a WACZ file beside "
+                            "it, which replay tools open at once (implies Warc)")),
 };
 
 struct Text {
@@ -241,6 +245,8 @@ Outcome assign(const SettingRow& row, QStringView text, Settings& settings) {
         return refused;
     if (row.kind == SettingKind::MiB)
         settings.*std::get<qint64 Settings::*>(row.field) = qint64(*value) * Settings::kMiB;
+    else if (const auto* yes = std::get_if<bool Settings::*>(&row.field))
+        settings.*(*yes) = *value != 0;
     else if (row.kind == SettingKind::Integer)
         settings.*std::get<int Settings::*>(row.field) = int(*value);
     else

@@ -14,15 +14,15 @@ namespace korvelin {
 enum class SettingKind {
     Host,     // http(s) address of a service; trailing slashes are dropped
     Page,     // http(s) address of a page
-    Integer,  // whole number in [min, max]
+    Integer,  // whole number in [min, max]; a yes/no setting is one from 0 to 1
     Seconds,  // decimal number of seconds in [min, max], or (min, max] with aboveMin
     MiB,      // whole number of mebibytes in [min, max], stored in bytes
     Rate,     // decimal number of requests per second in [min, max]
     Text,     // one line of printable ASCII, sent as it stands (a request header's value)
 };
 
-using SettingField =
-    std::variant<QString Settings::*, int Settings::*, double Settings::*, qint64 Settings::*>;
+using SettingField = std::variant<QString Settings::*, int Settings::*, bool Settings::*,
+                                  double Settings::*, qint64 Settings::*>;
 
 // One setting: where it is read from, what it accepts and where it goes.
 struct SettingRow {

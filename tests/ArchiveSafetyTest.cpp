@@ -52,7 +52,7 @@ protected:
 // The day the article changed on the service, its saved text is what the backup is for: healing
 // the pictures of its page, by the next backup or by a repair, keeps that text.
 TEST_F(ArchiveSafetyTest, KeepingPicturesNeverReplacesTheSavedText) {
-    settings.articlePictures = 1;
+    settings.articlePictures = true;
     service.setFile("/alice/photo/p.png", "picture");
     const SampleArticle original{
         QStringLiteral("a"), QStringLiteral("原文"),
@@ -225,7 +225,7 @@ TEST_F(ArchiveSafetyTest, ARepairNeverReplacesAPagePutBackWhole) {
 // (the record, the index and contents pages, the lock, the resume point), the program folder
 // included.
 TEST_F(ArchiveSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
-    settings.articlePictures = 1;
+    settings.articlePictures = true;
     service.setFile("/alice/photo/p.png", "picture");
     const QString withPicture = QStringLiteral("<img src=\"/alice/photo/p.png\">");
     // Each climbing name lands in the user's folder, the program folder or the one above it;

@@ -144,7 +144,7 @@ protected:
 };
 
 TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextTime) {
-    settings.articlePictures = 1;
+    settings.articlePictures = true;
     const test::BackupResult first = test::runBackup(dir(), kUser, settings);
 
     // The failed picture makes the run incomplete, like a failed article; the others are saved.
@@ -214,7 +214,7 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
 // The user saves the page while its missing picture is being fetched (in place, or by writing a
 // new file and renaming it over): the edit stays, and the page as edited is healed.
 TEST_F(PicturesBackupTest, AnEditMadeWhileAPictureIsHealedIsKept) {
-    settings.articlePictures = 1;
+    settings.articlePictures = true;
     const QString file = htmlDir() + QStringLiteral("/2 乙.html");
     for (const bool byRename : {false, true}) {
         SCOPED_TRACE(byRename ? "by rename" : "in place");
@@ -266,7 +266,7 @@ TEST_F(PicturesBackupTest, WithoutTheSettingPagesAreAsTheServiceServesThem) {
 TEST_F(PicturesBackupTest, PicturesAddedLaterReachThePagesSavedBefore) {
     service.clearFaults();
     ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
-    settings.articlePictures = 1;
+    settings.articlePictures = true;
     service.clearRequests();
     const test::BackupResult later = test::runBackup(dir(), kUser, settings);
     EXPECT_TRUE(later.summary.complete) << later.log.join(u'\n').toStdString();

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 // verify reads every page back; a FIFO in place of one (or of the index page) is reported, and
 // a backup that keeps pictures and looks into saved pages for them goes past it too.
 TEST_F(FifoTest, InPlaceOfAnArticleOrTheIndexPageVerifyAndBackupGoOn) {
-    settings.articlePictures = 1;
+    settings.articlePictures = true;
     ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
     const BackupFolder folder(dir(), kUser);
     const QString page = QDir(folder.htmlDir()).entryList({QStringLiteral("*.html")}).value(0);

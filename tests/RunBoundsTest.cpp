@@ -37,7 +37,7 @@ TEST_F(RunBoundsTest, AnEndlessListEndsWithAFailureAtMaxArticles) {
 // picture addresses than MaxArticles, says so once per article and is not complete.
 TEST_F(RunBoundsTest, PicturesOfArticlesStopAtMaxArticles) {
     service.generate(QStringLiteral("alice"), 2, 0, 30);
-    settings.articlePictures = 1;
+    settings.articlePictures = true;
     settings.maxArticles = 12;
     const test::BackupResult run = test::runBackup(dir(), QStringLiteral("alice"), settings);
     EXPECT_FALSE(run.summary.complete);

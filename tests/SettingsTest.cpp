@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "config/Settings.h"
 #include "config/SettingsTable.h"
@@ -94,6 +95,50 @@ TEST(Settings, RefusesValuesThatAreNotValidForTheirKey) {
     EXPECT_TRUE(unknown.ok());
     EXPECT_EQ(unknown.warnings,
               QStringList{file + QStringLiteral(" line 2: unknown key \"Job\" ignored")});
+}
+
+// A yes/no key reads "1" as yes and "0" as no, as a whole number from 0 to 1 ("01", "+1");
+// anything else is refused and keeps the default; it is written back as "1" or "0".
+TEST(Settings, YesNoKeysReadZeroAndOneOnly) {
+    struct Case {
+        const char* value;
+        std::optional<bool> read;  // nothing: refused
+    } cases[] = {
+        {"1", true},           {"0", false},          {" 1 ", true},          {"01", true},
+        {"+1", true},          {"-0", false},         {"2", std::nullopt},    {"-1", std::nullopt},
+        {"1.0", std::nullopt}, {"yes", std::nullopt}, {"true", std::nullopt},
+    };
+    const struct {
+        const char* key;
+        bool Settings::*field;
+    } keys[] = {{"MakerVisit", &Settings::makerVisit},
+                {"ArticlePictures", &Settings::articlePictures},
+                {"Warc", &Settings::warc},
+                {"Wacz", &Settings::wacz}};
+    QTemporaryDir dir;
+    for (const auto& key : keys) {
+        const SettingRow& row = *settingRow(QString::fromLatin1(key.key));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(key.key) + '=' + c.value);
+            const LoadedSettings loaded =
+                loadFrom(dir, QByteArray("[Korvelin]\n") + key.key + '=' + c.value + '\n');
+            const bool read = loaded.settings.*key.field;
+            if (c.read) {
+                EXPECT_TRUE(loaded.ok()) << loaded.errors.join(u'\n').toStdString();
+                EXPECT_EQ(read, *c.read);
+                EXPECT_EQ(valueText(row, loaded.settings), *c.read ? u"1" : u"0");
+            } else {
+                ASSERT_EQ(loaded.errors.size(), 1);
+                EXPECT_TRUE(loaded.errors[0].endsWith(
+                    QStringLiteral(" \"%1\": expected a whole number from 0 to 1")
+                        .arg(QLatin1String(c.value))))
+                    << loaded.errors[0].toStdString();
+                EXPECT_EQ(read, Settings().*key.field);
+            }
+        }
+    }
+    EXPECT_TRUE(Settings().makerVisit);
+    EXPECT_FALSE(Settings().articlePictures || Settings().warc || Settings().wacz);
 }
 
 TEST(Settings, EveryDefaultIsInItsOwnRange) {

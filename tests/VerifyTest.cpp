@@ -54,7 +54,7 @@ class VerifyFixture : public test::ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        settings.articlePictures = 1;
+        settings.articlePictures = true;
         service.setFile("/alice/photo/shared.png", "shared picture");
         service.setFile("/alice/photo/own.png", "own picture");
         articles = {

@@ -27,7 +27,7 @@ class WaczRunTest : public test::ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        settings.wacz = 1;  // Warc follows
+        settings.wacz = true;  // Warc follows
     }
     QString warcDir(const QString& in = {}) const {
         return (in.isEmpty() ? dir() : in) + u'/' + kUser + QStringLiteral("/warc");

@@ -37,7 +37,7 @@ class WarcRunTest : public test::ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        settings.warc = 1;
+        settings.warc = true;
     }
     QString warcDir() const { return dir() + u'/' + kUser + QStringLiteral("/warc"); }
     // The archive files in warc/ (and nothing else may be there).

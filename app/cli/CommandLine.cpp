@@ -115,9 +115,9 @@ QList<SettingsFile> Request::settingsFiles() const {
 
 void Request::applyTo(Settings& settings) const {
     for (const Flag& flag : settingFlags) (void)assign(*flag.row, flag.value, settings);
-    if (withPictures) settings.articlePictures = 1;
-    if (warc) settings.warc = 1;
-    if (wacz) settings.wacz = settings.warc = 1;
+    if (withPictures) settings.articlePictures = true;
+    if (warc) settings.warc = true;
+    if (wacz) settings.wacz = settings.warc = true;
 }
 
 std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {

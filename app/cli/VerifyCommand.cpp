@@ -19,7 +19,7 @@ void printLine(std::FILE* to, const QString& line) {
 VerifyReport check(const BackupFolder& folder, const Settings& settings, std::FILE* out,
                    std::FILE* err, std::vector<Damage>* keep = nullptr) {
     const VerifyReport report =
-        verifyBackup(folder, settings.articlePictures != 0, [out, keep](const Damage& damage) {
+        verifyBackup(folder, settings.articlePictures, [out, keep](const Damage& damage) {
             printLine(out, damage.line);
             if (keep) keep->push_back(damage);
         });

@@ -144,7 +144,7 @@ void MainWindow::fillNotes() {
 void MainWindow::visitMakerPage() {
     // Turned off by a setting, or by idhttp.txt beside the program or, for an installed copy
     // whose folder the user cannot write, in the folder of its runs.
-    if (settings_.makerVisit == 0) return;
+    if (!settings_.makerVisit) return;
     for (const QString& dir : {programDir_, appDir_})
         if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("idhttp.txt")))) return;
     // Start-up waits for this visit: keep it short, however slowly the page comes.
