@@ -11,74 +11,80 @@ namespace {
 
 const QString kHost = QStringLiteral("http://blog.test");
 const QString kPhoto = QStringLiteral("http://photo.test");
-const QString M1 = QStringLiteral("<div id=m_blog class=modbox");
-const QString M2 = QStringLiteral("<div class=opt id=blogOpt>");
+// Where an article page's body starts and where it ends.
+const QString kBodyStart = QStringLiteral("<div id=m_blog class=modbox");
+const QString kBodyEnd = QStringLiteral("<div class=opt id=blogOpt>");
 
-QString tit(const QString& href) {
+// One entry of a list page, linking to `href`.
+QString listEntry(const QString& href) {
     return QStringLiteral("<div class=tit><a href=\"%1\" target=_blank>t</a></div>").arg(href);
 }
 
-struct UrlsCase {
+struct ArticleLinksCase {
     const char* name;
     QString page;
     QStringList expected;
 };
 
-void PrintTo(const UrlsCase& c, std::ostream* os) {
+void PrintTo(const ArticleLinksCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class GetUrlsTest : public ::testing::TestWithParam<UrlsCase> {};
+class ArticleLinksTest : public ::testing::TestWithParam<ArticleLinksCase> {};
 
-TEST_P(GetUrlsTest, ExtractsLinksAfterTheHeaderMarker) {
+TEST_P(ArticleLinksTest, ExtractsLinksAfterTheHeaderMarker) {
     const extract::ArticleLinks links = extract::articleLinks(GetParam().page, kHost);
     EXPECT_EQ(links.addresses.toList(), GetParam().expected);
     EXPECT_TRUE(links.elsewhere.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, GetUrlsTest,
+    Cases, ArticleLinksTest,
     ::testing::Values(
-        UrlsCase{"Empty", QString(), {}},
-        UrlsCase{"OnlyTheHeaderMarker", tit(QStringLiteral("/a/blog/item/x.html")), {}},
-        UrlsCase{"ThreeMarkersTwoLinks",
-                 QStringLiteral("<div class=tit>文章</div>") +
-                     tit(QStringLiteral("/alice/blog/item/abc.html")) +
-                     tit(QStringLiteral("/alice/blog/item/def.html")),
-                 {kHost + QStringLiteral("/alice/blog/item/abc.html"),
-                  kHost + QStringLiteral("/alice/blog/item/def.html")}},
-        UrlsCase{"DuplicatesKept",
-                 QStringLiteral("<div class=tit>") + tit(QStringLiteral("/x")) +
-                     tit(QStringLiteral("/x")),
-                 {kHost + QStringLiteral("/x"), kHost + QStringLiteral("/x")}},
+        ArticleLinksCase{"Empty", QString(), {}},
+        ArticleLinksCase{
+            "OnlyTheHeaderMarker", listEntry(QStringLiteral("/a/blog/item/x.html")), {}},
+        ArticleLinksCase{"ThreeMarkersTwoLinks",
+                         QStringLiteral("<div class=tit>文章</div>") +
+                             listEntry(QStringLiteral("/alice/blog/item/abc.html")) +
+                             listEntry(QStringLiteral("/alice/blog/item/def.html")),
+                         {kHost + QStringLiteral("/alice/blog/item/abc.html"),
+                          kHost + QStringLiteral("/alice/blog/item/def.html")}},
+        ArticleLinksCase{"DuplicatesKept",
+                         QStringLiteral("<div class=tit>") + listEntry(QStringLiteral("/x")) +
+                             listEntry(QStringLiteral("/x")),
+                         {kHost + QStringLiteral("/x"), kHost + QStringLiteral("/x")}},
         // An empty link names no article.
-        UrlsCase{"EmptyHrefLeftOut", QStringLiteral("<div class=tit>") + tit(QString()), {}},
-        UrlsCase{"NoClosingQuoteLeftOut",
-                 QStringLiteral("<div class=tit><div class=tit><a href=\"/a/b"),
-                 {}},
-        UrlsCase{"MarkerAtTheVeryEnd", QStringLiteral("<div class=tit>x<div class=tit>"), {}},
+        ArticleLinksCase{
+            "EmptyHrefLeftOut", QStringLiteral("<div class=tit>") + listEntry(QString()), {}},
+        ArticleLinksCase{"NoClosingQuoteLeftOut",
+                         QStringLiteral("<div class=tit><div class=tit><a href=\"/a/b"),
+                         {}},
+        ArticleLinksCase{
+            "MarkerAtTheVeryEnd", QStringLiteral("<div class=tit>x<div class=tit>"), {}},
         // Exactly nine characters are skipped, whatever they are; a relative link is resolved.
-        UrlsCase{"NineCharactersSkipped",
-                 QStringLiteral("<div class=tit><div class=tit>123456789link\"rest"),
-                 {kHost + QStringLiteral("/link")}},
+        ArticleLinksCase{"NineCharactersSkipped",
+                         QStringLiteral("<div class=tit><div class=tit>123456789link\"rest"),
+                         {kHost + QStringLiteral("/link")}},
         // As a browser reads an href: tab, CR and LF go wherever they stand, other controls
         // and spaces only at the ends; a link of nothing else names no article.
-        UrlsCase{"LineBreaksAndTabsDropped",
-                 QStringLiteral("<div class=tit>") +
-                     tit(QStringLiteral("\r\n/alice/blog/item/a.html\r\n")) +
-                     tit(QStringLiteral("/alice/blog/it\tem/b.ht\nml")) +
-                     tit(QStringLiteral(" \x01/alice/blog/item/c d.html\x1f ")) +
-                     tit(QStringLiteral("\t\r\n ")),
-                 {kHost + QStringLiteral("/alice/blog/item/a.html"),
-                  kHost + QStringLiteral("/alice/blog/item/b.html"),
-                  kHost + QStringLiteral("/alice/blog/item/c d.html")}},
-        UrlsCase{"AbsoluteLinkWithALineBreak",
-                 QStringLiteral("<div class=tit>") +
-                     tit(QStringLiteral("\nhttp://blog.test/alice/blog/item/a.html\r\n")),
-                 {kHost + QStringLiteral("/alice/blog/item/a.html")}}),
+        ArticleLinksCase{"LineBreaksAndTabsDropped",
+                         QStringLiteral("<div class=tit>") +
+                             listEntry(QStringLiteral("\r\n/alice/blog/item/a.html\r\n")) +
+                             listEntry(QStringLiteral("/alice/blog/it\tem/b.ht\nml")) +
+                             listEntry(QStringLiteral(" \x01/alice/blog/item/c d.html\x1f ")) +
+                             listEntry(QStringLiteral("\t\r\n ")),
+                         {kHost + QStringLiteral("/alice/blog/item/a.html"),
+                          kHost + QStringLiteral("/alice/blog/item/b.html"),
+                          kHost + QStringLiteral("/alice/blog/item/c d.html")}},
+        ArticleLinksCase{
+            "AbsoluteLinkWithALineBreak",
+            QStringLiteral("<div class=tit>") +
+                listEntry(QStringLiteral("\nhttp://blog.test/alice/blog/item/a.html\r\n")),
+            {kHost + QStringLiteral("/alice/blog/item/a.html")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct ContentCase {
+struct ArticleCase {
     const char* name;
     QString page;
     QString title;
@@ -87,13 +93,13 @@ struct ContentCase {
     QString user = QStringLiteral("alice");  // whose blog the page is on
 };
 
-void PrintTo(const ContentCase& c, std::ostream* os) {
+void PrintTo(const ArticleCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class GetContentTest : public ::testing::TestWithParam<ContentCase> {};
+class ArticleExtractTest : public ::testing::TestWithParam<ArticleCase> {};
 
-TEST_P(GetContentTest, ExtractsTitleAndBody) {
+TEST_P(ArticleExtractTest, ExtractsTitleAndBody) {
     const auto article = extract::article(GetParam().page, GetParam().user);
     EXPECT_EQ(article.title, GetParam().title);
     EXPECT_EQ(article.body, GetParam().body);
@@ -101,46 +107,49 @@ TEST_P(GetContentTest, ExtractsTitleAndBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, GetContentTest,
+    Cases, ArticleExtractTest,
     ::testing::Values(
-        ContentCase{"Regular",
-                    QStringLiteral("<html><title>My day_alice_blog</title>") + M1 +
-                        QStringLiteral(">text</div>") + M2,
-                    QStringLiteral("My day"), M1 + QStringLiteral(">text</div>"), true},
-        ContentCase{"Chinese",
-                    QStringLiteral("<title>春天的故事_张三_示例博客</title>") + M1 +
-                        QStringLiteral(">正文") + M2,
-                    QStringLiteral("春天的故事"), M1 + QStringLiteral(">正文"), true,
+        ArticleCase{"Regular",
+                    QStringLiteral("<html><title>My day_alice_blog</title>") + kBodyStart +
+                        QStringLiteral(">text</div>") + kBodyEnd,
+                    QStringLiteral("My day"), kBodyStart + QStringLiteral(">text</div>"), true},
+        ArticleCase{"Chinese",
+                    QStringLiteral("<title>春天的故事_张三_示例博客</title>") + kBodyStart +
+                        QStringLiteral(">正文") + kBodyEnd,
+                    QStringLiteral("春天的故事"), kBodyStart + QStringLiteral(">正文"), true,
                     QStringLiteral("张三")},
         // Without the user's suffix the title runs up to "</title>".
-        ContentCase{
-            "NoUnderscoreInTitle",
-            QStringLiteral("<title>No underscore</title><body>") + M1 + QStringLiteral(">b") + M2,
-            QStringLiteral("No underscore"), M1 + QStringLiteral(">b"), true},
-        ContentCase{"NoUnderscoreAnywhere", QStringLiteral("<title>plain</title>"),
+        ArticleCase{"NoUnderscoreInTitle",
+                    QStringLiteral("<title>No underscore</title><body>") + kBodyStart +
+                        QStringLiteral(">b") + kBodyEnd,
+                    QStringLiteral("No underscore"), kBodyStart + QStringLiteral(">b"), true},
+        ArticleCase{"NoUnderscoreAnywhere", QStringLiteral("<title>plain</title>"),
                     QStringLiteral("plain"), QString(), false},
-        ContentCase{"TitleStartsWithUnderscore", QStringLiteral("<title>_x_y</title>"),
+        ArticleCase{"TitleStartsWithUnderscore", QStringLiteral("<title>_x_y</title>"),
                     QStringLiteral("_x_y"), QString(), false},
-        ContentCase{"NoBodyEnd",
-                    QStringLiteral("<title>a_b</title>") + M1 + QStringLiteral(">body"),
+        ArticleCase{"NoBodyEnd",
+                    QStringLiteral("<title>a_b</title>") + kBodyStart + QStringLiteral(">body"),
                     QStringLiteral("a_b"), QString(), false},
-        ContentCase{"BodyEndBeforeStart", QStringLiteral("<title>a_b</title>") + M2 + M1,
+        ArticleCase{"BodyEndBeforeStart",
+                    QStringLiteral("<title>a_b</title>") + kBodyEnd + kBodyStart,
                     QStringLiteral("a_b"), QString(), false},
-        // M1 missing: the first b characters of the text after <title>, up to and including
-        // the first character of M2.
-        ContentCase{"NoBodyStart", QStringLiteral("<title>a_b</title>xy") + M2,
+        // kBodyStart missing: the first b characters of the text after <title>, up to and including
+        // the first character of kBodyEnd.
+        ArticleCase{"NoBodyStart", QStringLiteral("<title>a_b</title>xy") + kBodyEnd,
                     QStringLiteral("a_b"), QStringLiteral("a_b</title>xy<"), false},
         // Without <title> the first six characters of the page are dropped, and there is no
         // title.
-        ContentCase{"NoTitleElement", QStringLiteral("123456ab_c") + M1 + M2, QString(), M1, true},
-        ContentCase{"EmptyPage", QString(), QString(), QString(), false},
+        ArticleCase{"NoTitleElement", QStringLiteral("123456ab_c") + kBodyStart + kBodyEnd,
+                    QString(), kBodyStart, true},
+        ArticleCase{"EmptyPage", QString(), QString(), QString(), false},
         // Positions are UTF-16 code units: a character outside the BMP is two of them.
-        ContentCase{"SurrogatePairs",
-                    QStringLiteral("<title>😀 day</title>") + M1 + QStringLiteral("😀") + M2,
-                    QStringLiteral("😀 day"), M1 + QStringLiteral("😀"), true}),
+        ArticleCase{
+            "SurrogatePairs",
+            QStringLiteral("<title>😀 day</title>") + kBodyStart + QStringLiteral("😀") + kBodyEnd,
+            QStringLiteral("😀 day"), kBodyStart + QStringLiteral("😀"), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GetPicUrls, TakesTheTextBetweenMarkerAndQuote) {
+TEST(PictureLinks, TakesTheTextBetweenMarkerAndQuote) {
     const QString page = QStringLiteral(
         "{psrc:\"http://photo.test/a/abpic/item/1.jpg\"},{psrc:\"http://other.test/x.jpg\"},"
         "{psrc:\"http://photo.test/a/abpic/item/2.jpg\"}");
