@@ -28,6 +28,11 @@ using korvelin::sample::SampleService;
 class WindowTest : public QObject {
     Q_OBJECT
 
+public:
+    // How a run is started: a click on one of the two buttons, or Enter in the name field.
+    enum class Start { BackupButton, AlbumButton, EnterKey };
+    Q_ENUM(Start)
+
 private:
     SampleService service;
     QTemporaryDir home;
@@ -37,7 +42,8 @@ private:
     QString feedback() const {
         return service.baseUrl() + QStringLiteral("/valdorin/blog/item/f.html");
     }
-    QStringList memoLines(MainWindow& form) const {
+    // The lines of the window's log, its notes first.
+    QStringList logLines(MainWindow& form) const {
         return form.logView->toPlainText().split(u'\n');
     }
 
@@ -91,7 +97,7 @@ private Q_SLOTS:
             QStringLiteral(">问题反馈：") + feedback(),
             QStringLiteral("======================================"),
         };
-        QCOMPARE(memoLines(form), expected);
+        QCOMPARE(logLines(form), expected);
         QVERIFY(form.userNameEdit->text().isEmpty());
         // The version --version prints ("korvelin 1.8.0"), so a screenshot names the right one.
         const QString version =
@@ -136,55 +142,71 @@ private Q_SLOTS:
         QCOMPARE(service.answering(), 1);
     }
 
-    void backupButtonRunsABackupAndComesBack() {
-        service.generate(QStringLiteral("alice"), 25, 0);
+    void aRunStartsDisablesItsButtonAndComesBack_data() {
+        QTest::addColumn<Start>("start");
+        QTest::addColumn<QString>("user");  // as typed
+        QTest::addColumn<int>("articles");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<QString>("folder");   // what the run fills, under the user's folder
+        QTest::addColumn<QString>("closing");  // how the run's last line starts
+
+        QTest::newRow("backup button")
+            << Start::BackupButton << QStringLiteral("  alice ") << 25 << 0
+            << QStringLiteral("alice/html") << QStringLiteral(">备份完成");
+        QTest::newRow("album button")
+            << Start::AlbumButton << QStringLiteral("bob") << 0 << 6 << QStringLiteral("bob/pic")
+            << QStringLiteral(">相册下载完成");
+        QTest::newRow("enter in the name field")
+            << Start::EnterKey << QStringLiteral("dave") << 3 << 0 << QStringLiteral("dave/html")
+            << QStringLiteral(">备份完成");
+    }
+
+    void aRunStartsDisablesItsButtonAndComesBack() {
+        QFETCH(Start, start);
+        QFETCH(QString, user);
+        QFETCH(int, articles);
+        QFETCH(int, pictures);
+        QFETCH(QString, folder);
+        QFETCH(QString, closing);
+        const QString name = user.trimmed();
+        service.generate(name, articles, pictures);
         MainWindow form(programDir->path());
-        form.userNameEdit->setText(QStringLiteral("  alice "));
-        QTest::mouseClick(form.backupButton, Qt::LeftButton);
-        QVERIFY(!form.backupButton->isEnabled());
-        QVERIFY(form.albumButton->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(form.backupButton->isEnabled(), 20000);
-        const QStringList lines = memoLines(form);
-        QCOMPARE(lines.size(), 7 + 25 + 1);
-        QVERIFY(lines.contains(QStringLiteral("1 ") +
-                               service.user(QStringLiteral("alice")).articles[0].title));
-        QVERIFY(lines.last().startsWith(QStringLiteral(">备份完成")));
-        QCOMPARE(
-            QDir(programDir->filePath(QStringLiteral("alice/html"))).entryList(QDir::Files).size(),
-            25);
+        form.userNameEdit->setText(user);
+        QPushButton* const button =
+            start == Start::AlbumButton ? form.albumButton : form.backupButton;
+        QPushButton* const other =
+            button == form.albumButton ? form.backupButton : form.albumButton;
+        if (start == Start::EnterKey)
+            QTest::keyClick(form.userNameEdit, Qt::Key_Return);
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        QVERIFY(other->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+
+        const QStringList lines = logLines(form);
+        const int saved = articles + pictures;
+        QCOMPARE(lines.size(), 7 + saved + 1);
+        if (articles > 0)
+            QVERIFY(lines.contains(QStringLiteral("1 ") + service.user(name).articles[0].title));
+        QVERIFY2(lines.last().startsWith(closing), qPrintable(lines.last()));
+        QCOMPARE(QDir(programDir->filePath(folder)).entryList(QDir::Files).size(), saved);
         QCOMPARE(form.windowTitle(), MainWindow::caption());
     }
 
-    void albumButtonDownloadsThePictures() {
+    // A second album run keeps the pictures there and reads only the album pages.
+    void albumAgainKeepsThePicturesThere() {
         service.generate(QStringLiteral("bob"), 0, 6);
         MainWindow form(programDir->path());
         form.userNameEdit->setText(QStringLiteral("bob"));
         QTest::mouseClick(form.albumButton, Qt::LeftButton);
-        QVERIFY(!form.albumButton->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(form.albumButton->isEnabled(), 20000);
-        QCOMPARE(memoLines(form).size(), 7 + 6 + 1);
-        QCOMPARE(
-            QDir(programDir->filePath(QStringLiteral("bob/pic"))).entryList(QDir::Files).size(), 6);
-
-        // Again: the pictures there are kept, only the album pages are read.
         service.clearRequests();
         QTest::mouseClick(form.albumButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(form.albumButton->isEnabled(), 20000);
-        QTRY_COMPARE(memoLines(form).filter(QStringLiteral(" 已存在 ")).size(), 6);
+        QTRY_COMPARE(logLines(form).filter(QStringLiteral(" 已存在 ")).size(), 6);
         for (const auto& r : service.requests())  // album pages only
             QVERIFY(r.path.find("/pic/item") == std::string::npos);
-    }
-
-    void enterInTheUserNameFieldStartsABackup() {
-        service.generate(QStringLiteral("dave"), 3, 0);
-        MainWindow form(programDir->path());
-        form.userNameEdit->setText(QStringLiteral("dave"));
-        QTest::keyClick(form.userNameEdit, Qt::Key_Return);
-        QVERIFY(!form.backupButton->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(form.backupButton->isEnabled(), 20000);
-        QCOMPARE(
-            QDir(programDir->filePath(QStringLiteral("dave/html"))).entryList(QDir::Files).size(),
-            3);
     }
 
     // Installed under /usr, the window keeps its files and reads korvelin.ini in the user's
@@ -238,7 +260,7 @@ private Q_SLOTS:
         QTest::mouseClick(form.albumButton, Qt::LeftButton);
         QVERIFY(form.backupButton->isEnabled());
         QVERIFY(form.albumButton->isEnabled());
-        QCOMPARE(memoLines(form).size(), 7);
+        QCOMPARE(logLines(form).size(), 7);
         QCOMPARE(service.requestCount(), size_t(0));
     }
 
