@@ -10,10 +10,9 @@
 #include "archive/FolderCheck.h"
 #include "archive/SavedRecord.h"
 #include "backup/RepairRun.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/Files.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleArticle;
@@ -24,21 +23,16 @@ using korvelin::test::snapshot;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
-class ArchiveSafetyTest : public test::ServiceTest {
+class ArchiveSafetyTest : public test::BlogTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         ASSERT_TRUE(QDir(dir()).mkpath(QStringLiteral("program")));
     }
     // The program folder sits one level down, so that "outside" has a place to be.
-    QString appDir() const { return dir() + QStringLiteral("/program"); }
-    QString userDir() const { return appDir() + u'/' + kUser; }
-    QString htmlDir() const { return userDir() + QStringLiteral("/html"); }
-    test::BackupResult backup(const QString& user = kUser) {
-        return test::runBackup(appDir(), user, settings);
-    }
+    QString appDir() const override { return dir() + QStringLiteral("/program"); }
     VerifyReport verify() { return verifyBackup(BackupFolder(appDir(), kUser), true); }
     RunSummary repair(const VerifyReport& report) {
         test::RecordingSink sink;

@@ -9,9 +9,8 @@
 #include "archive/ArticlePictures.h"
 #include "archive/SavedRecord.h"
 #include "config/IniFile.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -91,12 +90,12 @@ TEST(ArticlePictures, OnlyTheSrcValuesChange) {
 
 // --- A backup that keeps the pictures -----------------------------------------------------
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
-class PicturesBackupTest : public test::ServiceTest {
+class PicturesBackupTest : public test::BlogTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         settings.jobs = 4;
         // Both articles that show the shared picture ask for it at about the same time.
         service.setLatencyMs(30);
@@ -118,11 +117,7 @@ protected:
 
     static std::string photoPath(const char* name) { return "/alice/photo/" + std::string(name); }
     QString photo(const char* name) const { return url(photoPath(name)); }
-    QString htmlDir() const { return dir() + QStringLiteral("/alice/html"); }
     QString picturesDir() const { return htmlDir() + QStringLiteral("/pictures"); }
-    QString articleUrl(const QString& id) const {
-        return url(SampleService::articlePath(kUser, id));
-    }
     QString kept(const char* name) const {
         return QStringLiteral("pictures/") + pictureFileName(photo(name));
     }
@@ -145,7 +140,7 @@ protected:
 
 TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextTime) {
     settings.articlePictures = true;
-    const test::BackupResult first = test::runBackup(dir(), kUser, settings);
+    const test::BackupResult first = backup();
 
     // The failed picture makes the run incomplete, like a failed article; the others are saved.
     EXPECT_FALSE(first.summary.complete);
@@ -191,7 +186,7 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     changed[1].content = QStringLiteral("<p>该文章内容已被修改</p>");
     service.setUser(kUser, {changed, {}});
     service.clearRequests();
-    const test::BackupResult second = test::runBackup(dir(), kUser, settings);
+    const test::BackupResult second = backup();
     EXPECT_TRUE(second.summary.complete) << second.log.join(u'\n').toStdString();
     counts = requestsByPath();
     // Besides list pages (some read ahead): the article and the picture.
@@ -207,7 +202,7 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     EXPECT_EQ(storedResumePoint(kUser), articleUrl("c"));
 
     service.clearRequests();
-    EXPECT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+    EXPECT_TRUE(backup().summary.complete);
     EXPECT_EQ(service.requestCount(), 1u);
 }
 
@@ -221,7 +216,7 @@ TEST_F(PicturesBackupTest, AnEditMadeWhileAPictureIsHealedIsKept) {
         ASSERT_TRUE(QDir(dir() + QStringLiteral("/alice")).removeRecursively());
         QFile::remove(dir() + QStringLiteral("/config.ini"));
         service.setFault(photoPath("broken.png"), {Fault::Kind::Status, 404});
-        ASSERT_FALSE(test::runBackup(dir(), kUser, settings).summary.complete);
+        ASSERT_FALSE(backup().summary.complete);
         const QByteArray before = readAll(file);
         QByteArray edited = before;
         edited.replace(edited.indexOf("<p>"), 3, QStringLiteral("<p>我的笔记").toUtf8());
@@ -240,7 +235,7 @@ TEST_F(PicturesBackupTest, AnEditMadeWhileAPictureIsHealedIsKept) {
                 f.write(edited);
             }
         });
-        const test::BackupResult heal = test::runBackup(dir(), kUser, settings);
+        const test::BackupResult heal = backup();
         service.setBeforeAnswer({});
         EXPECT_EQ(edits.load(), 1);
         EXPECT_TRUE(heal.summary.complete) << heal.log.join(u'\n').toStdString();
@@ -251,7 +246,7 @@ TEST_F(PicturesBackupTest, AnEditMadeWhileAPictureIsHealedIsKept) {
 }
 
 TEST_F(PicturesBackupTest, WithoutTheSettingPagesAreAsTheServiceServesThem) {
-    const test::BackupResult run = test::runBackup(dir(), kUser, settings);
+    const test::BackupResult run = backup();
     EXPECT_TRUE(run.summary.complete);
     EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/1 丙.html")), page(1, articles[0]));
     EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/2 乙.html")), page(2, articles[1]));
@@ -265,10 +260,10 @@ TEST_F(PicturesBackupTest, WithoutTheSettingPagesAreAsTheServiceServesThem) {
 // longer reaches, get their pictures, and the closing line counts them apart.
 TEST_F(PicturesBackupTest, PicturesAddedLaterReachThePagesSavedBefore) {
     service.clearFaults();
-    ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+    ASSERT_TRUE(backup().summary.complete);
     settings.articlePictures = true;
     service.clearRequests();
-    const test::BackupResult later = test::runBackup(dir(), kUser, settings);
+    const test::BackupResult later = backup();
     EXPECT_TRUE(later.summary.complete) << later.log.join(u'\n').toStdString();
     EXPECT_EQ(later.summary.saved, 0);
     EXPECT_TRUE(later.log.last().startsWith(
@@ -283,7 +278,7 @@ TEST_F(PicturesBackupTest, PicturesAddedLaterReachThePagesSavedBefore) {
     EXPECT_TRUE(later.links.empty());  // nothing new for the index page
 
     // Done once: the next backup finds nothing to add.
-    const test::BackupResult again = test::runBackup(dir(), kUser, settings);
+    const test::BackupResult again = backup();
     EXPECT_TRUE(again.log.last().startsWith(QStringLiteral(">备份完成：保存 0 篇，失败 0 篇。")))
         << again.log.join(u'\n').toStdString();
 }

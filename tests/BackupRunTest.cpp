@@ -5,8 +5,8 @@
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
 #include "support/Articles.h"
+#include "support/BlogFixture.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -19,35 +19,27 @@ using korvelin::test::RecordingSink;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
-class BackupRunTest : public test::ServiceTest {
+class BackupRunTest : public test::BlogTest {
 protected:
     explicit BackupRunTest(SampleService::PastTheEnd end = SampleService::PastTheEnd::Empty)
-        : ServiceTest(SampleService::Options{3, 3, end}) {}
+        : BlogTest(SampleService::Options{3, 3, end}) {}
 
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         settings.jobs = 4;
         service.setUser(kUser, {articles(7), {}});
     }
 
-    // One backup as the command runs it; returns the run's log.
+    // One backup of the blog; returns the run's log.
     QStringList backup(RunSummary* summary = nullptr, std::vector<IndexRow>* links = nullptr) {
-        RecordingSink sink;
-        BackupRun run(dir(), kUser, settings, sink);
-        EXPECT_TRUE(run.prepare().ok());
-        run.execute();
-        if (summary) *summary = run.summary();
-        if (links) *links = run.links();
-        EXPECT_EQ(sink.finishedCalls(), 1);
-        return sink.lines();
+        test::BackupResult result = BlogTest::backup();
+        if (summary) *summary = result.summary;
+        if (links) *links = std::move(result.links);
+        return result.log;
     }
 
-    QString htmlDir() const { return dir() + QStringLiteral("/alice/html"); }
-    QString articleUrl(const QString& id) const {
-        return url(SampleService::articlePath(kUser, id));
-    }
     int listRequests() const { return requestsUnder("/blog/index/"); }
     int articleRequests() const { return requestsUnder("/blog/item/"); }
 };

@@ -8,9 +8,9 @@
 
 #include "config/IniFile.h"
 #include "config/SettingsTable.h"
+#include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -29,10 +29,10 @@ QStringList args(std::initializer_list<const char*> list) {
     return out;
 }
 
-class CliTest : public test::ServiceTest {
+class CliTest : public test::BlogTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         writeIni(QByteArray());
     }
     // korvelin.ini in --dir; short retry waits for tests, plus `extra` lines.
@@ -53,11 +53,10 @@ protected:
     }
     // alice with two articles, the newer one answering 502.
     void twoArticlesOneBroken() {
-        service.setUser(QStringLiteral("alice"),
-                        {{{QStringLiteral("b"), QStringLiteral("第二篇"), QString()},
-                          {QStringLiteral("a"), QStringLiteral("第一篇"), QString()}},
-                         {}});
-        service.setFault(SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("b")),
+        service.setUser(test::kUser, {{{QStringLiteral("b"), QStringLiteral("第二篇"), QString()},
+                                       {QStringLiteral("a"), QStringLiteral("第一篇"), QString()}},
+                                      {}});
+        service.setFault(SampleService::articlePath(test::kUser, QStringLiteral("b")),
                          {Fault::Kind::Status, 502});
     }
 };

@@ -13,9 +13,8 @@
 #include "archive/ArticlePage.h"
 #include "archive/ContentsPage.h"
 #include "archive/SavedRecord.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -89,15 +88,11 @@ TEST(ContentsPage, InABrowserTheSearchFiltersAndNoScriptOfATitleRuns) {
 
 // --- The contents page a backup writes ------------------------------------------------------
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
-class ContentsBackupTest : public test::ServiceTest {
+class ContentsBackupTest : public test::BlogTest {
 protected:
-    QString userDir() const { return dir() + u'/' + kUser; }
     QString contentsPath() const { return userDir() + QStringLiteral("/contents page.html"); }
-    QString articleUrl(const QString& id) const {
-        return url(SampleService::articlePath(kUser, id));
-    }
     static QDateTime at(int day) {
         return QDateTime(QDate(2026, 12, day), QTime(9, 30), Qt::OffsetFromUTC, 8 * 3600);
     }
@@ -122,7 +117,7 @@ TEST_F(ContentsBackupTest, EveryBackupRewritesItNewestBackupFirst) {
     service.setUser(kUser, {{{QStringLiteral("a2"), QStringLiteral("二"), QString()},
                              {QStringLiteral("a1"), QStringLiteral("一"), QString()}},
                             {}});
-    const test::BackupResult first = test::runBackup(dir(), kUser, settings, at(14));
+    const test::BackupResult first = backup(at(14));
     EXPECT_TRUE(first.log.last().endsWith(QStringLiteral("，目录页：") + contentsPath()))
         << first.log.last().toStdString();
     service.addNewArticles(kUser, {{QStringLiteral("b3"), QStringLiteral("坏"), QString()},
@@ -130,7 +125,7 @@ TEST_F(ContentsBackupTest, EveryBackupRewritesItNewestBackupFirst) {
                                    {QStringLiteral("b1"), QStringLiteral("新"), QString()}});
     service.setFault(SampleService::articlePath(kUser, QStringLiteral("b3")),
                      {Fault::Kind::Status, 404});
-    EXPECT_FALSE(test::runBackup(dir(), kUser, settings, at(15)).summary.complete);
+    EXPECT_FALSE(backup(at(15)).summary.complete);
 
     EXPECT_EQ(readAll(contentsPath()),
               contentsPageBytes(kUser, {entry(QStringLiteral("2 <b>粗</b>"), 15, "b2"),
@@ -144,7 +139,7 @@ TEST_F(ContentsBackupTest, EveryBackupRewritesItNewestBackupFirst) {
 TEST_F(ContentsBackupTest, AFolderInItsPlaceIsToldAndNotNamedAsThePage) {
     service.generate(kUser, 3, 0);
     ASSERT_TRUE(QDir().mkpath(contentsPath()));
-    const test::BackupResult run = test::runBackup(dir(), kUser, settings, at(14));
+    const test::BackupResult run = backup(at(14));
     EXPECT_FALSE(run.summary.complete);
     EXPECT_TRUE(run.log.join(u'\n').contains(QStringLiteral(">无法写入目录页 ")));
     EXPECT_TRUE(run.log.last().startsWith(QStringLiteral(">备份未完成")))
@@ -171,12 +166,12 @@ TEST_F(ContentsBackupTest, ARowShowsTheTitleWithoutItsNumberAndThePagesDateOrThe
                   QStringLiteral("2026-11-30 21:15")},
                  {QStringLiteral("a1"), QStringLiteral("一"), QString(), QString(), QString()}},
                 {}});
-    ASSERT_TRUE(test::runBackup(dir(), kUser, settings, at(14)).summary.complete);
+    ASSERT_TRUE(backup(at(14)).summary.complete);
     service.addNewArticles(kUser, {{QStringLiteral("b2"), QStringLiteral("2026 总结"), QString(),
                                     QString(), QStringLiteral("2026-12-14 10:00")},
                                    {QStringLiteral("b1"), QStringLiteral("新"), QString(),
                                     QString(), QStringLiteral("<b>2026-12-15</b>")}});
-    ASSERT_TRUE(test::runBackup(dir(), kUser, settings, at(15)).summary.complete);
+    ASSERT_TRUE(backup(at(15)).summary.complete);
 
     const auto row = [this](const char* file, const char* number, const char* title,
                             const char* date, const char* id) {
@@ -291,7 +286,7 @@ TEST_F(ContentsBackupTest, InABrowserTheWrittenPageFiltersAndRunsNoScriptOfATitl
                              {QStringLiteral("t"), QStringLiteral("旅行日记"), QString()},
                              {QStringLiteral("u"), QStringLiteral("读书笔记"), QString()}},
                             {}});
-    ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+    ASSERT_TRUE(backup().summary.complete);
     const QJsonObject seen = seenInBrowser(contentsPath(), QStringLiteral("日记"));
     EXPECT_EQ(seen[u"total"].toInt(), 3);
     EXPECT_EQ(seen[u"visible"].toInt(), 2);

@@ -13,9 +13,9 @@
 #include "archive/ArticlePage.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
+#include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
 
 using namespace korvelin;
@@ -26,17 +26,15 @@ using korvelin::test::writeFile;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
-class DurabilityTest : public test::ServiceTest {
+class DurabilityTest : public test::BlogTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         settings.jobs = 4;
         ASSERT_TRUE(test::writeCliSettings(dir(), service.baseUrl()));
     }
-    QString userDir() const { return dir() + u'/' + kUser; }
-    QString htmlDir() const { return userDir() + QStringLiteral("/html"); }
     QString picDir() const { return userDir() + QStringLiteral("/pic"); }
     QStringList cliArgs(const char* command, const QString& appDir) const {
         return {QString::fromLatin1(command), kUser, QStringLiteral("--dir"), appDir};

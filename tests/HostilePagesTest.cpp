@@ -10,10 +10,9 @@
 #include "service/PageAccess.h"
 #include "service/ServiceAddress.h"
 #include "run/UserName.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -22,7 +21,7 @@ using korvelin::sample::SampleService;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 const QString kBody =
     QStringLiteral("<div id=m_blog class=modbox>正文</div><div class=opt id=blogOpt>");
 
@@ -153,10 +152,10 @@ TEST(HtmlStartTest, TellsAnHtmlDocumentByItsStartWhateverTheChunks) {
     EXPECT_FALSE(HtmlStart::isHtmlType("image/jpeg"));
 }
 
-class HostileServiceTest : public test::ServiceTest {
+class HostileServiceTest : public test::BlogTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         settings.retries = 2;
     }
 };

@@ -7,9 +7,8 @@
 #include "config/SettingsTable.h"
 #include "service/ServiceAddress.h"
 #include "support/Articles.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -23,28 +22,18 @@ using korvelin::test::RecordingSink;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
-class IncrementalTest : public test::ServiceTest {
+class IncrementalTest : public test::BlogTest {
 protected:
-    IncrementalTest()
-        : ServiceTest(SampleService::Options{3, 3, SampleService::PastTheEnd::Empty}) {}
+    IncrementalTest() : BlogTest(SampleService::Options{3, 3, SampleService::PastTheEnd::Empty}) {}
 
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         settings.jobs = 4;
     }
 
     using Backup = test::BackupResult;
-    Backup backup() { return test::runBackup(dir(), kUser, settings); }
-
-    QString userDir() const { return dir() + u'/' + kUser; }
-    QString htmlDir() const { return userDir() + QStringLiteral("/html"); }
-    QString recordPath() const { return userDir() + QStringLiteral("/saved.tsv"); }
-    QString configPath() const { return dir() + QStringLiteral("/config.ini"); }
-    QString articleUrl(const QString& id) const {
-        return url(SampleService::articlePath(kUser, id));
-    }
     QByteArray pageOf(const SampleArticle& a, int id) const {
         return articlePageBytes(QString::number(id) + u' ' + a.title, sample::articleBody(a));
     }

@@ -13,9 +13,8 @@
 #include "archive/ArticlePage.h"
 #include "archive/FolderCheck.h"
 #include "backup/BackupRun.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using namespace std::chrono_literals;
@@ -24,7 +23,7 @@ using korvelin::test::snapshot;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
 // What a run said: prepare()'s refusal, or the lines of a run to its end.
 struct RunReport {
@@ -46,10 +45,10 @@ struct LinkCase {
     friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class LinkTest : public test::ServiceTest, public ::testing::WithParamInterface<LinkCase> {
+class LinkTest : public test::BlogTest, public ::testing::WithParamInterface<LinkCase> {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         ASSERT_TRUE(outside.isValid());
         service.generate(kUser, 3, 2);
     }
@@ -119,10 +118,10 @@ struct FifoCase {
     friend void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class FifoTest : public test::ServiceTest, public ::testing::WithParamInterface<FifoCase> {
+class FifoTest : public test::BlogTest, public ::testing::WithParamInterface<FifoCase> {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         service.generate(kUser, 3, 0);
     }
     // A FIFO at `relative` in the program folder.
@@ -163,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a backup that keeps pictures and looks into saved pages for them goes past it too.
 TEST_F(FifoTest, InPlaceOfAnArticleOrTheIndexPageVerifyAndBackupGoOn) {
     settings.articlePictures = true;
-    ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+    ASSERT_TRUE(backup().summary.complete);
     const BackupFolder folder(dir(), kUser);
     const QString page = QDir(folder.htmlDir()).entryList({QStringLiteral("*.html")}).value(0);
     ASSERT_FALSE(page.isEmpty());

@@ -18,9 +18,8 @@
 #include "backup/ResumePoint.h"
 #include "config/IniFile.h"
 #include "support/Articles.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -32,21 +31,11 @@ using korvelin::test::readAll;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
-class ResumeTruthTest : public test::ServiceTest {
+class ResumeTruthTest : public test::BlogTest {
 protected:
-    ResumeTruthTest()
-        : ServiceTest(SampleService::Options{3, 3, SampleService::PastTheEnd::Empty}) {}
-
-    test::BackupResult backup(const QString& user = kUser) {
-        return test::runBackup(dir(), user, settings);
-    }
-    QString configPath() const { return dir() + QStringLiteral("/config.ini"); }
-    QString articleUrl(const QString& id, const QString& user = kUser) const {
-        return url(SampleService::articlePath(user, id));
-    }
-    QString userDir() const { return dir() + u'/' + kUser; }
+    ResumeTruthTest() : BlogTest(SampleService::Options{3, 3, SampleService::PastTheEnd::Empty}) {}
 };
 
 // The steps of a run that saved one article, "1 a.html", into `record`.

@@ -6,10 +6,9 @@
 #include "archive/FolderCheck.h"
 #include "archive/SavedRecord.h"
 #include "backup/RepairRun.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleArticle;
@@ -19,7 +18,7 @@ using korvelin::test::snapshot;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
 struct Damaging {
     const char* name;
@@ -50,10 +49,10 @@ void removeSharedPicture(const QString& userDir) {
 }
 
 // A backup with pictures of three articles, one picture shown by two of them.
-class VerifyFixture : public test::ServiceTest {
+class VerifyFixture : public test::BlogTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         settings.articlePictures = true;
         service.setFile("/alice/photo/shared.png", "shared picture");
         service.setFile("/alice/photo/own.png", "own picture");
@@ -66,17 +65,15 @@ protected:
              QStringLiteral("<p><img src=\"/alice/photo/shared.png\"></p>")},
         };
         service.setUser(kUser, {articles, {}});
-        ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+        ASSERT_TRUE(backup().summary.complete);
         pristine = snapshot(htmlDir());
         service.clearRequests();
     }
 
-    QString userDir() const { return dir() + u'/' + kUser; }
-    QString htmlDir() const { return userDir() + QStringLiteral("/html"); }
     QString expand(QString line) const {
         for (const char* id : {"a", "b", "c"})
             line.replace(QStringLiteral("{url:%1}").arg(QLatin1String(id)),
-                         url(SampleService::articlePath(kUser, QLatin1String(id))));
+                         articleUrl(QLatin1String(id)));
         for (const char* name : {"shared.png", "own.png"})
             line.replace(QStringLiteral("{pic:%1}").arg(QLatin1String(name)),
                          pictureFileName(url("/alice/photo/" + std::string(name))));

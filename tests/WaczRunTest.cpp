@@ -10,10 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
 
 using namespace korvelin;
@@ -21,18 +20,17 @@ using korvelin::test::filesIn;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
-class WaczRunTest : public test::ServiceTest {
+class WaczRunTest : public test::BlogTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         settings.wacz = true;  // Warc follows
     }
     QString warcDir(const QString& in = {}) const {
         return (in.isEmpty() ? dir() : in) + u'/' + kUser + QStringLiteral("/warc");
     }
-    QString savedRecord() const { return dir() + u'/' + kUser + QStringLiteral("/saved.tsv"); }
     // check-wacz.py on a package, its archive and the record of what the run saved.
     void expectPackage(const QString& stem, const QString& record) {
         if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
@@ -51,7 +49,7 @@ protected:
 // and hash as listed, the archive stored as it is, and one page per article saved.
 TEST_F(WaczRunTest, ABackupPackagesItsArchiveWithAPagePerArticleSaved) {
     service.generate(kUser, 12, 0);
-    const test::BackupResult result = test::runBackup(dir(), kUser, settings);
+    const test::BackupResult result = backup();
     ASSERT_TRUE(result.summary.complete) << result.log.join(u'\n').toStdString();
     ASSERT_EQ(result.links.size(), 12u);
     const QString stem = warcDir() + QStringLiteral("/alice-20261215T080506Z");
@@ -61,16 +59,16 @@ TEST_F(WaczRunTest, ABackupPackagesItsArchiveWithAPagePerArticleSaved) {
     EXPECT_TRUE(
         result.log.contains(QStringLiteral(">网页存档包：") + stem + QStringLiteral(".wacz")))
         << result.log.join(u'\n').toStdString();
-    expectPackage(stem, savedRecord());
+    expectPackage(stem, recordPath());
 }
 
 // A backup that saves nothing new, and an album, still package their archives: the pages list
 // holds the header line alone.
 TEST_F(WaczRunTest, RunsThatSaveNoArticleListNoPages) {
     service.generate(kUser, 3, 2);
-    ASSERT_TRUE(test::runBackup(dir(), kUser, settings).summary.complete);
+    ASSERT_TRUE(backup().summary.complete);
     const QDateTime later(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
-    const test::BackupResult again = test::runBackup(dir(), kUser, settings, later);
+    const test::BackupResult again = backup(later);
     ASSERT_TRUE(again.summary.complete) << again.log.join(u'\n').toStdString();
     ASSERT_EQ(again.summary.saved, 0);
     const QString none = dir() + QStringLiteral("/none.tsv");

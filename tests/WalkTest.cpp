@@ -11,10 +11,9 @@
 #include "config/IniFile.h"
 #include "run/PageWindow.h"
 #include "support/Articles.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -29,16 +28,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
 // Three articles per list page; pages past the end as the test's parameter says.
-class WalkTest : public test::ServiceTest {
+class WalkTest : public test::BlogTest {
 protected:
     explicit WalkTest(SampleService::PastTheEnd end = SampleService::PastTheEnd::Empty)
-        : ServiceTest(SampleService::Options{3, 3, end}) {}
+        : BlogTest(SampleService::Options{3, 3, end}) {}
 
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         settings.jobs = 4;
     }
 
@@ -49,14 +48,10 @@ protected:
     }
 
     void storeResumePoint(const QString& value) {
-        ASSERT_TRUE(
-            ini::writeValue(dir() + QStringLiteral("/config.ini"), kUser, u"lastURL", value).ok());
+        ASSERT_TRUE(ini::writeValue(configPath(), kUser, u"lastURL", value).ok());
     }
     QString htmlDir(const QString& appDir = {}) const {
         return (appDir.isEmpty() ? dir() : appDir) + QStringLiteral("/alice/html");
-    }
-    QString articleUrl(const QString& id) const {
-        return url(SampleService::articlePath(kUser, id));
     }
     QStringList webUrls(const std::vector<IndexRow>& links) const {
         QStringList out;

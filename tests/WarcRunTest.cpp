@@ -14,11 +14,10 @@
 #include "http/HttpClient.h"
 #include "service/ServiceAddress.h"
 #include "warc/WarcRecord.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/HeldArticles.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
 #include "support/WarcRead.h"
 
@@ -31,12 +30,12 @@ using korvelin::test::RecordingSink;
 
 namespace {
 
-const QString kUser = QStringLiteral("alice");
+using test::kUser;
 
-class WarcRunTest : public test::ServiceTest {
+class WarcRunTest : public test::BlogTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         settings.warc = true;
     }
     QString warcDir() const { return dir() + u'/' + kUser + QStringLiteral("/warc"); }
@@ -73,7 +72,7 @@ protected:
 // temporary file, and every article as the service sent it — checked by warcio as well.
 TEST_F(WarcRunTest, ABackupKeepsOneArchiveThatAnIndependentReaderAccepts) {
     service.generate(kUser, 25, 0);
-    const test::BackupResult result = test::runBackup(dir(), kUser, settings);
+    const test::BackupResult result = backup();
     ASSERT_TRUE(result.summary.complete) << result.log.join(u'\n').toStdString();
     ASSERT_EQ(result.links.size(), 25u);
     // Started 16:05:06 at UTC+8.
@@ -189,7 +188,7 @@ TEST_F(WarcRunTest, ADanglingLinkAtTheArchivesNameIsLeftAlone) {
     ASSERT_TRUE(QDir().mkpath(warcDir()));
     const QString taken = warcDir() + QStringLiteral("/alice-20261215T080506Z.warc.gz");
     ASSERT_TRUE(QFile::link(QStringLiteral("nowhere"), taken));
-    const test::BackupResult result = test::runBackup(dir(), kUser, settings);
+    const test::BackupResult result = backup();
     EXPECT_TRUE(result.summary.complete) << result.log.join(u'\n').toStdString();
     EXPECT_EQ(warcFiles(), (QStringList{QStringLiteral("alice-20261215T080506Z-1.cdxj"),
                                         QStringLiteral("alice-20261215T080506Z-1.warc.gz")}));
@@ -216,7 +215,7 @@ TEST_F(WarcRunTest, LineBreaksInALinkNeitherLoseTheArticleNorBreakTheArchive) {
          {},
          address("c") + QStringLiteral("\r\nWARC-Type: response\r\n")}};
     service.setUser(kUser, site);
-    const test::BackupResult result = test::runBackup(dir(), kUser, settings);
+    const test::BackupResult result = backup();
     EXPECT_EQ(result.summary.saved, 2) << result.log.join(u'\n').toStdString();
     EXPECT_EQ(result.summary.failed, 1);
     EXPECT_FALSE(result.summary.complete);

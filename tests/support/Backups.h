@@ -30,6 +30,7 @@ inline BackupResult runBackup(const QString& dir, const QString& user, const Set
     EXPECT_TRUE(prepared);
     if (!prepared) return {};
     run.execute();
+    EXPECT_EQ(sink.finishedCalls(), 1);
     return {run.summary(), run.links(), sink.lines()};
 }
 

@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(service.start());
-        ASSERT_TRUE(appDir.isValid());
+        ASSERT_TRUE(tempDir.isValid());
         settings.blogHost = service.baseUrl();
         settings.photoHost = service.baseUrl();
         settings.timeoutSeconds = 2;
@@ -32,7 +32,7 @@ protected:
         settings.retryAfterCapSeconds = 0.05;
     }
 
-    QString dir() const { return appDir.path(); }
+    QString dir() const { return tempDir.path(); }
     // What config.ini in `folder` (the test's own by default) holds as `user`'s resume point;
     // "(unreadable)" when the file cannot be read.
     QString storedResumePoint(const QString& user, const QString& folder = {}) const {
@@ -56,7 +56,7 @@ protected:
     }
 
     sample::SampleService service;
-    QTemporaryDir appDir;
+    QTemporaryDir tempDir;  // the test's own folder, removed with all it holds
     Settings settings;
 };
 
