@@ -11,9 +11,9 @@
 #include "archive/ArticlePage.h"
 #include "config/IniFile.h"
 #include "service/ServiceAddress.h"
+#include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleService;
@@ -24,18 +24,17 @@ namespace {
 
 constexpr unsigned kSeed = 20261215;
 
-class KillSafetyTest : public test::ServiceTest {
+class KillSafetyTest : public test::BlogTest {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
-        ASSERT_TRUE(ini::writeValue(iniPath(), u"other", u"lastURL", u"keep"));
+        BlogTest::SetUp();
+        ASSERT_TRUE(ini::writeValue(configPath(), u"other", u"lastURL", u"keep"));
         QFile settingsFile(dir() + QStringLiteral("/korvelin.ini"));
         ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly));
         settingsFile.write("[Korvelin]\nBlogHost=" + service.baseUrl().toUtf8() + "\nPhotoHost=" +
                            service.baseUrl().toUtf8() + "\nJobs=4\nRetryDelay=0.01\n");
     }
 
-    QString iniPath() const { return dir() + QStringLiteral("/config.ini"); }
     QStringList args(const char* command) const {
         return {QString::fromLatin1(command), QStringLiteral("alice"), QStringLiteral("--dir"),
                 dir()};
@@ -101,15 +100,16 @@ TEST_F(KillSafetyTest, AKilledBackupLeavesOnlyWholePagesAndAnIntactConfig) {
         const QByteArray documents = readAll(index);
         EXPECT_EQ(documents.count("<html>"), documents.count("</table>\r\n</body>\r\n</html>"));
         EXPECT_TRUE(documents.isEmpty() || documents.endsWith("</html>"));
-        EXPECT_EQ(ini::readValue(iniPath(), u"other", u"lastURL").value(), QStringLiteral("keep"));
-        EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QString());
+        EXPECT_EQ(ini::readValue(configPath(), u"other", u"lastURL").value(),
+                  QStringLiteral("keep"));
+        EXPECT_EQ(ini::readValue(configPath(), u"alice", u"lastURL").value(), QString());
     }
     service.setLatencyMs(0);
     EXPECT_EQ(test::runCli(args("backup")).exitCode, 0);
     EXPECT_EQ(checkFolder(dir() + QStringLiteral("/alice/html"), pages), 150);
-    EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(),
+    EXPECT_EQ(ini::readValue(configPath(), u"alice", u"lastURL").value(),
               url(SampleService::articlePath(QStringLiteral("alice"), articles[0].id)));
-    EXPECT_EQ(ini::readValue(iniPath(), u"other", u"lastURL").value(), QStringLiteral("keep"));
+    EXPECT_EQ(ini::readValue(configPath(), u"other", u"lastURL").value(), QStringLiteral("keep"));
 }
 
 TEST_F(KillSafetyTest, AKilledAlbumDownloadLeavesOnlyWholePictures) {
@@ -159,7 +159,7 @@ TEST_F(KillSafetyTest, AFullDiskFailsTheArticleAndKeepsTheResumePoint) {
         << failed[0].toStdString();
     EXPECT_TRUE(failed[0].contains(QStringLiteral("too large"), Qt::CaseInsensitive))
         << failed[0].toStdString();
-    EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QString());
+    EXPECT_EQ(ini::readValue(configPath(), u"alice", u"lastURL").value(), QString());
 }
 
 // The index page and config.ini under the same limit: each fails with the system's reason; the
@@ -176,10 +176,10 @@ TEST_F(KillSafetyTest, AFullDiskLeavesTheIndexPageAndConfigAsTheyWere) {
         QString notice;
     };
     for (const Case& c : {Case{"index page", index, QStringLiteral(">无法写入索引页 ")},
-                          Case{"config.ini", iniPath(), QStringLiteral(">无法写入断点文件 ")}}) {
+                          Case{"config.ini", configPath(), QStringLiteral(">无法写入断点文件 ")}}) {
         SCOPED_TRACE(c.name);
         QFile::remove(index);
-        ASSERT_TRUE(ini::writeValue(iniPath(), u"other", u"lastURL", u"keep"));
+        ASSERT_TRUE(ini::writeValue(configPath(), u"other", u"lastURL", u"keep"));
         // The file in question nearly fills the limit; the other one stays small.
         QFile full(c.path);
         ASSERT_TRUE(full.open(QIODevice::Append));
@@ -193,7 +193,7 @@ TEST_F(KillSafetyTest, AFullDiskLeavesTheIndexPageAndConfigAsTheyWere) {
         ASSERT_EQ(notices.size(), 1) << result.errors.toStdString();
         EXPECT_EQ(notices[0], c.notice + c.path + QStringLiteral(": File too large"));
         EXPECT_EQ(readAll(c.path), before);
-        EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QString());
+        EXPECT_EQ(ini::readValue(configPath(), u"alice", u"lastURL").value(), QString());
     }
 }
 

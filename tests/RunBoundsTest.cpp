@@ -2,18 +2,17 @@
 // What one run takes in stays bounded whatever the service sends: a list that never ends fails
 // once it has shown more addresses than MaxArticles, and the resume point stays.
 #include "config/IniFile.h"
+#include "support/BlogFixture.h"
 #include "support/Files.h"
-#include "support/Backups.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 
 using namespace korvelin;
 
 namespace {
 
-class RunBoundsTest : public test::ServiceTest {
+class RunBoundsTest : public test::BlogTest {
 protected:
-    RunBoundsTest() : ServiceTest(sample::SampleService::Options{50, 20}) {}
+    RunBoundsTest() : BlogTest(sample::SampleService::Options{50, 20}) {}
 };
 
 TEST_F(RunBoundsTest, AnEndlessListEndsWithAFailureAtMaxArticles) {
@@ -24,7 +23,7 @@ TEST_F(RunBoundsTest, AnEndlessListEndsWithAFailureAtMaxArticles) {
                                 u"http://old/keep")
                     .ok());
     settings.maxArticles = 120;
-    const test::BackupResult run = test::runBackup(dir(), QStringLiteral("alice"), settings);
+    const test::BackupResult run = backup();
     EXPECT_FALSE(run.summary.complete);
     EXPECT_TRUE(run.log.contains(QStringLiteral(">本次读取的地址超过 120 个上限，停止读取。")));
     EXPECT_LE(run.summary.saved, 120);
@@ -39,7 +38,7 @@ TEST_F(RunBoundsTest, PicturesOfArticlesStopAtMaxArticles) {
     service.generate(QStringLiteral("alice"), 2, 0, 30);
     settings.articlePictures = true;
     settings.maxArticles = 12;
-    const test::BackupResult run = test::runBackup(dir(), QStringLiteral("alice"), settings);
+    const test::BackupResult run = backup();
     EXPECT_FALSE(run.summary.complete);
     EXPECT_EQ(requestsUnder("/photo/"), 12);
     const QStringList bounded =

@@ -11,10 +11,9 @@
 
 #include "archive/IndexPage.h"
 #include "config/IniFile.h"
-#include "support/Backups.h"
+#include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
-#include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
 
 using namespace korvelin;
@@ -33,15 +32,14 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SignalTest : public test::ServiceTest, public ::testing::WithParamInterface<SignalCase> {
+class SignalTest : public test::BlogTest, public ::testing::WithParamInterface<SignalCase> {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
+        BlogTest::SetUp();
         ASSERT_TRUE(test::writeCliSettings(dir(), service.baseUrl()));
         // A resume point no list page holds: the run walks everything and must keep it.
-        ASSERT_TRUE(ini::writeValue(iniPath(), u"alice", u"lastURL", u"keep"));
+        ASSERT_TRUE(ini::writeValue(configPath(), u"alice", u"lastURL", u"keep"));
     }
-    QString iniPath() const { return dir() + QStringLiteral("/config.ini"); }
 };
 
 TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
@@ -76,7 +74,7 @@ TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
         ++saved;
     }
     EXPECT_LT(saved, 400);
-    EXPECT_EQ(ini::readValue(iniPath(), u"alice", u"lastURL").value(), QStringLiteral("keep"));
+    EXPECT_EQ(ini::readValue(configPath(), u"alice", u"lastURL").value(), QStringLiteral("keep"));
     if (c.twice) return;
 
     const QStringList lines =
@@ -106,7 +104,7 @@ TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
 // pages it wrote whole.
 TEST_F(SignalTest, ARepairHoldsTheBackupLockAndStopsOnSIGTERM) {
     service.generate(QStringLiteral("alice"), 60, 0);
-    ASSERT_TRUE(test::runBackup(dir(), QStringLiteral("alice"), settings).summary.complete);
+    ASSERT_TRUE(backup().summary.complete);
     const QString html = dir() + QStringLiteral("/alice/html");
     const auto pages = test::articlePages(service, QStringLiteral("alice"));
     for (const QString& name : filesIn(html)) ASSERT_TRUE(QFile::remove(html + u'/' + name));
