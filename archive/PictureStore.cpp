@@ -6,7 +6,7 @@
 #include <latch>
 
 #include "archive/ArticlePictures.h"
-#include "util/AtomicFile.h"
+#include "archive/DownloadedFile.h"
 #include "util/Folder.h"
 
 namespace korvelin {
@@ -97,19 +97,8 @@ Fetched<QString> PictureStore::download(PageAccess& pages, const QString& addres
     }
     if (auto made = makeFolder(folder_); !made)
         return FetchError{FetchError::Kind::FileWrite, 0, made.error().reason()};
-    std::optional<FetchError> fetchError;
-    auto written = writeFileAtomically(
-        path,
-        [&](int fd) -> Outcome {
-            auto got = pages.downloadTo(address, fd);
-            if (got) return Done{};
-            fetchError = got.error();
-            return Failure{got.error().reason()};
-        },
-        IfExists::Replace);
-    if (written) return name;
-    if (fetchError) return *fetchError;
-    return FetchError{FetchError::Kind::FileWrite, 0, written.error().reason()};
+    if (const auto failure = downloadToFile(pages, address, path)) return failure->error;
+    return name;
 }
 
 }  // namespace korvelin

@@ -53,6 +53,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/archive/HtmlAttributes.cpp
     ${korvelin_root}/archive/ArticlePage.cpp
     ${korvelin_root}/archive/ArticlePictures.cpp
+    ${korvelin_root}/archive/DownloadedFile.cpp
     ${korvelin_root}/archive/PictureStore.cpp
     ${korvelin_root}/archive/IndexPage.cpp
     ${korvelin_root}/archive/SavedRecord.cpp
