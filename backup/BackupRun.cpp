@@ -197,7 +197,7 @@ void BackupRun::begin(RunOutcome& outcome) {
     picturesAdded_ = 0;
     pictures_.reset();
     if (settings_.articlePictures)
-        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs,
+        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), &driver_.sideBySide(),
                                                    settings_.maxArticles);
     startedAt_ = clock_.now();
     auto opened = index_.open(folder_.indexPage(), userName_,

@@ -109,7 +109,7 @@ void RepairRun::begin(RunOutcome&) {
     startedAt_ = QDateTime::currentDateTime();
     picturesAdded_ = 0;
     if (keepPictures_ && !pages_.empty())
-        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs,
+        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), &driver_.sideBySide(),
                                                    settings_.maxArticles);
 }
 

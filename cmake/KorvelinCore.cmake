@@ -48,6 +48,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/run/RunFolders.cpp
     ${korvelin_root}/run/RunArchive.cpp
     ${korvelin_root}/run/ClosingLine.cpp
+    ${korvelin_root}/run/DownloadSlots.cpp
     ${korvelin_root}/run/RunDriver.cpp
     ${korvelin_root}/archive/BackupFolder.cpp
     ${korvelin_root}/archive/HtmlAttributes.cpp

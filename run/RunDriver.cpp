@@ -3,10 +3,6 @@
 
 #include <malloc.h>
 
-#include <algorithm>
-#include <thread>
-#include <vector>
-
 #include "http/HttpClient.h"
 #include "util/Durable.h"
 
@@ -28,8 +24,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     tracker_.reset();
     end_ = {};
     kind.begin(outcome);
-    RunArchive archive(kind.warcTarget(), settings_, userName_, runName_, folders_, sink_,
-                       outcome);
+    RunArchive archive(kind.warcTarget(), settings_, userName_, runName_, folders_, sink_, outcome);
     // A host shared with other runs lends its client and pacer; alone, the run makes its own.
     // Either way the archive sees this run's exchanges only.
     std::optional<HttpClient> ownHttp;
@@ -79,8 +74,8 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     if (nothingToKeep()) folders_.removeMade();
     if (!end_.holeNotice.isEmpty()) sink_.log(end_.holeNotice);  // explains the verdict
     // Names only the files that are there.
-    sink_.log(closingLine(runName_, summary_, end_.unreached, settings_.blogHost,
-                          kind.closingText()));
+    sink_.log(
+        closingLine(runName_, summary_, end_.unreached, settings_.blogHost, kind.closingText()));
     folders_.unlock();  // the run has ended: the next may start as soon as this one is reported
     sink_.finished(summary_);
 }
@@ -89,18 +84,17 @@ void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunO
     walking_ = true;
     // A fixed set of download slots, each taking links until the source is closed and drained;
     // joined before the access to the service goes.
-    std::vector<std::jthread> downloadSlots;
-    for (int w = 0; w < std::max(1, settings_.jobs); ++w)
-        downloadSlots.emplace_back([this, &source, &task, &pages] {
-            while (auto next = source.take())
-                // Once stopped or refused, what waits is counted but not fetched.
-                finishTask(pages, stopped() || pages.refused() ? TaskReport::stopped()
-                                                               : task.run(pages, *next));
-        });
+    downloadSlots_.start(settings_.jobs, source, [this, &task, &pages](const Launch& next) {
+        // Once stopped or refused, what waits is counted but not fetched.
+        finishTask(pages,
+                   stopped() || pages.refused() ? TaskReport::stopped() : task.run(pages, next));
+    });
     end_ = source.launch(pages, [this, &pages](qsizetype count, bool show) {
         for (qsizetype k = 0; k < count; ++k) tracker_.launch();
+        downloadSlots_.launched(count);
         if (show) reportProgress(pages);
     });
+    downloadSlots_.close();
     outcome.update(end_.outcome);
     walking_ = false;
     task.launchesKnown(tracker_.counts().launched);
@@ -114,6 +108,7 @@ void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunO
         sink_.log(line);
         outcome.update(Failure(line));
     }
+    downloadSlots_.join();
 }
 
 void RunDriver::finishTask(PageAccess& pages, TaskReport outcome) {

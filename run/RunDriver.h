@@ -8,11 +8,12 @@
 #include <stop_token>
 
 #include "config/Settings.h"
+#include "run/DownloadSlots.h"
 #include "run/LinkSource.h"
 #include "run/OneLineSink.h"
 #include "run/RunArchive.h"
-#include "run/RunKind.h"
 #include "run/RunFolders.h"
+#include "run/RunKind.h"
 #include "run/RunOutcome.h"
 #include "run/RunSink.h"
 #include "run/RunTask.h"
@@ -43,6 +44,9 @@ public:
     // Every line the run logs passes here, made one line.
     RunSink& sink() { return sink_; }
     RunFolders& folders() { return folders_; }
+    // The run's download slots, for work a task hands out side by side (an article's
+    // pictures): one set of threads per run.
+    SideBySide& sideBySide() { return downloadSlots_; }
     // Whether the run has nothing to write (no such list, or no service reached): the folders
     // it made go again. Known once the source has launched its links.
     bool nothingToKeep() const { return end_.nothingToKeep(); }
@@ -69,6 +73,7 @@ private:
     std::stop_source stop_;
     HostShare* share_ = nullptr;
     TaskTracker tracker_;
+    DownloadSlots downloadSlots_;
     std::atomic<bool> walking_ = false;  // the source is still launching
     LinkSource::End end_;
     RunSummary summary_;
