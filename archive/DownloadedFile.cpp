@@ -19,8 +19,8 @@ std::optional<DownloadFailure> downloadToFile(PageAccess& pages, const QString& 
         IfExists::Replace);
     if (fetchFailed) return DownloadFailure{true, *fetchFailed};
     if (!written)
-        return DownloadFailure{false,
-                               FetchError{FetchError::Kind::FileWrite, 0, written.error().reason()}};
+        return DownloadFailure{
+            false, FetchError{FetchError::Kind::FileWrite, 0, written.error().reason()}};
     return std::nullopt;
 }
 

@@ -14,7 +14,8 @@ QString closingLine(const QString& runName, const RunSummary& summary,
                             : summary.complete ? QStringLiteral("完成")
                                                : QStringLiteral("未完成");
     if (unreached)
-        return QStringLiteral(">%1%2：无法连接服务 %3（%4）").arg(runName, verdict, host, *unreached);
+        return QStringLiteral(">%1%2：无法连接服务 %3（%4）")
+            .arg(runName, verdict, host, *unreached);
     QStringList named;
     for (const auto& [label, path] : text.files)
         // A folder is named with its closing '/'; a file only when a file stands there.

@@ -19,9 +19,9 @@ public:
     // How the launching ended.
     struct End {
         Outcome outcome = Done{};
-        bool missing = false;               // page 0 answered 404: the service has no such list
-        std::optional<QString> unreached;   // why page 0 got no answer at all
-        QString holeNotice;                 // the first hole in the list; empty: none
+        bool missing = false;              // page 0 answered 404: the service has no such list
+        std::optional<QString> unreached;  // why page 0 got no answer at all
+        QString holeNotice;                // the first hole in the list; empty: none
         // The run has nothing to write, and the folders it made go again.
         bool nothingToKeep() const { return missing || unreached; }
     };

@@ -10,8 +10,8 @@
 namespace korvelin {
 
 RunArchive::RunArchive(const std::optional<WarcTarget>& target, const Settings& settings,
-                       const QString& userName, QString runName, RunFolders& folders,
-                       RunSink& sink, RunOutcome& outcome)
+                       const QString& userName, QString runName, RunFolders& folders, RunSink& sink,
+                       RunOutcome& outcome)
     : wacz_(settings.wacz), runName_(std::move(runName)), sink_(sink) {
     if (!target || !(settings.warc || settings.wacz)) return;
     const QString folder = QFileInfo(target->path).path();
@@ -40,9 +40,9 @@ void RunArchive::close(bool keep, RunOutcome& outcome) {
     if (!writer || !keep) return;  // the writer removes its temporary file
     auto files = writer->finish();
     if (!files) return failed(files.error(), outcome);
-    sink_.log(QStringLiteral(">网页存档：%1，索引：%2")
-                  .arg(QDir::toNativeSeparators(files->warc),
-                       QDir::toNativeSeparators(files->index)));
+    sink_.log(
+        QStringLiteral(">网页存档：%1，索引：%2")
+            .arg(QDir::toNativeSeparators(files->warc), QDir::toNativeSeparators(files->index)));
     placed_ = std::move(files).value();
 }
 
@@ -55,7 +55,8 @@ void RunArchive::package(const WaczPages& pages, RunOutcome& outcome) {
 
 void RunArchive::failed(const Failure& why, RunOutcome& outcome) {
     outcome.update(why);
-    sink_.log(QStringLiteral(">无法写入网页存档 %1，本次%2记为未完成。").arg(why.reason(), runName_));
+    sink_.log(
+        QStringLiteral(">无法写入网页存档 %1，本次%2记为未完成。").arg(why.reason(), runName_));
 }
 
 }  // namespace korvelin

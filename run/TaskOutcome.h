@@ -28,8 +28,8 @@ using TaskReport = TaskOutcome<std::monostate>;
 template <typename Result, typename Keep>
 TaskReport reportOf(TaskOutcome<Result> done, Keep&& keep) {
     if (done.result) keep(std::move(*done.result));
-    return {done.ok, std::move(done.line), std::nullopt, done.cancelled, done.kept,
-            std::move(done.moreLines)};
+    return {done.ok,   std::move(done.line),     std::nullopt, done.cancelled,
+            done.kept, std::move(done.moreLines)};
 }
 
 }  // namespace korvelin

@@ -11,8 +11,9 @@ WalkSource::WalkSource(ListPages pages, const Settings& settings, std::stop_toke
       maxLinks_(settings.maxArticles),
       stop_(std::move(stop)),
       sink_(sink),
-      onPage_(onPage ? std::move(onPage)
-                     : OnPage([](const ListedPage& page) { return PageTake{page.fresh, true}; })),
+      onPage_(onPage ? std::move(onPage) : OnPage([](const ListedPage& page) {
+          return PageTake{page.fresh, true};
+      })),
       afterWalk_(std::move(afterWalk)) {}
 
 LinkSource::End WalkSource::launch(PageAccess& pages, const Launched& launched) {
