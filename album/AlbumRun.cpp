@@ -4,12 +4,16 @@
 #include <QDateTime>
 
 #include "album/PictureDownload.h"
+#include "run/WalkSource.h"
 #include "service/ServiceAddress.h"
 
 namespace korvelin {
 
 AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink, bool refresh)
-    : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
+    : appDir_(std::move(appDir)),
+      userName_(std::move(userName)),
+      settings_(std::move(settings)),
+      driver_(QStringLiteral("相册下载"), userName_, settings_, sink),
       folder_(appDir_, userName_),
       refresh_(refresh) {}
 
@@ -18,36 +22,33 @@ Outcome AlbumRun::prepare() {
     if (!claim) return claim.error();
     folder_ = claim->folder;
     // A backup of the same user may be writing in the user's folder: only pic/ is the album's.
-    return prepareFolders({folder_.userDir(), folder_.albumDir()}, folder_.albumLock(),
-                          {folder_.albumDir()});
+    return driver_.folders().prepare({folder_.userDir(), folder_.albumDir()}, folder_.albumLock(),
+                                     {folder_.albumDir()});
 }
 
-AlbumRun::ListPages AlbumRun::listPages() const {
-    return {[this](int page) { return service::albumPage(settings_.blogHost, userName_, page); },
-            &PageAccess::pictureLinks, QStringLiteral(">相册页下载失败"),
-            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次相册下载停止。"),
-            QStringLiteral(">服务上没有 ") + userName_ + QStringLiteral(" 的默认相册")};
+void AlbumRun::execute() {
+    WalkSource source(
+        {[this](int page) { return service::albumPage(settings_.blogHost, userName_, page); },
+         &PageAccess::pictureLinks, QStringLiteral(">相册页下载失败"),
+         QStringLiteral(">服务上没有 ") + userName_ + QStringLiteral(" 的默认相册")},
+        settings_, driver_.stopToken(), driver_.sink());
+    driver_.execute(source, *this, *this, {});
 }
 
-TaskOutcome<std::monostate> AlbumRun::runTask(RunContext<std::monostate>& ctx, const QString& link,
-                                              int launchIndex) {
-    return downloadPicture(ctx.pages, folder_, link, launchIndex, refresh_);
+TaskReport AlbumRun::run(PageAccess& pages, const Launch& launch) {
+    return downloadPicture(pages, folder_, launch.link, launch.number, refresh_);
 }
 
-std::optional<AlbumRun::WarcTarget> AlbumRun::warcTarget() const {
+std::optional<WarcTarget> AlbumRun::warcTarget() const {
     return WarcTarget{folder_.warcFile(QDateTime::currentDateTimeUtc()), QStringLiteral("album")};
 }
 
 // The summary vouches for the pictures: they reach the disk first.
-void AlbumRun::finish(std::vector<std::monostate>, RunOutcome& outcome) {
-    makeDurable({folder_.albumDir()}, outcome);
+void AlbumRun::finish(RunArchive&, RunOutcome& outcome) {
+    driver_.makeDurable({folder_.albumDir()}, outcome);
 }
 
-QString AlbumRun::runName() const {
-    return QStringLiteral("相册下载");
-}
-
-AlbumRun::SummaryText AlbumRun::summaryText() const {
+ClosingText AlbumRun::closingText() const {
     // Pictures kept from earlier runs are counted apart; a run that kept none says what it did.
     const int kept = summary().kept;
     const std::vector<std::pair<QString, QString>> folder{

@@ -2,18 +2,18 @@
 #pragma once
 
 #include <QString>
-#include <variant>
 
 #include "archive/BackupFolder.h"
 #include "config/Settings.h"
-#include "run/PageRun.h"
+#include "run/Run.h"
+#include "run/RunDriver.h"
 
 namespace korvelin {
 
 // One download of the user's default album: walks the album pages and downloads
 // into {appDir}/{user}/pic through the pool every picture that is not there yet, or every one
 // with `refresh`. It reads and writes no resume point.
-class AlbumRun : public PageRun<std::monostate> {
+class AlbumRun : public Run, private RunKind, private RunTask {
 public:
     AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink,
              bool refresh = false);
@@ -21,16 +21,21 @@ public:
     // The command's preparation: finds or creates the user's folder (see
     // BackupFolder::claim()), creates pic/ in it and takes the user's album lock.
     [[nodiscard]] Outcome prepare() override;
+    void execute() override;
+    void cancel() override { driver_.cancel(); }
+    const RunSummary& summary() const override { return driver_.summary(); }
+    void shareHost(HostShare* share) { driver_.shareHost(share); }
 
 private:
-    ListPages listPages() const override;
-    TaskOutcome<std::monostate> runTask(RunContext<std::monostate>& ctx, const QString& link,
-                                        int launchIndex) override;
+    TaskReport run(PageAccess& pages, const Launch& launch) override;
     std::optional<WarcTarget> warcTarget() const override;
-    void finish(std::vector<std::monostate> results, RunOutcome& outcome) override;
-    QString runName() const override;
-    SummaryText summaryText() const override;
+    void finish(RunArchive& archive, RunOutcome& outcome) override;
+    ClosingText closingText() const override;
 
+    const QString appDir_;
+    const QString userName_;
+    const Settings settings_;
+    RunDriver driver_;
     BackupFolder folder_;  // settled by prepare()
     const bool refresh_;
 };

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <optional>
 
+#include "archive/DownloadedFile.h"
 #include "service/ServiceAddress.h"
-#include "util/AtomicFile.h"
 
 namespace korvelin {
 
@@ -35,22 +35,12 @@ TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolde
     }
     // Streamed into the temporary file, so a large picture never sits in memory. A tail with a
     // slash inside names a sub-folder, which is never created: such a picture fails to write.
-    std::optional<FetchError> fetchFailed;
-    auto written = writeFileAtomically(
-        *path,
-        [&](int fd) -> Outcome {
-            auto downloaded = pages.downloadTo(pictureAddress, fd);
-            if (downloaded) return Done{};
-            fetchFailed = downloaded.error();
-            return Failure(downloaded.error().reason());
-        },
-        IfExists::Replace);
-    if (fetchFailed) {
-        if (fetchFailed->kind == FetchError::Kind::Cancelled)
+    if (const auto failure = downloadToFile(pages, pictureAddress, *path)) {
+        if (!failure->fetching) return failed(QStringLiteral("保存失败"), failure->error.reason());
+        if (failure->error.kind == FetchError::Kind::Cancelled)
             return TaskOutcome<std::monostate>::stopped();
-        return failed(QStringLiteral("下载失败"), fetchFailed->reason());
+        return failed(QStringLiteral("下载失败"), failure->error.reason());
     }
-    if (!written) return failed(QStringLiteral("保存失败"), written.error().reason());
     return {true, QString::number(number) + u' ' + pictureAddress, std::nullopt};
 }
 

@@ -6,7 +6,7 @@
 
 #include "archive/BackupFolder.h"
 #include "service/PageAccess.h"
-#include "run/RunContext.h"
+#include "run/TaskOutcome.h"
 
 namespace korvelin {
 

@@ -2,56 +2,27 @@
 #include "archive/PictureStore.h"
 
 #include <QFileInfo>
-#include <algorithm>
-#include <latch>
 
 #include "archive/ArticlePictures.h"
-#include "util/AtomicFile.h"
+#include "archive/DownloadedFile.h"
 #include "util/Folder.h"
 
 namespace korvelin {
 
-PictureStore::PictureStore(QString folder, int downloads, qsizetype maxPictures)
-    : folder_(std::move(folder)), maxPictures_(maxPictures) {
-    for (int i = 0; i < std::max(1, downloads); ++i)
-        downloadSlots_.emplace_back([this] {
-            for (;;) {
-                std::function<void()> job;
-                {
-                    std::unique_lock lock(queueMutex_);
-                    queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-                    if (queue_.empty()) return;
-                    job = std::move(queue_.front());
-                    queue_.pop_front();
-                }
-                job();
-            }
-        });
-}
-
-PictureStore::~PictureStore() {
-    {
-        std::lock_guard lock(queueMutex_);
-        closing_ = true;
-    }
-    queued_.notify_all();
-    downloadSlots_.clear();  // joins: every queued job is done first
-}
+PictureStore::PictureStore(QString folder, SideBySide* sideBySide, qsizetype maxPictures)
+    : folder_(std::move(folder)), sideBySide_(sideBySide), maxPictures_(maxPictures) {}
 
 std::vector<Fetched<QString>> PictureStore::keepAll(PageAccess& pages,
                                                     const QStringList& addresses) {
     std::vector<std::optional<Fetched<QString>>> done(size_t(addresses.size()));
-    std::latch allDone(addresses.size());  // each job fills its own slot
-    {
-        std::lock_guard lock(queueMutex_);
-        for (qsizetype i = 0; i < addresses.size(); ++i)
-            queue_.push_back([&, i] {
-                done[size_t(i)] = keep(pages, addresses[i]);
-                allDone.count_down();
-            });
-    }
-    queued_.notify_all();
-    allDone.wait();
+    std::vector<std::function<void()>> jobs;  // each fills its own slot
+    jobs.reserve(done.size());
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        jobs.push_back([&, i] { done[size_t(i)] = keep(pages, addresses[i]); });
+    if (sideBySide_)
+        sideBySide_->runAll(std::move(jobs));
+    else
+        for (const auto& job : jobs) job();
     std::vector<Fetched<QString>> results;
     results.reserve(done.size());
     for (auto& one : done) results.push_back(std::move(*one));
@@ -97,19 +68,8 @@ Fetched<QString> PictureStore::download(PageAccess& pages, const QString& addres
     }
     if (auto made = makeFolder(folder_); !made)
         return FetchError{FetchError::Kind::FileWrite, 0, made.error().reason()};
-    std::optional<FetchError> fetchError;
-    auto written = writeFileAtomically(
-        path,
-        [&](int fd) -> Outcome {
-            auto got = pages.downloadTo(address, fd);
-            if (got) return Done{};
-            fetchError = got.error();
-            return Failure{got.error().reason()};
-        },
-        IfExists::Replace);
-    if (written) return name;
-    if (fetchError) return *fetchError;
-    return FetchError{FetchError::Kind::FileWrite, 0, written.error().reason()};
+    if (const auto failure = downloadToFile(pages, address, path)) return failure->error;
+    return name;
 }
 
 }  // namespace korvelin

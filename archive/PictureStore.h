@@ -4,17 +4,15 @@
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
-#include <deque>
-#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "service/PageAccess.h"
+#include "util/SideBySide.h"
 
 namespace korvelin {
 
@@ -24,23 +22,23 @@ namespace korvelin {
 // without a request. Downloads stream to a temporary file that is renamed into place, so a
 // picture file is whole or absent.
 //
-// keepAll() hands the pictures of an article to the store's own download slots, as many as the
-// run has for articles: an article of a thousand pictures fetches them side by side, and the
-// run's pacing and refusal apply to each request as to any other.
+// keepAll() hands the pictures of an article to the run's download slots (see SideBySide): an
+// article of a thousand pictures fetches them side by side, and the run's pacing and refusal
+// apply to each request as to any other.
 class PictureStore {
 public:
     // At most `maxPictures` different addresses are requested in the run; further ones are
-    // refused (FetchError::Kind::OverBound) without a request.
-    explicit PictureStore(QString folder, int downloads = 1,
+    // refused (FetchError::Kind::OverBound) without a request. Without `sideBySide`, keepAll()
+    // fetches one picture after another.
+    explicit PictureStore(QString folder, SideBySide* sideBySide = nullptr,
                           qsizetype maxPictures = std::numeric_limits<qsizetype>::max());
-    ~PictureStore();
     PictureStore(const PictureStore&) = delete;
     PictureStore& operator=(const PictureStore&) = delete;
 
     const QString& folder() const { return folder_; }
     // The picture's file name in the folder once it is there; why not, otherwise.
     Fetched<QString> keep(PageAccess& pages, const QString& address);
-    // keep() for every address at once on the store's slots; the outcomes in the same order.
+    // keep() for every address at once, side by side; the outcomes in the same order.
     std::vector<Fetched<QString>> keepAll(PageAccess& pages, const QStringList& addresses);
     // Whether the file of that name was missing when this run first asked for its picture,
     // whatever came of the download: this run's copy is no older one.
@@ -54,17 +52,12 @@ private:
         std::optional<FetchError> error;
     };
     const QString folder_;
+    SideBySide* const sideBySide_;
     const qsizetype maxPictures_;
     std::mutex mutex_;
     std::condition_variable answered_;
     std::map<QString, Slot> slots_;
     std::set<QString> missingNames_;  // under mutex_
-
-    std::mutex queueMutex_;
-    std::condition_variable queued_;
-    std::deque<std::function<void()>> queue_;
-    bool closing_ = false;
-    std::vector<std::jthread> downloadSlots_;  // last: joined before what they use goes
 };
 
 }  // namespace korvelin

@@ -9,7 +9,7 @@
 #include "archive/IndexRow.h"
 #include "archive/PictureStore.h"
 #include "service/PageAccess.h"
-#include "run/RunContext.h"
+#include "run/TaskOutcome.h"
 
 namespace korvelin {
 

@@ -12,6 +12,7 @@
 #include "archive/RecordFromIndex.h"
 #include "archive/ResumeState.h"
 #include "backup/ArticleDownload.h"
+#include "run/WalkSource.h"
 #include "service/ServiceAddress.h"
 #include "util/RegularFile.h"
 
@@ -19,7 +20,11 @@ namespace korvelin {
 
 BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
                      StartClock clock)
-    : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
+    : appDir_(std::move(appDir)),
+      userName_(std::move(userName)),
+      settings_(std::move(settings)),
+      driver_(QStringLiteral("备份"), userName_, settings_, sink),
+      sink_(driver_.sink()),
       folder_(appDir_, userName_),
       clock_(std::move(clock)),
       record_(folder_.savedRecord()) {}
@@ -41,8 +46,9 @@ Outcome BackupRun::prepare() {
     folder_ = claim->folder;
     record_ = SavedRecord(folder_.savedRecord());
     const bool heldBackup = holdsBackup(folder_);
-    if (auto ready = prepareFolders({folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
-                                    {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
+    if (auto ready = driver_.folders().prepare(
+            {folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
+            {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
         !ready)
         return ready;
     claim->creating.reset();  // the folder is there: runs of other spellings find it
@@ -90,11 +96,14 @@ Outcome BackupRun::prepare() {
     return Done{};
 }
 
-BackupRun::ListPages BackupRun::listPages() const {
-    return {[this](int page) { return service::listPage(settings_.blogHost, userName_, page); },
-            &PageAccess::articleLinks, QStringLiteral(">列表页下载失败"),
-            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次备份停止。"),
-            QStringLiteral(">服务上没有名为 ") + userName_ + QStringLiteral(" 的博客")};
+void BackupRun::execute() {
+    WalkSource source(
+        {[this](int page) { return service::listPage(settings_.blogHost, userName_, page); },
+         &PageAccess::articleLinks, QStringLiteral(">列表页下载失败"),
+         QStringLiteral(">服务上没有名为 ") + userName_ + QStringLiteral(" 的博客")},
+        settings_, driver_.stopToken(), sink_,
+        [this](const ListedPage& page) { return onPage(page); }, [this] { return afterWalk(); });
+    driver_.execute(source, *this, *this, prepared_);
 }
 
 PageTake BackupRun::onPage(const ListedPage& page) {
@@ -116,7 +125,7 @@ QStringList BackupRun::afterWalk() {
     QStringList heals;
     if (!pictures_ || recordUnread_) return heals;
     std::lock_guard lock(refetchLock_);
-    for (size_t i = 0; i < record_.size() && !stopped(); ++i) {
+    for (size_t i = 0; i < record_.size() && !driver_.stopped(); ++i) {
         const QString path = service::pagePath(record_.entry(i).address);
         if (path.isEmpty() || launchedPaths_.contains(path)) continue;
         launchedPaths_.insert(path);
@@ -142,8 +151,8 @@ bool BackupRun::wanted(const QString& link) {
     return true;
 }
 
-TaskOutcome<PackedArticle> BackupRun::runTask(RunContext<PackedArticle>& ctx, const QString& link,
-                                              int launchIndex) {
+TaskReport BackupRun::run(PageAccess& pages, const Launch& launch) {
+    const QString& link = launch.link;
     std::optional<QString> healFile;
     {
         std::lock_guard lock(refetchLock_);
@@ -155,14 +164,11 @@ TaskOutcome<PackedArticle> BackupRun::runTask(RunContext<PackedArticle>& ctx, co
     };
     TaskOutcome<SavedArticle> done =
         healFile && pictures_
-            ? keepPagePictures(ctx.pages, folder_, link, launchIndex, *healFile, *pictures_)
-            : saveArticle(ctx.pages, folder_, link, launchIndex, ownerOf, pictures_.get());
-    TaskOutcome<PackedArticle> packed{done.ok,      std::move(done.line),
-                                      std::nullopt, done.cancelled,
-                                      done.kept,    std::move(done.moreLines)};
-    if (done.result) packed.result = articles_.pack(*done.result);
+            ? keepPagePictures(pages, folder_, link, launch.number, *healFile, *pictures_)
+            : saveArticle(pages, folder_, link, launch.number, ownerOf, pictures_.get());
     if (healFile && pictures_ && done.ok && !done.cancelled) ++picturesAdded_;
-    return packed;
+    return reportOf(std::move(done),
+                    [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
 }
 
 std::vector<IndexRow> BackupRun::links() const {
@@ -183,6 +189,7 @@ bool BackupRun::showsWebPictures(const SavedRecord::Entry& saved) const {
 void BackupRun::begin(RunOutcome& outcome) {
     savedThisRun_.clear();
     articles_.clear();
+    results_.clear();
     resume_.emplace(resumePoint_, recordUnread_ ? nullptr : &record_,
                     [this](const QString& line) { sink_.log(line); });
     pictureHeals_.clear();
@@ -190,7 +197,7 @@ void BackupRun::begin(RunOutcome& outcome) {
     picturesAdded_ = 0;
     pictures_.reset();
     if (settings_.articlePictures)
-        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs,
+        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), &driver_.sideBySide(),
                                                    settings_.maxArticles);
     startedAt_ = clock_.now();
     auto opened = index_.open(folder_.indexPage(), userName_,
@@ -203,13 +210,14 @@ void BackupRun::begin(RunOutcome& outcome) {
 }
 
 // Named after the start the index document shows.
-std::optional<BackupRun::WarcTarget> BackupRun::warcTarget() const {
+std::optional<WarcTarget> BackupRun::warcTarget() const {
     return WarcTarget{folder_.warcFile(startedAt_), QStringLiteral("backup")};
 }
 
-void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) {
+void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
+    std::vector<PackedArticle> results = results_.take();
     // No blog of that name, or no service reached: nothing is written for it.
-    if (nothingToKeep()) return;
+    if (driver_.nothingToKeep()) return;
     std::sort(results.begin(), results.end(),
               [](const PackedArticle& a, const PackedArticle& b) { return a.id < b.id; });
     // An article fetched again stands in the index document of the backup that first saved it.
@@ -226,7 +234,7 @@ void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) 
     }
     // The articles saved as the record will list them, in the package before the resume point
     // can move.
-    packageArchive({savedThisRun_.size(),
+    archive.package({savedThisRun_.size(),
                     [this](size_t i) {
                         const SavedArticle saved = articles_.unpack(savedThisRun_[i]);
                         return WaczPage{saved.link.webURL, saved.link.title, startedAt_};
@@ -241,7 +249,7 @@ void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) 
                 {startedAt_, saved.link.webURL, saved.fileName, saved.link.title, saved.date});
         }
     };
-    steps.stopped = stopped();
+    steps.stopped = driver_.stopped();
     steps.runComplete = outcome.ok();
     steps.resumePoint = resume_->newest();
     commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {
@@ -251,11 +259,7 @@ void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) 
     if (recordUnread_) outcome.update(*recordUnread_);
 }
 
-QString BackupRun::runName() const {
-    return QStringLiteral("备份");
-}
-
-BackupRun::SummaryText BackupRun::summaryText() const {
+ClosingText BackupRun::closingText() const {
     const QString added =
         picturesAdded_ > 0 ? QStringLiteral("补全图片 %1 篇，").arg(picturesAdded_.load())
                            : QString();

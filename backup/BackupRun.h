@@ -23,7 +23,10 @@
 #include "backup/ArticleStore.h"
 #include "backup/ResumePoint.h"
 #include "config/Settings.h"
-#include "run/PageRun.h"
+#include "run/Run.h"
+#include "run/RunDriver.h"
+#include "run/TaskResults.h"
+#include "run/ListWalk.h"
 
 namespace korvelin {
 
@@ -44,7 +47,7 @@ struct StartClock {
 // With ArticlePictures the pictures inside the articles are kept in html/pictures; a saved
 // article that the walk meets again and whose page still shows a picture from the web (one
 // that failed last time) is fetched again into its own file.
-class BackupRun : public PageRun<PackedArticle> {
+class BackupRun : public Run, private RunKind, private RunTask {
 public:
     BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
               StartClock clock = {});
@@ -52,28 +55,37 @@ public:
     // The command's preparation: finds or creates the user's folder (see BackupFolder::claim()),
     // creates html/ in it, takes the user's backup lock and reads the resume point.
     [[nodiscard]] Outcome prepare() override;
+    void execute() override;
+    void cancel() override { driver_.cancel(); }
+    const RunSummary& summary() const override { return driver_.summary(); }
+    void shareHost(HostShare* share) { driver_.shareHost(share); }
 
     // The articles saved by the run, by id.
     std::vector<IndexRow> links() const;
     const BackupFolder& folder() const { return folder_; }
 
 private:
-    ListPages listPages() const override;
-    PageTake onPage(const ListedPage& page) override;
+    PageTake onPage(const ListedPage& page);
     // Whether to launch a link of the walk: not saved before, or saved with a picture missing.
     bool wanted(const QString& link);
-    QStringList afterWalk() override;
+    // Saved pages the walk did not reach whose pictures are still missing.
+    QStringList afterWalk();
     int countedApart() const override { return picturesAdded_; }
-    TaskOutcome<PackedArticle> runTask(RunContext<PackedArticle>& ctx, const QString& link,
-                                       int launchIndex) override;
+    TaskReport run(PageAccess& pages, const Launch& launch) override;
+    void launchesKnown(qsizetype count) override { results_.reserve(count); }
     void begin(RunOutcome& outcome) override;
     std::optional<WarcTarget> warcTarget() const override;
-    void finish(std::vector<PackedArticle> results, RunOutcome& outcome) override;
-    QString runName() const override;
+    void finish(RunArchive& archive, RunOutcome& outcome) override;
     // Whether a saved article's page still shows a picture from the web.
     bool showsWebPictures(const SavedRecord::Entry& saved) const;
-    SummaryText summaryText() const override;
+    ClosingText closingText() const override;
 
+    const QString appDir_;
+    const QString userName_;
+    const Settings settings_;
+    RunDriver driver_;
+    RunSink& sink_;        // the driver's: every line made one line
+    RunOutcome prepared_;  // what prepare() found that keeps the run from being complete
     BackupFolder folder_;  // settled by prepare()
     const StartClock clock_;
 
@@ -85,6 +97,7 @@ private:
     IndexPage index_;
     bool indexOpen_ = false;
     ArticleStore articles_;                    // the texts of the articles saved by the run
+    TaskResults<PackedArticle> results_;       // as the tasks finish
     std::vector<PackedArticle> savedThisRun_;  // the articles saved by the run, by id
     std::unique_ptr<PictureStore> pictures_;   // with ArticlePictures only
     bool everyArticle_ = false;  // no section in config.ini: every article is fetched again

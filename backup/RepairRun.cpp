@@ -2,19 +2,26 @@
 #include "backup/RepairRun.h"
 
 #include <QFileInfo>
+#include <map>
 
 #include "archive/Commit.h"
 #include "archive/RecordFromIndex.h"
+#include "run/FixedSource.h"
 #include "service/ServiceAddress.h"
 
 namespace korvelin {
 
 RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
                      const std::vector<Damage>& found, RunSink& sink)
-    : PageRun(std::move(appDir), std::move(userName), std::move(settings), sink),
+    : appDir_(std::move(appDir)),
+      userName_(std::move(userName)),
+      settings_(std::move(settings)),
+      driver_(QStringLiteral("修复"), userName_, settings_, sink),
+      sink_(driver_.sink()),
       folder_(appDir_, userName_),
       record_(folder_.savedRecord()) {
     keepPictures_ = settings_.articlePictures;
+    std::map<QString, DamagedPage> byFile;  // each page once
     for (const Damage& damage : found) {
         rewriteContents_ = rewriteContents_ || damage.kind == Damage::Kind::ContentsMissing ||
                            damage.kind == Damage::Kind::ContentsLinkBroken;
@@ -34,11 +41,12 @@ RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
         if (damage.address.isEmpty() || !BackupFolder::isPlainFileName(damage.fileName)) continue;
         const bool refetch = damage.kind != Damage::Kind::PictureMissing &&
                              damage.kind != Damage::Kind::PictureNotKept;
-        auto [at, added] =
-            pages_.try_emplace(damage.fileName, DamagedPage{damage.address, damage.title, refetch});
+        auto [at, added] = byFile.try_emplace(
+            damage.fileName, DamagedPage{damage.fileName, damage.address, damage.title, refetch});
         if (!added && at->second.title.isEmpty()) at->second.title = damage.title;
         at->second.refetch = at->second.refetch || refetch;
     }
+    for (auto& [file, page] : byFile) pages_.push_back(std::move(page));
 }
 
 Outcome RepairRun::prepare() {
@@ -48,8 +56,9 @@ Outcome RepairRun::prepare() {
     folder_ = claim->folder;
     record_ = SavedRecord(folder_.savedRecord());
     keepPictures_ = keepPictures_ || QFileInfo(folder_.picturesDir()).isDir();
-    if (auto ready = prepareFolders({folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
-                                    {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
+    if (auto ready = driver_.folders().prepare(
+            {folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
+            {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
         !ready)
         return ready;
     if (auto loaded = record_.load(); !loaded) {
@@ -60,53 +69,52 @@ Outcome RepairRun::prepare() {
         recordRead_ = true;
         // A file the record gives to another article is that article's: never written for this
         // one.
-        std::erase_if(pages_, [this](const auto& page) {
-            const std::optional<QString> owner = record_.addressOfFile(page.first);
-            return owner && service::pagePath(*owner) != service::pagePath(page.second.address);
+        std::erase_if(pages_, [this](const DamagedPage& page) {
+            const std::optional<QString> owner = record_.addressOfFile(page.fileName);
+            return owner && service::pagePath(*owner) != service::pagePath(page.address);
         });
     }
     return Done{};
 }
 
-std::optional<QStringList> RepairRun::fixedLinks() const {
-    QStringList files;
-    for (const auto& [file, page] : pages_) files.append(file);
-    return files;
-}
-
-RepairRun::ListPages RepairRun::listPages() const {
-    return {{},
-            nullptr,
-            QString(),
-            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次修复停止。")};
-}
-
-TaskOutcome<SavedArticle> RepairRun::runTask(RunContext<SavedArticle>& ctx, const QString& fileName,
-                                             int launchIndex) {
-    const DamagedPage& page = pages_.at(fileName);
+void RepairRun::execute() {
     // The service as the settings name it: the host the record was written with may be spelled
     // differently or have moved.
-    const QString path = service::pagePath(page.address);
-    const QString url = path.isEmpty() ? page.address : settings_.blogHost + path;
-    if (!page.refetch && pictures_) {
-        TaskOutcome<SavedArticle> done =
-            keepPagePictures(ctx.pages, folder_, url, launchIndex, fileName, *pictures_);
-        if (done.ok && !done.cancelled) ++picturesAdded_;
-        return done;
+    QStringList addresses;
+    for (const DamagedPage& page : pages_) {
+        const QString path = service::pagePath(page.address);
+        addresses.append(path.isEmpty() ? page.address : settings_.blogHost + path);
     }
-    return refetchArticle(ctx.pages, folder_, url, launchIndex, fileName, page.title,
-                          pictures_.get());
+    FixedSource source(std::move(addresses));
+    driver_.execute(source, *this, *this, prepared_);
+}
+
+// A page's task: its launch number is its place in pages_.
+TaskReport RepairRun::run(PageAccess& pages, const Launch& launch) {
+    const DamagedPage& page = pages_.at(size_t(launch.number));
+    const auto keep = [this](SavedArticle saved) { results_.add(std::move(saved)); };
+    if (!page.refetch && pictures_) {
+        TaskOutcome<SavedArticle> done = keepPagePictures(pages, folder_, launch.link,
+                                                          launch.number, page.fileName, *pictures_);
+        if (done.ok && !done.cancelled) ++picturesAdded_;
+        return reportOf(std::move(done), keep);
+    }
+    return reportOf(refetchArticle(pages, folder_, launch.link, launch.number, page.fileName,
+                                   page.title, pictures_.get()),
+                    keep);
 }
 
 void RepairRun::begin(RunOutcome&) {
+    results_.clear();
     startedAt_ = QDateTime::currentDateTime();
     picturesAdded_ = 0;
     if (keepPictures_ && !pages_.empty())
-        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), settings_.jobs,
+        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), &driver_.sideBySide(),
                                                    settings_.maxArticles);
 }
 
-void RepairRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
+void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
+    const std::vector<SavedArticle> results = results_.take();
     if (pages_.empty() && !rewriteContents_) return;
     CommitSteps steps;
     steps.record = recordRead_ ? &record_ : nullptr;
@@ -117,7 +125,7 @@ void RepairRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
             if (!record.contains(article.link.webURL))
                 record.add({startedAt_, article.link.webURL, article.fileName, article.link.title});
     };
-    steps.stopped = stopped();
+    steps.stopped = driver_.stopped();
     const CommitResult done =
         commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {
             if (failure) outcome.update(*failure);
@@ -132,11 +140,7 @@ void RepairRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
                           .arg(BackupFolder::articleTarget(file)));
 }
 
-QString RepairRun::runName() const {
-    return QStringLiteral("修复");
-}
-
-RepairRun::SummaryText RepairRun::summaryText() const {
+ClosingText RepairRun::closingText() const {
     // Pages that only had pictures added are not said to be saved again.
     const int added = picturesAdded_;
     QString counts;

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <atomic>
-#include <map>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -14,7 +14,9 @@
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
 #include "config/Settings.h"
-#include "run/PageRun.h"
+#include "run/Run.h"
+#include "run/RunDriver.h"
+#include "run/TaskResults.h"
 
 namespace korvelin {
 
@@ -25,7 +27,7 @@ namespace korvelin {
 // address to record it by); then the contents page is written again
 // from the record. It runs like a backup: under the user's backup lock, with the settings'
 // blog host (whatever host the record names), pacing and retries, stopped by cancel().
-class RepairRun : public PageRun<SavedArticle> {
+class RepairRun : public Run, private RunKind, private RunTask {
 public:
     RepairRun(QString appDir, QString userName, Settings settings,
               const std::vector<Damage>& damage, RunSink& sink);
@@ -33,27 +35,35 @@ public:
     // Takes the user's backup lock and reads the record; with nothing to repair it takes
     // nothing and the run does nothing.
     [[nodiscard]] Outcome prepare() override;
+    void execute() override;
+    void cancel() override { driver_.cancel(); }
+    const RunSummary& summary() const override { return driver_.summary(); }
     // Whether the run wrote the contents page again.
     bool contentsWritten() const { return contentsWritten_; }
 
 private:
-    std::optional<QStringList> fixedLinks() const override;
-    ListPages listPages() const override;
-    TaskOutcome<SavedArticle> runTask(RunContext<SavedArticle>& ctx, const QString& fileName,
-                                      int launchIndex) override;
+    TaskReport run(PageAccess& pages, const Launch& launch) override;
     void begin(RunOutcome& outcome) override;
-    void finish(std::vector<SavedArticle> results, RunOutcome& outcome) override;
-    QString runName() const override;
-    SummaryText summaryText() const override;
+    void finish(RunArchive& archive, RunOutcome& outcome) override;
+    ClosingText closingText() const override;
     int countedApart() const override { return picturesAdded_; }
 
     struct DamagedPage {
+        QString fileName;  // in html/
         QString address;
         QString title;
         bool refetch = false;  // gone or cut: written from the service; else pictures only
     };
-    BackupFolder folder_;                   // settled by prepare()
-    std::map<QString, DamagedPage> pages_;  // by file name in html/, each page once
+    const QString appDir_;
+    const QString userName_;
+    const Settings settings_;
+    RunDriver driver_;
+    RunSink& sink_;        // the driver's: every line made one line
+    RunOutcome prepared_;  // what prepare() found that keeps the run from being complete
+    BackupFolder folder_;  // settled by prepare()
+    // Each page once, by file name; the run's tasks in this order.
+    std::vector<DamagedPage> pages_;
+    TaskResults<SavedArticle> results_;  // as the tasks finish
     bool rewriteContents_ = false;
     bool recordFromIndex_ = false;  // the index page lists pages the record lacks
     QStringList unrecorded_;        // pages in html/ that nothing listed

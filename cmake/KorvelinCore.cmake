@@ -43,10 +43,18 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/run/LaunchList.cpp
     ${korvelin_root}/run/PageWindow.cpp
     ${korvelin_root}/run/ListWalk.cpp
+    ${korvelin_root}/run/WalkSource.cpp
+    ${korvelin_root}/run/FixedSource.cpp
+    ${korvelin_root}/run/RunFolders.cpp
+    ${korvelin_root}/run/RunArchive.cpp
+    ${korvelin_root}/run/ClosingLine.cpp
+    ${korvelin_root}/run/DownloadSlots.cpp
+    ${korvelin_root}/run/RunDriver.cpp
     ${korvelin_root}/archive/BackupFolder.cpp
     ${korvelin_root}/archive/HtmlAttributes.cpp
     ${korvelin_root}/archive/ArticlePage.cpp
     ${korvelin_root}/archive/ArticlePictures.cpp
+    ${korvelin_root}/archive/DownloadedFile.cpp
     ${korvelin_root}/archive/PictureStore.cpp
     ${korvelin_root}/archive/IndexPage.cpp
     ${korvelin_root}/archive/SavedRecord.cpp

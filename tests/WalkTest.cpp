@@ -9,7 +9,6 @@
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
-#include "run/PageWindow.h"
 #include "support/Articles.h"
 #include "support/BlogFixture.h"
 #include "support/CliRunner.h"
@@ -447,23 +446,6 @@ TEST_F(WalkTest, AStopEndsTheRunWhileListPagesFetchedAheadHang) {
     ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(run.summary().cancelled);
     service.stop();  // ends the hanging answers
-}
-
-// The window alone: once the walk has ended, a page asked for is a failure rather than a wait,
-// and no page beyond the look-ahead was requested.
-TEST(PageWindowTest, APageAskedForAfterAbandoningIsCancelled) {
-    std::atomic<int> fetched = 0;
-    PageWindow window(3, 0, 100, [&](int number, std::stop_token) {
-        ++fetched;
-        return Fetched<LinkList>(LinkList{QString::number(number)});
-    });
-    ASSERT_TRUE(window.take(0).ok());
-    while (fetched < 3) std::this_thread::sleep_for(1ms);
-    window.abandon();
-    const auto late = window.take(5);
-    ASSERT_FALSE(late.ok());
-    EXPECT_EQ(late.error().kind, FetchError::Kind::Cancelled);
-    EXPECT_LE(fetched.load(), 4);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "RunSteps.h"
 #include "album/AlbumRun.h"
 #include "backup/BackupRun.h"
 #include "service/HostShare.h"
@@ -87,8 +88,7 @@ public:
             blog.started = true;
             ++fetching_;
             lock.unlock();
-            const Outcome prepared = blog.run->prepare();
-            if (!prepared) blog.sink->log(prepared.error().reason());
+            const bool prepared = prepareRun(*blog.run, *blog.sink);
             lock.lock();
             if (!prepared) {
                 end(blog, Verdict::Incomplete);
@@ -260,13 +260,11 @@ int runFleet(const Request& request, const QList<FleetBlog>& blogs, ConsoleSink&
              StopSignals& stopSignals, std::FILE* err) {
     Fleet fleet(request, blogs, console);
     if (blogs.size() > 1) console.blogs(0, int(blogs.size()));
-    stopSignals.onStop([&fleet] { fleet.stop(); });
-    fleet.run();
-    stopSignals.onStop({});
+    const std::optional<int> signalled =
+        workUntilStopped(stopSignals, [&fleet] { fleet.stop(); }, [&fleet] { fleet.run(); });
     console.finished({});
     if (blogs.size() > 1) fleet.printTable(err);
-    if (stopSignals.received() != 0) return 128 + stopSignals.received();
-    return fleet.status();
+    return signalled ? *signalled : fleet.status();
 }
 
 }  // namespace korvelin::cli

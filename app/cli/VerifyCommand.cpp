@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VerifyCommand.h"
 
+#include "RunSteps.h"
+
 #include "archive/FolderCheck.h"
 #include "backup/RepairRun.h"
 
@@ -42,14 +44,10 @@ int runVerify(const Request& request, const Settings& settings, RunSink& sink,
     if (report.whole()) return kCompleted;
     if (!request.repair) return kFailed;
     RepairRun repair(request.dir, request.user, settings, damage, sink);
-    if (auto prepared = repair.prepare(); !prepared) {
-        sink.log(prepared.error().reason());
-        return kFailed;
-    }
-    stopSignals.onStop([&repair] { repair.cancel(); });
-    repair.execute();
-    stopSignals.onStop({});
-    if (stopSignals.received() != 0) return 128 + stopSignals.received();
+    if (!prepareRun(repair, sink)) return kFailed;
+    if (const std::optional<int> signalled = workUntilStopped(
+            stopSignals, [&repair] { repair.cancel(); }, [&repair] { repair.execute(); }))
+        return *signalled;
     return check(found.value(), settings, out, err).whole() ? kCompleted : kFailed;
 }
 

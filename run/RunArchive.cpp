@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "run/RunArchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <utility>
+
+#include "util/Folder.h"
+
+namespace korvelin {
+
+RunArchive::RunArchive(const std::optional<WarcTarget>& target, const Settings& settings,
+                       const QString& userName, QString runName, RunFolders& folders, RunSink& sink,
+                       RunOutcome& outcome)
+    : wacz_(settings.wacz), runName_(std::move(runName)), sink_(sink) {
+    if (!target || !(settings.warc || settings.wacz)) return;
+    const QString folder = QFileInfo(target->path).path();
+    if (!QFileInfo(folder).isDir()) folders.madeFolder(folder);
+    if (Outcome made = makeFolder(folder); !made) {
+        failed(made.error(), outcome);
+        return;
+    }
+    removeLeftovers(folder, target->owner);
+    owner_ = target->owner;
+    QByteArray hosts = settings.blogHost.toUtf8();
+    if (settings.photoHost != settings.blogHost) hosts += ' ' + settings.photoHost.toUtf8();
+    auto opened = WarcWriter::open(
+        target->path,
+        {{"hosts", hosts}, {"user", userName.toUtf8()}, {"run", target->owner.toUtf8()}},
+        target->owner);
+    if (!opened) {
+        failed(opened.error(), outcome);
+        return;
+    }
+    writer_ = std::move(opened).value();
+}
+
+void RunArchive::close(bool keep, RunOutcome& outcome) {
+    const std::unique_ptr<WarcWriter> writer = std::move(writer_);
+    if (!writer || !keep) return;  // the writer removes its temporary file
+    auto files = writer->finish();
+    if (!files) return failed(files.error(), outcome);
+    sink_.log(
+        QStringLiteral(">网页存档：%1，索引：%2")
+            .arg(QDir::toNativeSeparators(files->warc), QDir::toNativeSeparators(files->index)));
+    placed_ = std::move(files).value();
+}
+
+void RunArchive::package(const WaczPages& pages, RunOutcome& outcome) {
+    if (!wacz_ || !placed_ || std::exchange(packaged_, true)) return;
+    auto written = writeWacz(placed_->warc, placed_->index, pages, owner_);
+    if (!written) return failed(written.error(), outcome);
+    sink_.log(QStringLiteral(">网页存档包：%1").arg(QDir::toNativeSeparators(*written)));
+}
+
+void RunArchive::failed(const Failure& why, RunOutcome& outcome) {
+    outcome.update(why);
+    sink_.log(
+        QStringLiteral(">无法写入网页存档 %1，本次%2记为未完成。").arg(why.reason(), runName_));
+}
+
+}  // namespace korvelin

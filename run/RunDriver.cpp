@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "run/RunDriver.h"
+
+#include <malloc.h>
+
+#include "http/HttpClient.h"
+#include "util/Durable.h"
+
+namespace korvelin {
+
+RunDriver::RunDriver(QString runName, QString userName, const Settings& settings, RunSink& sink)
+    : runName_(std::move(runName)),
+      userName_(std::move(userName)),
+      settings_(settings),
+      sink_(sink),
+      folders_(runName_, userName_) {}
+
+void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOutcome outcome) {
+    // Buffers of a megabyte and more (list pages, their text, their links) come from their own
+    // mappings and go back to the system when freed. By default the threshold rises with the
+    // largest buffer freed, after which such buffers stay in the threads' heaps: an endless
+    // list of fat pages then held twice the memory it used.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    tracker_.reset();
+    end_ = {};
+    kind.begin(outcome);
+    RunArchive archive(kind.warcTarget(), settings_, userName_, runName_, folders_, sink_, outcome);
+    // A host shared with other runs lends its client and pacer; alone, the run makes its own.
+    // Either way the archive sees this run's exchanges only.
+    std::optional<HttpClient> ownHttp;
+    std::optional<PageAccess> access;
+    if (share_) {
+        access.emplace(*share_, settings_, stop_.get_token());
+    } else {
+        ownHttp.emplace(PageAccess::httpLimits(settings_));
+        access.emplace(*ownHttp, settings_, stop_.get_token());
+    }
+    PageAccess& pages = *access;
+    pages.setRecorder(archive.recorder());
+    pages.setTrace([this](const QString& line) { sink_.trace(line); });
+    pages.setNotice([this](const QString& line) { sink_.log(line); });
+    drive(source, task, pages, outcome);
+    // Tasks or list pages ended by a stop of the shared host, not of this run, are work not
+    // done: the run must not vouch for it (nor move its resume point past it).
+    if (pages.cutShort() && !stopped()) {
+        const QString line = QStringLiteral(">请求被中途取消，本次%1记为未完成。").arg(runName_);
+        sink_.log(line);
+        outcome.update(Failure(line));
+    }
+    // Every transfer has ended: the archive is whole before anything vouches for the run.
+    pages.setRecorder(nullptr);
+    archive.close(!nothingToKeep(), outcome);
+    const TaskCounts counts = tracker_.counts();
+    if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
+
+    summary_ = {};
+    summary_.saved =
+        counts.finished - counts.failed - counts.kept - counts.stopped - task.countedApart();
+    summary_.kept = counts.kept;
+    summary_.failed = counts.failed;
+    // A stopped run still finishes what it saved (its index page), but never vouches for what
+    // it did not reach: the run kinds keep their resume points as they were.
+    summary_.cancelled = stop_.stop_requested();
+    // What the downloads freed goes back to the system before finish() writes the index, the
+    // record and the contents page: otherwise their memory comes on top of it.
+    ::malloc_trim(0);
+    kind.finish(archive, outcome);
+    // A run kind that lists no pages (the album) has its package made here.
+    archive.package({}, outcome);
+    summary_.complete = !summary_.cancelled && outcome.ok();
+    summary_.firstFailure = outcome.firstReason();
+    // Nothing of a blog that is not there, or of a service never reached: the folders this run
+    // made go again.
+    if (nothingToKeep()) folders_.removeMade();
+    if (!end_.holeNotice.isEmpty()) sink_.log(end_.holeNotice);  // explains the verdict
+    // Names only the files that are there.
+    sink_.log(
+        closingLine(runName_, summary_, end_.unreached, settings_.blogHost, kind.closingText()));
+    folders_.unlock();  // the run has ended: the next may start as soon as this one is reported
+    sink_.finished(summary_);
+}
+
+void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunOutcome& outcome) {
+    walking_ = true;
+    // A fixed set of download slots, each taking links until the source is closed and drained;
+    // joined before the access to the service goes.
+    downloadSlots_.start(settings_.jobs, source, [this, &task, &pages](const Launch& next) {
+        // Once stopped or refused, what waits is counted but not fetched.
+        finishTask(pages,
+                   stopped() || pages.refused() ? TaskReport::stopped() : task.run(pages, next));
+    });
+    end_ = source.launch(pages, [this, &pages](qsizetype count, bool show) {
+        for (qsizetype k = 0; k < count; ++k) tracker_.launch();
+        downloadSlots_.launched(count);
+        if (show) reportProgress(pages);
+    });
+    downloadSlots_.close();
+    outcome.update(end_.outcome);
+    walking_ = false;
+    task.launchesKnown(tracker_.counts().launched);
+    reportProgress(pages);  // the walk's end: from here the total is known
+    tracker_.waitAll();
+    source.settle();
+    if (pages.refused()) {
+        const QString line =
+            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次%2停止。")
+                .arg(QString::number(settings_.refusalTimeoutSeconds), runName_);
+        sink_.log(line);
+        outcome.update(Failure(line));
+    }
+    downloadSlots_.join();
+}
+
+void RunDriver::finishTask(PageAccess& pages, TaskReport outcome) {
+    if (outcome.cancelled) {
+        tracker_.finishStopped();  // nothing was written: no line to show
+        return;
+    }
+    tracker_.finish(outcome.ok, outcome.line, outcome.kept);
+    reportProgress(pages);
+    sink_.taskLine(
+        outcome.ok ? (outcome.kept ? LineKind::Kept : LineKind::Saved) : LineKind::Failed,
+        outcome.line);
+    // Further lines of the same task (a picture inside an article that failed).
+    for (const QString& more : outcome.moreLines) sink_.taskLine(LineKind::Failed, more);
+}
+
+void RunDriver::reportProgress(PageAccess& pages) {
+    const TaskCounts c = tracker_.counts();
+    sink_.progress({c.launched, c.finished, c.failed, walking_, pages.pausing()});
+}
+
+void RunDriver::makeDurable(const QStringList& folders, RunOutcome& outcome) {
+    if (auto synced = syncFileSystems(folders); !synced) {
+        outcome.update(synced.error());
+        sink_.log(QStringLiteral(">无法将文件写入磁盘 %1").arg(synced.error().reason()));
+    }
+}
+
+}  // namespace korvelin

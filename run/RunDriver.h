@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <optional>
+#include <stop_token>
+
+#include "config/Settings.h"
+#include "run/DownloadSlots.h"
+#include "run/LinkSource.h"
+#include "run/OneLineSink.h"
+#include "run/RunArchive.h"
+#include "run/RunFolders.h"
+#include "run/RunKind.h"
+#include "run/RunOutcome.h"
+#include "run/RunSink.h"
+#include "run/RunTask.h"
+#include "run/TaskTracker.h"
+#include "service/HostShare.h"
+
+namespace korvelin {
+
+// The one driver every run shares: takes the links a source launches, hands each to the task on
+// a bounded set of download slots, waits for every task, then lets the run kind finish and
+// reports one verdict. The folders and their lock, the archive and the closing line are parts
+// of their own (RunFolders, RunArchive, closingLine()).
+class RunDriver {
+public:
+    // `runName` names the run in messages and starts its closing line ("备份"). The settings
+    // must outlive the driver.
+    RunDriver(QString runName, QString userName, const Settings& settings, RunSink& sink);
+
+    void cancel() { stop_.request_stop(); }
+    // Whether a stop was requested: the run keeps what it saved but vouches for nothing more.
+    bool stopped() const { return stop_.stop_requested(); }
+    std::stop_token stopToken() const { return stop_.get_token(); }
+    // Requests go through `share` (which must outlive execute()) instead of a client and pacer
+    // of the run's own: runs of one invocation on the same host then ask no more of it together
+    // than one would. Set before execute().
+    void shareHost(HostShare* share) { share_ = share; }
+    const RunSummary& summary() const { return summary_; }
+    // Every line the run logs passes here, made one line.
+    RunSink& sink() { return sink_; }
+    RunFolders& folders() { return folders_; }
+    // The run's download slots, for work a task hands out side by side (an article's
+    // pictures): one set of threads per run.
+    SideBySide& sideBySide() { return downloadSlots_; }
+    // Whether the run has nothing to write (no such list, or no service reached): the folders
+    // it made go again. Known once the source has launched its links.
+    bool nothingToKeep() const { return end_.nothingToKeep(); }
+
+    // Runs it all; `outcome` holds what the preparation found.
+    void execute(LinkSource& source, RunTask& task, RunKind& kind, RunOutcome outcome);
+
+    // Puts everything the run wrote in `folders` on the disk before anything vouches for it
+    // (the summary, the resume point); a failure is logged and makes the run incomplete.
+    void makeDurable(const QStringList& folders, RunOutcome& outcome);
+
+private:
+    // The download slots and the source, until every task has ended.
+    void drive(LinkSource& source, RunTask& task, PageAccess& pages, RunOutcome& outcome);
+    // Counts the task finished, then reports it unless a stop ended it.
+    void finishTask(PageAccess& pages, TaskReport outcome);
+    void reportProgress(PageAccess& pages);
+
+    const QString runName_;
+    const QString userName_;
+    const Settings& settings_;
+    OneLineSink sink_;
+    RunFolders folders_;
+    std::stop_source stop_;
+    HostShare* share_ = nullptr;
+    TaskTracker tracker_;
+    DownloadSlots downloadSlots_;
+    std::atomic<bool> walking_ = false;  // the source is still launching
+    LinkSource::End end_;
+    RunSummary summary_;
+};
+
+}  // namespace korvelin
