@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include "archive/ArticleEntry.h"
 #include "archive/ArticlePictures.h"
 #include "archive/BackupFolder.h"
 #include "archive/IndexPage.h"
-#include "archive/IndexRow.h"
 #include "archive/PictureStore.h"
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
@@ -53,8 +53,8 @@ public:
     // creates html/ in it, takes the user's backup lock and reads the resume point.
     [[nodiscard]] Outcome prepare() override;
 
-    // The articles saved by the run, by id.
-    std::vector<IndexRow> links() const;
+    // The articles saved by the run, by launch number.
+    std::vector<ArticleEntry> links() const;
     const BackupFolder& folder() const { return folder_; }
 
 private:
@@ -71,7 +71,7 @@ private:
     void finish(std::vector<PackedArticle> results, RunOutcome& outcome) override;
     QString runName() const override;
     // Whether a saved article's page still shows a picture from the web.
-    bool showsWebPictures(const SavedRecord::Entry& saved) const;
+    bool showsWebPictures(const ArticleEntry& saved) const;
     SummaryText summaryText() const override;
 
     BackupFolder folder_;  // settled by prepare()
@@ -91,7 +91,7 @@ private:
     std::mutex refetchLock_;     // the walk adds, tasks read
     // Saved articles whose pages still show pictures from the web: their file, by address.
     QHash<QString, QString> pictureHeals_;
-    QSet<QString> launchedPaths_;  // of every link the walk launched, by path on the service
+    QSet<QString> launchedPaths_;         // of every link the walk launched, by path on the service
     std::atomic<int> picturesAdded_ = 0;  // saved pages whose pictures this run added
 };
 

@@ -5,7 +5,6 @@
 
 #include "archive/Commit.h"
 #include "archive/RecordFromIndex.h"
-#include "service/ServiceAddress.h"
 
 namespace korvelin {
 
@@ -28,15 +27,15 @@ RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
             // Taken in when the index page lists it after all; a page holds no address of its
             // own, so one only the page knows of stays out of the record.
             recordFromIndex_ = rewriteContents_ = true;
-            unrecorded_.push_back(damage.fileName);
+            unrecorded_.push_back(damage.article.fileName);
             continue;
         }
-        if (damage.address.isEmpty() || !BackupFolder::isPlainFileName(damage.fileName)) continue;
+        const ArticleEntry& article = damage.article;
+        if (article.address.isEmpty() || !BackupFolder::isPlainFileName(article.fileName)) continue;
         const bool refetch = damage.kind != Damage::Kind::PictureMissing &&
                              damage.kind != Damage::Kind::PictureNotKept;
-        auto [at, added] =
-            pages_.try_emplace(damage.fileName, DamagedPage{damage.address, damage.title, refetch});
-        if (!added && at->second.title.isEmpty()) at->second.title = damage.title;
+        auto [at, added] = pages_.try_emplace(article.fileName, DamagedPage{article, refetch});
+        if (!added && at->second.article.title.isEmpty()) at->second.article.title = article.title;
         at->second.refetch = at->second.refetch || refetch;
     }
 }
@@ -62,7 +61,7 @@ Outcome RepairRun::prepare() {
         // one.
         std::erase_if(pages_, [this](const auto& page) {
             const std::optional<QString> owner = record_.addressOfFile(page.first);
-            return owner && service::pagePath(*owner) != service::pagePath(page.second.address);
+            return owner && ArticleEntry::keyOf(*owner) != page.second.article.key;
         });
     }
     return Done{};
@@ -86,15 +85,15 @@ TaskOutcome<SavedArticle> RepairRun::runTask(RunContext<SavedArticle>& ctx, cons
     const DamagedPage& page = pages_.at(fileName);
     // The service as the settings name it: the host the record was written with may be spelled
     // differently or have moved.
-    const QString path = service::pagePath(page.address);
-    const QString url = path.isEmpty() ? page.address : settings_.blogHost + path;
+    const QString& path = page.article.key;
+    const QString url = path.isEmpty() ? page.article.address : settings_.blogHost + path;
     if (!page.refetch && pictures_) {
         TaskOutcome<SavedArticle> done =
             keepPagePictures(ctx.pages, folder_, url, launchIndex, fileName, *pictures_);
         if (done.ok && !done.cancelled) ++picturesAdded_;
         return done;
     }
-    return refetchArticle(ctx.pages, folder_, url, launchIndex, fileName, page.title,
+    return refetchArticle(ctx.pages, folder_, url, launchIndex, fileName, page.article.title,
                           pictures_.get());
 }
 
@@ -113,9 +112,12 @@ void RepairRun::finish(std::vector<SavedArticle> results, RunOutcome& outcome) {
     // A page only the index page still knew of is listed again.
     steps.addToRecord = [&](SavedRecord& record) {
         if (recordFromIndex_) addFromIndexPage(folder_, record);
-        for (const SavedArticle& article : results)
-            if (!record.contains(article.link.webURL))
-                record.add({startedAt_, article.link.webURL, article.fileName, article.link.title});
+        for (const SavedArticle& saved : results) {
+            if (record.contains(saved.entry.key)) continue;
+            ArticleEntry entry = saved.entry;
+            entry.savedAt = startedAt_;
+            record.add(entry);
+        }
     };
     steps.stopped = stopped();
     const CommitResult done =
