@@ -12,8 +12,8 @@
 #include "util/AtomicFile.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"
+#include "util/SliceWriter.h"
 #include "util/SystemError.h"
-#include "util/WriteAll.h"
 
 namespace korvelin {
 
@@ -133,13 +133,15 @@ QString rowTitle(const QString& numberedTitle) {
            inertTitle(numberedTitle.mid(m.capturedEnd()));
 }
 
-QByteArray rowBytes(const ContentsEntry& e) {
+// An article's row: its page under its title, the date, and its address on the service.
+QByteArray rowBytes(const ArticleEntry& e) {
     const QString date =
         extract::isArticleDate(e.date) ? e.date : e.savedAt.toString(QStringLiteral("yyyy-MM-dd"));
     return QStringLiteral(
                "<li><a class=\"title\" href=\"%1\">%2</a><span class=\"meta\">%3 · "
                "<a href=\"%4\" rel=\"noreferrer\">原网页</a></span></li>\n")
-        .arg(hrefOf(e.localFile), rowTitle(e.title), date, escapeAttribute(e.webURL))
+        .arg(hrefOf(BackupFolder::articleTarget(e.fileName)), rowTitle(e.title), date,
+             escapeAttribute(e.address))
         .toUtf8();
 }
 
@@ -244,33 +246,19 @@ void removeLegacyPage(const BackupFolder& folder, const ContentsNote& note) {
                  .arg(QDir::toNativeSeparators(legacy)));
 }
 
-ContentsEntry contentsEntry(const SavedRecord::Entry& entry, const BackupFolder& folder) {
-    QString title = entry.title;
+// The entry as its row shows it: a title it lacks taken from its page, or else its file.
+ArticleEntry withTitle(ArticleEntry entry, const BackupFolder& folder) {
+    QString& title = entry.title;
     if (const auto path = folder.articlePage(entry.fileName); title.isEmpty() && path)
         title = titleOfSavedPage(*path);
     if (title.isEmpty()) {
         title = entry.fileName;
         if (title.endsWith(QStringLiteral(".html"))) title.chop(5);
     }
-    return {title, entry.at, BackupFolder::articleTarget(entry.fileName), entry.address,
-            entry.date};
+    return entry;
 }
 
 }  // namespace
-
-QByteArray contentsPageBytes(const QString& userName,
-                             const std::vector<ContentsEntry>& newestFirst) {
-    QByteArray page = headBytes(userName, newestFirst.size());
-    for (const ContentsEntry& e : newestFirst) page += rowBytes(e);
-    return page + kFoot;
-}
-
-std::vector<ContentsEntry> contentsEntries(const SavedRecord& record, const BackupFolder& folder) {
-    std::vector<ContentsEntry> entries;
-    entries.reserve(record.size());
-    for (size_t i : newestFirst(record)) entries.push_back(contentsEntry(record.entry(i), folder));
-    return entries;
-}
 
 Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record,
                           const ContentsNote& note) {
@@ -280,18 +268,14 @@ Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record,
     auto written = writeFileAtomically(
         path,
         [&](int fd) -> Outcome {
-            constexpr qsizetype kSlice = 64 * 1024;
-            QByteArray slice = headBytes(folder.userName(), record.size());
+            SliceWriter out(fd, 64 * 1024);
+            out.add(headBytes(folder.userName(), record.size()));
             for (size_t i : newestFirst(record)) {
-                slice += rowBytes(contentsEntry(record.entry(i), folder));
-                if (slice.size() < kSlice) continue;
-                if (const int error = writeAll(fd, slice); error != 0)
-                    return systemFailure(path, error);
-                slice.clear();
+                if (out.error() != 0) break;
+                out.add(rowBytes(withTitle(record.entry(i), folder)));
             }
-            slice += kFoot;
-            if (const int error = writeAll(fd, slice); error != 0)
-                return systemFailure(path, error);
+            out.add(kFoot);
+            if (const int error = out.finish(); error != 0) return systemFailure(path, error);
             return Done{};
         },
         IfExists::Replace);

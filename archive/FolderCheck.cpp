@@ -44,8 +44,7 @@ public:
         }
         auto read = record_.load();
         if (read)
-            read =
-                record_.forEachPage([this](const SavedRecord::Entry& entry) { checkPage(entry); });
+            read = record_.forEachPage([this](const ArticleEntry& entry) { checkPage(entry); });
         if (!read)
             add(Damage::Kind::NoBackup,
                 QStringLiteral("无法读取已保存文章记录 %1").arg(read.error().reason()));
@@ -62,13 +61,12 @@ public:
     }
 
 private:
-    void add(Damage::Kind kind, const QString& line, const SavedRecord::Entry* article = nullptr,
+    void add(Damage::Kind kind, const QString& line, const ArticleEntry* article = nullptr,
              const QString& title = {}) {
         Damage damage{kind, line};
         if (article) {
-            damage.address = article->address;
-            damage.fileName = article->fileName;
-            damage.title = article->title.isEmpty() ? title : article->title;
+            damage.article = *article;
+            if (damage.article.title.isEmpty()) damage.article.title = title;
         }
         report(std::move(damage));
     }
@@ -81,7 +79,7 @@ private:
             report_.damage.push_back(std::move(damage));
     }
 
-    void checkPage(const SavedRecord::Entry& entry) {
+    void checkPage(const ArticleEntry& entry) {
         const QString where = BackupFolder::articleTarget(entry.fileName);
         const std::optional<QString> path = folder_.articlePage(entry.fileName);
         if (!path) {
@@ -142,19 +140,20 @@ private:
     }
 
     void checkIndexRow(const IndexPage::ReadRow& row) {
-        const auto target = localLinkTarget(row.href);
+        const auto& target = row.target;
         if (!target) return;
-        const QString file = BackupFolder::articleFileOf(*target);
+        const QString& file = row.entry.fileName;
         if (const Link link = follow(*target); link != Link::Broken) {
             // A page the index lists that the record has lost: repair lists it again. A page
             // the index gives an article the record lists under another file (its text had
             // changed when it was saved again) is accounted for by the index.
             if (link == Link::Opens && BackupFolder::isPlainFileName(file) &&
-                !row.webURL.isEmpty() && !listed_.contains(file) && !record_.entryOfFile(file)) {
+                !row.entry.address.isEmpty() && !listed_.contains(file) &&
+                !record_.entryOfFile(file)) {
                 listed_.insert(file);
-                if (!record_.contains(row.webURL))
+                if (!record_.contains(row.entry.key))
                     add(Damage::Kind::RecordMissing,
-                        QStringLiteral("记录中缺少文章 %1 (%2)").arg(*target, row.webURL));
+                        QStringLiteral("记录中缺少文章 %1 (%2)").arg(*target, row.entry.address));
             }
             return;
         }
@@ -162,10 +161,9 @@ private:
             Damage::Kind::IndexLinkBroken,
             QStringLiteral("索引页链接无效 %1 (%2)").arg(*target, folder_.indexFileName())};
         if (BackupFolder::isPlainFileName(file)) {
-            const std::optional<SavedRecord::Entry> saved = recordedAt(*target);
-            damage.address = row.webURL;
-            damage.fileName = file;
-            damage.title = saved && !saved->title.isEmpty() ? saved->title : row.title;
+            const std::optional<ArticleEntry> saved = recordedAt(*target);
+            damage.article = row.entry;
+            if (saved && !saved->title.isEmpty()) damage.article.title = saved->title;
         }
         report(std::move(damage));
         gone_.insert(*target);
@@ -182,7 +180,7 @@ private:
             Damage damage{
                 Damage::Kind::PageUnrecorded,
                 QStringLiteral("记录中没有文章页 %1").arg(BackupFolder::articleTarget(file))};
-            damage.fileName = file;
+            damage.article.fileName = file;
             report(std::move(damage));
         }
     }
@@ -194,7 +192,7 @@ private:
                  attributeValues(QString::fromUtf8(piece), u"a", u"href")) {
                 const auto target = localLinkTarget(href.value);
                 if (!target || follow(*target) != Link::Broken) continue;
-                const std::optional<SavedRecord::Entry> saved = recordedAt(*target);
+                const std::optional<ArticleEntry> saved = recordedAt(*target);
                 add(Damage::Kind::ContentsLinkBroken,
                     QStringLiteral("目录页链接无效 %1 (%2)")
                         .arg(*target, BackupFolder::contentsFileName()),
@@ -207,7 +205,7 @@ private:
     }
 
     // The recorded article whose page a local link names ("html/{file}").
-    std::optional<SavedRecord::Entry> recordedAt(const QString& target) const {
+    std::optional<ArticleEntry> recordedAt(const QString& target) const {
         const QString file = BackupFolder::articleFileOf(target);
         if (file.isEmpty()) return std::nullopt;
         return record_.entryOfFile(file);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "archive/ArticleEntry.h"
 #include "archive/BackupFolder.h"
 
 namespace korvelin {
@@ -28,10 +29,10 @@ struct Damage {
     Kind kind;
     QString line;  // what is wrong, for the user, paths relative to the user's folder
 
-    // The article whose page a repair fetches again; no address: nothing to fetch.
-    QString address;   // on the service, as recorded
-    QString fileName;  // the page's file in html/
-    QString title;     // the numbered title the page was saved with; empty when not known
+    // The article whose page a repair fetches again: its address as recorded (none: nothing to
+    // fetch), its page's file in html/ and the numbered title the page was saved with (empty
+    // when not known).
+    ArticleEntry article;
 };
 
 // Takes each thing a check finds wrong as it is found.

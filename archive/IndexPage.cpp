@@ -10,12 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "archive/BackupFolder.h"
 #include "archive/HtmlAttributes.h"
 #include "util/FileLock.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"
+#include "util/SliceWriter.h"
 #include "util/SystemError.h"
-#include "util/WriteAll.h"
 
 namespace korvelin {
 
@@ -34,9 +35,10 @@ QString longTimeFormat(const QLocale& locale) {
     return out.simplified();
 }
 
-}  // namespace
-
-QString localURLFor(const QString& fileName) {
+// The local link to a page file in html/. A browser decodes character references in the
+// attribute and percent escapes in the path, and drops tabs and line breaks, so "&", "%", "#" and
+// control characters are escaped, and only there; other names stand as they are.
+QString localHrefOf(const QString& fileName) {
     QString href;
     href.reserve(fileName.size() + 8);
     for (QChar c : fileName) {
@@ -47,8 +49,10 @@ QString localURLFor(const QString& fileName) {
         else
             href += c;
     }
-    return QStringLiteral("html/") + href + QStringLiteral("\" target=_blank>");
+    return QStringLiteral("html/") + href;
 }
+
+}  // namespace
 
 QString IndexPage::startTimeText(const QDateTime& start, const QLocale& locale) {
     QString text = locale.toString(start.date(), QLocale::ShortFormat);
@@ -78,14 +82,15 @@ QByteArray IndexPage::head(const QString& userName, const QString& startTime) {
            "<table>\r\n";
 }
 
-QByteArray IndexPage::rows(std::span<const IndexRow> sortedLinks) {
+QByteArray IndexPage::rows(std::span<const ArticleEntry> sorted) {
     QByteArray out;
-    for (const IndexRow& link : sortedLinks) {
+    for (const ArticleEntry& article : sorted) {
         // The title is the service's inert <title> text; here markup is live, so "<" cannot
         // open a tag. Character references the service wrote stay, to show as they did there.
-        const QByteArray title = link.title.toUtf8().replace('<', "&lt;");
-        out += "<tr><td><a href=\"" + link.webURL.toUtf8() +
-               "\" target=_blank>[原网页]</a></td><td><a href=\"" + link.localURL.toUtf8() + title +
+        const QByteArray title = article.title.toUtf8().replace('<', "&lt;");
+        out += "<tr><td><a href=\"" + article.address.toUtf8() +
+               "\" target=_blank>[原网页]</a></td><td><a href=\"" +
+               localHrefOf(article.fileName).toUtf8() + "\" target=_blank>" + title +
                "</a></td></tr>\r\n";
     }
     return out;
@@ -116,7 +121,11 @@ Expected<Done, FileFailure> IndexPage::forEachRow(const QString& path,
                 // Rows write "<" of a title as "&lt;"; the page holds it as the service sent it.
                 QString title = m.captured(3);
                 title.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-                each({m.captured(1), decodeCharacterReferences(m.captured(2)), title});
+                ReadRow read{ArticleEntry::at(m.captured(1)),
+                             localLinkTarget(decodeCharacterReferences(m.captured(2)))};
+                read.entry.title = title;
+                if (read.target) read.entry.fileName = BackupFolder::articleFileOf(*read.target);
+                each(read);
             }
             return true;
         },
@@ -132,13 +141,7 @@ Outcome IndexPage::open(const QString& path, const QString& userName, const QStr
     return Done{};
 }
 
-Outcome IndexPage::append(std::vector<IndexRow>& linkTable) {
-    std::stable_sort(linkTable.begin(), linkTable.end(),
-                     [](const IndexRow& a, const IndexRow& b) { return a.id < b.id; });
-    return append(linkTable.size(), [&linkTable](size_t i) { return linkTable[i]; });
-}
-
-Outcome IndexPage::append(size_t count, const std::function<IndexRow(size_t)>& linkAt) {
+Outcome IndexPage::append(size_t count, const std::function<ArticleEntry(size_t)>& articleAt) {
     if (head_.isEmpty()) return Failure{QStringLiteral("%1: not open").arg(path_)};
     bool created = false;
     auto opened = openRegularFile(path_, O_WRONLY | O_APPEND);
@@ -157,18 +160,14 @@ Outcome IndexPage::append(size_t count, const std::function<IndexRow(size_t)>& l
     if (error == 0) {
         // A document of up to a mebibyte (some 4,000 rows) goes in one write; a larger one a
         // mebibyte at a time, so a run of 100,000 articles never holds its rows whole.
-        constexpr qsizetype kSlice = 1024 * 1024;
-        QByteArray slice = head_;
-        for (size_t next = 0; error == 0;) {
-            for (; next < count && slice.size() < kSlice; ++next) {
-                const IndexRow link = linkAt(next);
-                slice += rows({&link, 1});
-            }
-            if (next == count) slice += foot();
-            error = writeAll(fd, slice);
-            if (next == count) break;
-            slice.clear();
+        SliceWriter out(fd, 1024 * 1024);
+        out.add(head_);
+        for (size_t i = 0; i < count && out.error() == 0; ++i) {
+            const ArticleEntry article = articleAt(i);
+            out.add(rows({&article, 1}));
         }
+        out.add(foot());
+        error = out.finish();
         if (error != 0) (void)!::ftruncate(fd, before.st_size);  // never a cut document
     }
     if (const int closed = lock.close(); closed != 0 && error == 0) error = closed;

@@ -7,7 +7,6 @@
 #include <QSet>
 
 #include "archive/ArticlePage.h"
-#include "archive/HtmlAttributes.h"
 #include "archive/IndexPage.h"
 
 namespace korvelin {
@@ -33,10 +32,9 @@ int addFromIndexPage(const BackupFolder& folder, SavedRecord& record) {
     int added = 0;
     QSet<QString> taken;  // files given to an article by this rebuild
     (void)IndexPage::forEachRow(folder.indexPage(), [&](const IndexPage::ReadRow& row) {
-        if (row.webURL.isEmpty() || record.contains(row.webURL)) return;
-        const std::optional<QString> target = localLinkTarget(row.href);
-        if (!target) return;
-        const QString fileName = BackupFolder::articleFileOf(*target);
+        const ArticleEntry& listed = row.entry;
+        if (listed.address.isEmpty() || record.contains(listed.key) || !row.target) return;
+        const QString& fileName = listed.fileName;
         const std::optional<QString> path = folder.articlePage(fileName);
         if (!path || taken.contains(fileName) || record.addressOfFile(fileName) ||
             !isCompleteArticlePage(*path))
@@ -44,10 +42,13 @@ int addFromIndexPage(const BackupFolder& folder, SavedRecord& record) {
         // The page holds the title it was saved under: a row that names another article's
         // page, or a row run together with the next, is not taken for it.
         const QString title = titleOfSavedPage(*path);
-        if (title.isEmpty() || asIndexReadsIt(title) != row.title) return;
+        if (title.isEmpty() || asIndexReadsIt(title) != listed.title) return;
         const std::optional<QDateTime> at = modifiedAt(*path);
         if (!at) return;
-        record.add({*at, row.webURL, fileName, title});
+        ArticleEntry entry = listed;
+        entry.title = title;
+        entry.savedAt = *at;
+        record.add(entry);
         taken.insert(fileName);
         ++added;
     });

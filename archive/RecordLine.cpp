@@ -1,12 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/RecordLine.h"
 
-#include "service/ServiceAddress.h"
 #include "util/LineBlocks.h"
 
 namespace korvelin::record {
 
 namespace {
+
+QString escaped(const QString& field) {
+    QString out;
+    out.reserve(field.size());
+    for (QChar c : field) {
+        switch (c.unicode()) {
+            case u'\\':
+                out += QStringLiteral("\\\\");
+                break;
+            case u'\t':
+                out += QStringLiteral("\\t");
+                break;
+            case u'\r':
+                out += QStringLiteral("\\r");
+                break;
+            case u'\n':
+                out += QStringLiteral("\\n");
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
 
 QString unescaped(QStringView field) {
     QString out;
@@ -50,7 +73,7 @@ QString pathOf(QByteArrayView line) {
     if (line.isEmpty() || line.startsWith('#')) return {};
     const Fields f = fieldsOf(line);
     if (f.count < 2 || f.address.isEmpty()) return {};
-    return service::pagePath(text(f.address));
+    return ArticleEntry::keyOf(text(f.address));
 }
 
 bool hasPage(QByteArrayView line) {
@@ -58,10 +81,25 @@ bool hasPage(QByteArrayView line) {
     return f.count >= 3 && !f.fileName.isEmpty();
 }
 
-SavedRecord::Entry entryOf(QByteArrayView line) {
+ArticleEntry entryOf(QByteArrayView line) {
     const Fields f = fieldsOf(line);
-    return {QDateTime::fromString(QString::fromLatin1(f.at), Qt::ISODate), text(f.address),
-            text(f.fileName), f.count > 3 ? text(f.title) : QString()};
+    ArticleEntry entry = ArticleEntry::at(text(f.address));
+    entry.fileName = text(f.fileName);
+    if (f.count > 3) entry.title = text(f.title);
+    entry.savedAt = QDateTime::fromString(QString::fromLatin1(f.at), Qt::ISODate);
+    return entry;
+}
+
+QByteArray lineOf(const ArticleEntry& entry) {
+    const QDateTime at = entry.savedAt.toOffsetFromUtc(entry.savedAt.offsetFromUtc());
+    QByteArray line = (at.toString(Qt::ISODate) + u'\t' + escaped(entry.address) + u'\t' +
+                       escaped(entry.fileName) + u'\t' + escaped(entry.title) + u'\n')
+                          .toUtf8();
+    if (!entry.date.isEmpty()) {
+        line += kDateLineStart;
+        line += escaped(entry.date).toUtf8() + '\n';
+    }
+    return line;
 }
 
 QString dateOf(QByteArrayView line) {

@@ -10,7 +10,8 @@
 
 #include "archive/SavedRecord.h"
 
-// One line of saved.tsv, read: shared by the record and by the check that reads it as a stream.
+// One line of saved.tsv, written and read: shared by the record and by the check that reads it as
+// a stream.
 namespace korvelin::record {
 
 // A line's fields, without its line end, still escaped.
@@ -29,7 +30,11 @@ QString pathOf(QByteArrayView line);
 // Whether the line names a page file.
 bool hasPage(QByteArrayView line);
 
-SavedRecord::Entry entryOf(QByteArrayView line);
+// The entry a line lists, without its date (the line after it holds that).
+ArticleEntry entryOf(QByteArrayView line);
+
+// An entry's line and, when it has a date, its date line: each field escaped, LF line ends.
+QByteArray lineOf(const ArticleEntry& entry);
 
 // The line that follows an article's line with the date its page showed.
 inline constexpr QByteArrayView kDateLineStart = "#date\t";

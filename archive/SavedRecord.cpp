@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "archive/RecordLine.h"
-#include "service/ServiceAddress.h"
 #include "util/AtomicFile.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"
@@ -32,47 +31,11 @@ const QByteArray kHeader =
     "# Saved articles: backup start time, address, file in html/, numbered title "
     "(tab-separated; \\\\ \\t \\r \\n escaped)\n";
 
-QString escaped(const QString& field) {
-    QString out;
-    out.reserve(field.size());
-    for (QChar c : field) {
-        switch (c.unicode()) {
-            case u'\\':
-                out += QStringLiteral("\\\\");
-                break;
-            case u'\t':
-                out += QStringLiteral("\\t");
-                break;
-            case u'\r':
-                out += QStringLiteral("\\r");
-                break;
-            case u'\n':
-                out += QStringLiteral("\\n");
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 QByteArrayView lineAt(const QByteArray& text, qsizetype start) {
     qsizetype end = text.indexOf('\n', start);
     if (end < 0) end = text.size();
     QByteArrayView line(text.constData() + start, end - start);
     if (line.endsWith('\r')) line.chop(1);
-    return line;
-}
-
-QByteArray lineOf(const SavedRecord::Entry& entry) {
-    const QDateTime at = entry.at.toOffsetFromUtc(entry.at.offsetFromUtc());
-    QByteArray line = (at.toString(Qt::ISODate) + u'\t' + escaped(entry.address) + u'\t' +
-                       escaped(entry.fileName) + u'\t' + escaped(entry.title) + u'\n')
-                          .toUtf8();
-    if (!entry.date.isEmpty()) {
-        line += record::kDateLineStart;
-        line += escaped(entry.date).toUtf8() + '\n';
-    }
     return line;
 }
 
@@ -156,25 +119,25 @@ qsizetype SavedRecord::knownLine(const QString& path, std::size_t hash) const {
 }
 
 bool SavedRecord::contains(QStringView address) const {
-    const QString path = service::pagePath(address);
+    const QString path = ArticleEntry::keyOf(address);
     return knownLine(path, qHash(path)) >= 0;
 }
 
-std::optional<SavedRecord::Entry> SavedRecord::find(QStringView address) const {
-    const QString path = service::pagePath(address);
+std::optional<ArticleEntry> SavedRecord::find(QStringView address) const {
+    const QString path = ArticleEntry::keyOf(address);
     const qsizetype line = knownLine(path, qHash(path));
     if (line < 0 || !hasPage(lineAt(text_, line))) return std::nullopt;
     return entryAt(line);
 }
 
-SavedRecord::Entry SavedRecord::entryAt(qsizetype line) const {
-    Entry entry = entryOf(lineAt(text_, line));
+ArticleEntry SavedRecord::entryAt(qsizetype line) const {
+    ArticleEntry entry = entryOf(lineAt(text_, line));
     if (const qsizetype end = text_.indexOf('\n', line); end >= 0 && end + 1 < text_.size())
         entry.date = record::dateOf(lineAt(text_, end + 1));
     return entry;
 }
 
-SavedRecord::Entry SavedRecord::entry(size_t i) const {
+ArticleEntry SavedRecord::entry(size_t i) const {
     return entryAt(pages_[i]);
 }
 
@@ -227,10 +190,10 @@ std::optional<QString> SavedRecord::addressOfFile(QStringView fileName) const {
     return text(fieldsOf(lineAt(text_, *line)).address);
 }
 
-void SavedRecord::add(const Entry& entry) {
-    const QString path = service::pagePath(entry.address);
-    added_.push_back({qHash(path), quint32(text_.size())});
-    text_ += lineOf(entry);
+void SavedRecord::add(const ArticleEntry& entry) {
+    const QString key = entry.key.isEmpty() ? ArticleEntry::keyOf(entry.address) : entry.key;
+    added_.push_back({qHash(key), quint32(text_.size())});
+    text_ += record::lineOf(entry);
 }
 
 Outcome SavedRecord::save() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "archive/ArticleEntry.h"
 #include "util/AtomicFile.h"
 #include "util/Expected.h"
 
@@ -26,14 +27,6 @@ namespace korvelin {
 // takes little more memory than its file; an entry is read from its line when asked for.
 class SavedRecord {
 public:
-    struct Entry {
-        QDateTime at;
-        QString address;
-        QString fileName;
-        QString title;  // the numbered title; empty on a line without one
-        QString date;   // the date its page showed, as written; empty when none was kept
-    };
-
     explicit SavedRecord(QString path) : path_(std::move(path)) {}
     const QString& path() const { return path_; }
 
@@ -44,18 +37,19 @@ public:
     // load() or save().
     bool contains(QStringView address) const;
     // The entry of an article, by its path on the service as contains(); nullopt when none.
-    std::optional<Entry> find(QStringView address) const;
+    std::optional<ArticleEntry> find(QStringView address) const;
     // The articles with a page, oldest backup first, as the file holds them after the last
     // load() or save().
     size_t size() const { return pages_.size(); }
     bool empty() const { return pages_.empty(); }
-    Entry entry(size_t i) const;
+    ArticleEntry entry(size_t i) const;
     QDateTime savedAt(size_t i) const;
     // The address of the article whose line names `fileName` as its page; nothing when no line
     // does.
     std::optional<QString> addressOfFile(QStringView fileName) const;
-    // Adds an entry to write with the next save(), unless the record holds its article already.
-    void add(const Entry& entry);
+    // Adds an entry to write with the next save(), unless the record holds its article already
+    // (by its key). Its launch number is not kept.
+    void add(const ArticleEntry& entry);
     // Rewrites the file atomically: what it holds now (lines another run added since load()
     // included, every line as it was) and then the added entries. Writes nothing when there is
     // nothing to add.
@@ -71,7 +65,7 @@ private:
     void adopt(QByteArray text);
     // Where the line that lists the article at `path` starts; -1 when no line does.
     qsizetype knownLine(const QString& path, std::size_t hash) const;
-    Entry entryAt(qsizetype line) const;
+    ArticleEntry entryAt(qsizetype line) const;
     // save() for a file with lines too long to hold: the file copied, then the added lines.
     Expected<WriteResult> writeKeepingLongLines() const;
 

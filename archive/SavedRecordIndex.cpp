@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "archive/RecordLine.h"
-#include "service/ServiceAddress.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"
 
@@ -56,8 +55,7 @@ QByteArray SavedRecordIndex::lineAt(qint64 offset) const {
     return line ? std::move(line).value() : QByteArray();
 }
 
-Outcome SavedRecordIndex::forEachPage(
-    const std::function<void(const SavedRecord::Entry&)>& each) const {
+Outcome SavedRecordIndex::forEachPage(const std::function<void(const ArticleEntry&)>& each) const {
     if (pages_.empty()) return Done{};
     auto next = pages_.cbegin();
     const int error = record::readLines(file_.get(),
@@ -72,13 +70,13 @@ Outcome SavedRecordIndex::forEachPage(
 }
 
 bool SavedRecordIndex::contains(QStringView address) const {
-    const QString path = service::pagePath(address);
+    const QString path = ArticleEntry::keyOf(address);
     return record::findLine(known_, qHash(path),
                             [&](qint64 at) { return record::pathOf(lineAt(at)) == path; })
         .has_value();
 }
 
-std::optional<SavedRecord::Entry> SavedRecordIndex::entryOfFile(QStringView fileName) const {
+std::optional<ArticleEntry> SavedRecordIndex::entryOfFile(QStringView fileName) const {
     const QString name = fileName.toString();
     const auto line = record::findLine(files_, qHash(name), [&](qint64 at) {
         const record::Fields f = record::fieldsOf(lineAt(at));

@@ -25,11 +25,11 @@ public:
     bool empty() const { return pages_.empty(); }
     // Every article with a page, in file order, as SavedRecord::entry() gives them but without
     // the date (no check needs it).
-    Outcome forEachPage(const std::function<void(const SavedRecord::Entry&)>& each) const;
+    Outcome forEachPage(const std::function<void(const ArticleEntry&)>& each) const;
     // As SavedRecord::contains().
     bool contains(QStringView address) const;
     // The entry whose line names `fileName` as its page; nullopt when none does.
-    std::optional<SavedRecord::Entry> entryOfFile(QStringView fileName) const;
+    std::optional<ArticleEntry> entryOfFile(QStringView fileName) const;
     // The numbers (from 1) of the lines too long for any record line: damage, left unread.
     const std::vector<qint64>& longLines() const { return longLines_; }
 

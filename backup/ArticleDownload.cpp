@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "archive/ArticlePage.h"
-#include "archive/IndexPage.h"
 #include "service/ArticleDate.h"
 #include "util/AtomicFile.h"
 #include "util/FileVersion.h"
@@ -93,6 +92,15 @@ TaskOutcome<SavedArticle> savedOutcome(QString line, SavedArticle saved, QString
     return outcome;
 }
 
+// The entry of the article at `url` whose page is html/{fileName}.
+ArticleEntry entryOf(int id, const QString& url, const QString& fileName, const QString& title) {
+    ArticleEntry entry = ArticleEntry::at(url);
+    entry.launchNumber = id;
+    entry.fileName = fileName;
+    entry.title = title;
+    return entry;
+}
+
 TaskOutcome<SavedArticle> failedOutcome(int id, const QString& word, const QString& url,
                                         const QString& why) {
     return {false, QStringLiteral("%1 %2 %3 (%4)").arg(id).arg(word, url, why)};
@@ -128,11 +136,9 @@ TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& fol
     if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
     auto saved = writeArticlePage(page.body, title, folder.htmlDir(), url, ownerOf);
     if (!saved) return failedOutcome(id, QStringLiteral("保存失败"), url, saved.error().reason());
-    const QString file = saved->stem + QStringLiteral(".html");
-    return savedOutcome(title,
-                        SavedArticle{IndexRow{id, title, localURLFor(file), url}, file, false,
-                                     extract::articleDate(article.body)},
-                        std::move(page.failures));
+    ArticleEntry entry = entryOf(id, url, saved->stem + QStringLiteral(".html"), title);
+    entry.date = extract::articleDate(article.body);
+    return savedOutcome(title, SavedArticle{std::move(entry), false}, std::move(page.failures));
 }
 
 TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& folder,
@@ -164,12 +170,10 @@ TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& 
         return failedOutcome(id, QStringLiteral("保存失败"), url, written.error().reason());
     if (written->existed)
         return {true, QStringLiteral("%1 已存在 %2").arg(id).arg(fileName),
-                SavedArticle{IndexRow{id, title, localURLFor(fileName), url}, fileName, true},
-                false, true};
-    return savedOutcome(
-        QStringLiteral("%1 重新保存 %2").arg(id).arg(fileName),
-        SavedArticle{IndexRow{id, title, localURLFor(fileName), url}, fileName, true},
-        std::move(page.failures));
+                SavedArticle{entryOf(id, url, fileName, title), true}, false, true};
+    return savedOutcome(QStringLiteral("%1 重新保存 %2").arg(id).arg(fileName),
+                        SavedArticle{entryOf(id, url, fileName, title), true},
+                        std::move(page.failures));
 }
 
 TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder& folder,
@@ -185,8 +189,7 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
     constexpr int kTries = 3;
     for (int attempt = 1;; ++attempt) {
         auto read = readFileVersion(*path);
-        if (!read)
-            return failedOutcome(id, QStringLiteral("保存失败"), url, read.error().reason());
+        if (!read) return failedOutcome(id, QStringLiteral("保存失败"), url, read.error().reason());
         const FileVersion saved = std::move(read).value();
         // Only the body holds pictures: the head and the foot stay byte for byte.
         const std::optional<QString> savedBody = bodyOfPage(saved.bytes);
@@ -242,10 +245,9 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
             }
         }
         const QString title = titleOfPage(saved.bytes);
-        return savedOutcome(
-            QStringLiteral("%1 补存图片 %2").arg(id).arg(fileName),
-            SavedArticle{IndexRow{id, title, localURLFor(fileName), url}, fileName, true},
-            std::move(failures));
+        return savedOutcome(QStringLiteral("%1 补存图片 %2").arg(id).arg(fileName),
+                            SavedArticle{entryOf(id, url, fileName, title), true},
+                            std::move(failures));
     }
 }
 

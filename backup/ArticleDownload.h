@@ -3,22 +3,21 @@
 
 #include <QString>
 
+#include "archive/ArticleEntry.h"
 #include "archive/ArticlePage.h"
 #include "archive/ArticlePictures.h"
 #include "archive/BackupFolder.h"
-#include "archive/IndexRow.h"
 #include "archive/PictureStore.h"
-#include "service/PageAccess.h"
 #include "run/TaskOutcome.h"
+#include "service/PageAccess.h"
 
 namespace korvelin {
 
-// One article saved: its index row and the name of the file in html/ that holds its page.
+// One article saved: its entry (launch number, address, file in html/, numbered title, and the
+// date its page showed, extract::articleDate) and whether an earlier backup saved it.
 struct SavedArticle {
-    IndexRow link;
-    QString fileName;
+    ArticleEntry entry;
     bool refetched = false;  // saved by an earlier backup and fetched again into its own file
-    QString date;            // the article's date as its page showed it (extract::articleDate)
 };
 
 // Backs up one article: fetch it, save its page in html/, and say what happened; `launchIndex`

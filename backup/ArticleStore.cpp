@@ -1,96 +1,90 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backup/ArticleStore.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
-
-#include "archive/IndexPage.h"
 
 namespace korvelin {
 
 namespace {
 
-// Each article: four lengths, then the title, the file name, the address and the date, each of
-// the middle two left out where it is made again (kDerived in its length).
-constexpr int kTexts = 4;
-constexpr std::size_t kHeader = kTexts * sizeof(std::uint32_t);
+// Each article: five lengths, then the title, the file name, the address, the date and the key,
+// the file name, the address and the key left out where they are made again (kDerived in the
+// length): the key, the address's path, is then the address's last `length` bytes.
+constexpr int kTexts = 5;
 constexpr std::uint32_t kDerived = 1u << 31;
 
 }  // namespace
 
 PackedArticle ArticleStore::pack(const SavedArticle& saved) {
-    const QByteArray title = saved.link.title.toUtf8();
-    QByteArray file = saved.fileName.toUtf8();
-    QByteArray address = saved.link.webURL.toUtf8();
-    const QByteArray date = saved.date.toUtf8();
-    std::uint32_t flags[kTexts] = {0, 0, 0, 0};
-    // Most file names are the title and ".html"; most addresses share the first one's folder.
+    const ArticleEntry& entry = saved.entry;
+    const QByteArray title = entry.title.toUtf8();
+    QByteArray file = entry.fileName.toUtf8();
+    QByteArray address = entry.address.toUtf8();
+    const QByteArray date = entry.date.toUtf8();
+    QByteArray key = entry.key.toUtf8();
+    std::uint32_t lengths[kTexts] = {};
+    // Most file names are the title and ".html"; most addresses share the first one's folder and
+    // end with their key.
     if (file.size() == title.size() + 5 && file.startsWith(title) && file.endsWith(".html")) {
         file.clear();
-        flags[1] = kDerived;
+        lengths[1] = kDerived;
+    }
+    if (!key.isEmpty() && address.endsWith(key)) {
+        lengths[4] = std::uint32_t(key.size()) | kDerived;
+        key.clear();
     }
     std::lock_guard lock(mutex_);
     if (sharedFolder_.isEmpty()) sharedFolder_ = address.left(address.lastIndexOf('/') + 1);
     if (!sharedFolder_.isEmpty() && address.startsWith(sharedFolder_)) {
         address.remove(0, sharedFolder_.size());
-        flags[2] = kDerived;
+        lengths[2] = kDerived;
     }
-    const QByteArray* texts[] = {&title, &file, &address, &date};
-    std::size_t size = kHeader;
-    for (const QByteArray* text : texts) size += std::size_t(text->size());
-    if (chunks_.empty() || used_ + size > sizes_.back()) {
-        const std::size_t chunk = std::max(kChunk, size);
-        chunks_.push_back(std::make_unique<char[]>(chunk));
-        sizes_.push_back(chunk);
-        used_ = 0;
-    }
-    char* at = chunks_.back().get() + used_;
+    const QByteArray* texts[] = {&title, &file, &address, &date, &key};
+    QByteArray packed(sizeof lengths, Qt::Uninitialized);
     for (int i = 0; i < kTexts; ++i) {
-        const std::uint32_t length = std::uint32_t(texts[i]->size()) | flags[i];
-        std::memcpy(at, &length, sizeof length);
-        at += sizeof length;
+        lengths[i] |= std::uint32_t(texts[i]->size());  // a derived key was cleared: adds 0
+        packed += *texts[i];
     }
-    for (const QByteArray* text : texts) {
-        std::memcpy(at, text->constData(), std::size_t(text->size()));
-        at += text->size();
-    }
-    const PackedArticle packed{saved.link.id, saved.refetched, std::uint32_t(chunks_.size() - 1),
-                               std::uint32_t(used_)};
-    used_ += size;
-    return packed;
+    std::memcpy(packed.data(), lengths, sizeof lengths);
+    return {entry.launchNumber, saved.refetched, strings_.add(packed)};
 }
 
 SavedArticle ArticleStore::unpack(const PackedArticle& packed) const {
-    const char* at;
+    QByteArrayView bytes;
     QByteArray folder;
     {
         std::lock_guard lock(mutex_);
-        at = chunks_[packed.chunk].get() + packed.offset;  // chunks never move
+        bytes = strings_.at(packed.texts);  // chunks never move
         folder = sharedFolder_;
     }
     std::uint32_t lengths[kTexts];
-    std::memcpy(lengths, at, sizeof lengths);
-    at += sizeof lengths;
+    std::memcpy(lengths, bytes.data(), sizeof lengths);
+    qsizetype at = sizeof lengths;
     QByteArray texts[kTexts];
     for (int i = 0; i < kTexts; ++i) {
-        const std::uint32_t length = lengths[i] & ~kDerived;
-        texts[i] = QByteArray(at, qsizetype(length));
+        if (i == 4 && (lengths[i] & kDerived)) break;  // a length of the address, no bytes
+        const qsizetype length = qsizetype(lengths[i] & ~kDerived);
+        texts[i] = bytes.sliced(at, length).toByteArray();
         at += length;
     }
     if (lengths[1] & kDerived) texts[1] = texts[0] + ".html";
     if (lengths[2] & kDerived) texts[2].prepend(folder);
-    const QString fileName = QString::fromUtf8(texts[1]);
-    return {IndexRow{packed.id, QString::fromUtf8(texts[0]), localURLFor(fileName),
-                     QString::fromUtf8(texts[2])},
-            fileName, packed.refetched, QString::fromUtf8(texts[3])};
+    if (lengths[4] & kDerived) texts[4] = texts[2].right(qsizetype(lengths[4] & ~kDerived));
+    ArticleEntry entry;
+    entry.launchNumber = packed.id;
+    entry.title = QString::fromUtf8(texts[0]);
+    entry.fileName = QString::fromUtf8(texts[1]);
+    entry.address = QString::fromUtf8(texts[2]);
+    entry.date = QString::fromUtf8(texts[3]);
+    entry.key = QString::fromUtf8(texts[4]);
+    return {std::move(entry), packed.refetched};
 }
 
 void ArticleStore::clear() {
     std::lock_guard lock(mutex_);
     sharedFolder_.clear();
-    chunks_.clear();
-    sizes_.clear();
-    used_ = kChunk;
+    strings_.clear();
 }
 
 }  // namespace korvelin

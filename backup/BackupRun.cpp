@@ -129,7 +129,7 @@ QStringList BackupRun::afterWalk() {
         const QString path = service::pagePath(record_.entry(i).address);
         if (path.isEmpty() || launchedPaths_.contains(path)) continue;
         launchedPaths_.insert(path);
-        const std::optional<SavedRecord::Entry> saved = record_.find(path);
+        const std::optional<ArticleEntry> saved = record_.find(path);
         if (!saved || !showsWebPictures(*saved)) continue;
         // The service as the settings name it, as for a repair.
         const QString link = settings_.blogHost + path;
@@ -144,7 +144,7 @@ bool BackupRun::wanted(const QString& link) {
     // Already saved by an earlier run: nothing is fetched unless a picture of its page is still
     // missing.
     if (!pictures_) return false;
-    const std::optional<SavedRecord::Entry> saved = record_.find(link);
+    const std::optional<ArticleEntry> saved = record_.find(link);
     if (!saved || !showsWebPictures(*saved)) return false;
     std::lock_guard lock(refetchLock_);
     pictureHeals_.insert(link, saved->fileName);
@@ -171,14 +171,14 @@ TaskReport BackupRun::run(PageAccess& pages, const Launch& launch) {
                     [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
 }
 
-std::vector<IndexRow> BackupRun::links() const {
-    std::vector<IndexRow> links;
+std::vector<ArticleEntry> BackupRun::links() const {
+    std::vector<ArticleEntry> links;
     links.reserve(savedThisRun_.size());
-    for (const PackedArticle& saved : savedThisRun_) links.push_back(articles_.unpack(saved).link);
+    for (const PackedArticle& saved : savedThisRun_) links.push_back(articles_.unpack(saved).entry);
     return links;
 }
 
-bool BackupRun::showsWebPictures(const SavedRecord::Entry& saved) const {
+bool BackupRun::showsWebPictures(const ArticleEntry& saved) const {
     const std::optional<QString> path = folder_.articlePage(saved.fileName);
     if (!path) return false;
     auto read = readRegularFile(*path);
@@ -225,7 +225,7 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     savedThisRun_ = std::move(results);
     if (indexOpen_) {
         auto finished = index_.append(savedThisRun_.size(), [this](size_t i) {
-            return articles_.unpack(savedThisRun_[i]).link;
+            return articles_.unpack(savedThisRun_[i]).entry;
         });
         if (!finished) {
             outcome.update(finished.error());
@@ -236,17 +236,17 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     // can move.
     archive.package({savedThisRun_.size(),
                     [this](size_t i) {
-                        const SavedArticle saved = articles_.unpack(savedThisRun_[i]);
-                        return WaczPage{saved.link.webURL, saved.link.title, startedAt_};
+                        const ArticleEntry saved = articles_.unpack(savedThisRun_[i]).entry;
+                        return WaczPage{saved.address, saved.title, startedAt_};
                     }},
                    outcome);
     CommitSteps steps;
     steps.record = recordUnread_ ? nullptr : &record_;
     steps.addToRecord = [this](SavedRecord& record) {
         for (const PackedArticle& packed : savedThisRun_) {
-            const SavedArticle saved = articles_.unpack(packed);
-            record.add(
-                {startedAt_, saved.link.webURL, saved.fileName, saved.link.title, saved.date});
+            ArticleEntry saved = articles_.unpack(packed).entry;
+            saved.savedAt = startedAt_;
+            record.add(saved);
         }
     };
     steps.stopped = driver_.stopped();

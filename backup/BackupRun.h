@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include "archive/ArticleEntry.h"
 #include "archive/ArticlePictures.h"
 #include "archive/BackupFolder.h"
 #include "archive/IndexPage.h"
-#include "archive/IndexRow.h"
 #include "archive/PictureStore.h"
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
@@ -60,8 +60,8 @@ public:
     const RunSummary& summary() const override { return driver_.summary(); }
     void shareHost(HostShare* share) { driver_.shareHost(share); }
 
-    // The articles saved by the run, by id.
-    std::vector<IndexRow> links() const;
+    // The articles saved by the run, by launch number.
+    std::vector<ArticleEntry> links() const;
     const BackupFolder& folder() const { return folder_; }
 
 private:
@@ -77,7 +77,7 @@ private:
     std::optional<WarcTarget> warcTarget() const override;
     void finish(RunArchive& archive, RunOutcome& outcome) override;
     // Whether a saved article's page still shows a picture from the web.
-    bool showsWebPictures(const SavedRecord::Entry& saved) const;
+    bool showsWebPictures(const ArticleEntry& saved) const;
     ClosingText closingText() const override;
 
     const QString appDir_;
@@ -104,7 +104,7 @@ private:
     std::mutex refetchLock_;     // the walk adds, tasks read
     // Saved articles whose pages still show pictures from the web: their file, by address.
     QHash<QString, QString> pictureHeals_;
-    QSet<QString> launchedPaths_;  // of every link the walk launched, by path on the service
+    QSet<QString> launchedPaths_;         // of every link the walk launched, by path on the service
     std::atomic<int> picturesAdded_ = 0;  // saved pages whose pictures this run added
 };
 

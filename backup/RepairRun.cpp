@@ -7,7 +7,6 @@
 #include "archive/Commit.h"
 #include "archive/RecordFromIndex.h"
 #include "run/FixedSource.h"
-#include "service/ServiceAddress.h"
 
 namespace korvelin {
 
@@ -35,15 +34,15 @@ RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
             // Taken in when the index page lists it after all; a page holds no address of its
             // own, so one only the page knows of stays out of the record.
             recordFromIndex_ = rewriteContents_ = true;
-            unrecorded_.push_back(damage.fileName);
+            unrecorded_.push_back(damage.article.fileName);
             continue;
         }
-        if (damage.address.isEmpty() || !BackupFolder::isPlainFileName(damage.fileName)) continue;
+        const ArticleEntry& article = damage.article;
+        if (article.address.isEmpty() || !BackupFolder::isPlainFileName(article.fileName)) continue;
         const bool refetch = damage.kind != Damage::Kind::PictureMissing &&
                              damage.kind != Damage::Kind::PictureNotKept;
-        auto [at, added] = byFile.try_emplace(
-            damage.fileName, DamagedPage{damage.fileName, damage.address, damage.title, refetch});
-        if (!added && at->second.title.isEmpty()) at->second.title = damage.title;
+        auto [at, added] = byFile.try_emplace(article.fileName, DamagedPage{article, refetch});
+        if (!added && at->second.article.title.isEmpty()) at->second.article.title = article.title;
         at->second.refetch = at->second.refetch || refetch;
     }
     for (auto& [file, page] : byFile) pages_.push_back(std::move(page));
@@ -70,8 +69,8 @@ Outcome RepairRun::prepare() {
         // A file the record gives to another article is that article's: never written for this
         // one.
         std::erase_if(pages_, [this](const DamagedPage& page) {
-            const std::optional<QString> owner = record_.addressOfFile(page.fileName);
-            return owner && service::pagePath(*owner) != service::pagePath(page.address);
+            const std::optional<QString> owner = record_.addressOfFile(page.article.fileName);
+            return owner && ArticleEntry::keyOf(*owner) != page.article.key;
         });
     }
     return Done{};
@@ -82,8 +81,8 @@ void RepairRun::execute() {
     // differently or have moved.
     QStringList addresses;
     for (const DamagedPage& page : pages_) {
-        const QString path = service::pagePath(page.address);
-        addresses.append(path.isEmpty() ? page.address : settings_.blogHost + path);
+        const QString& path = page.article.key;
+        addresses.append(path.isEmpty() ? page.article.address : settings_.blogHost + path);
     }
     FixedSource source(std::move(addresses));
     driver_.execute(source, *this, *this, prepared_);
@@ -94,13 +93,13 @@ TaskReport RepairRun::run(PageAccess& pages, const Launch& launch) {
     const DamagedPage& page = pages_.at(size_t(launch.number));
     const auto keep = [this](SavedArticle saved) { results_.add(std::move(saved)); };
     if (!page.refetch && pictures_) {
-        TaskOutcome<SavedArticle> done = keepPagePictures(pages, folder_, launch.link,
-                                                          launch.number, page.fileName, *pictures_);
+        TaskOutcome<SavedArticle> done = keepPagePictures(
+            pages, folder_, launch.link, launch.number, page.article.fileName, *pictures_);
         if (done.ok && !done.cancelled) ++picturesAdded_;
         return reportOf(std::move(done), keep);
     }
-    return reportOf(refetchArticle(pages, folder_, launch.link, launch.number, page.fileName,
-                                   page.title, pictures_.get()),
+    return reportOf(refetchArticle(pages, folder_, launch.link, launch.number,
+                                   page.article.fileName, page.article.title, pictures_.get()),
                     keep);
 }
 
@@ -121,9 +120,12 @@ void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
     // A page only the index page still knew of is listed again.
     steps.addToRecord = [&](SavedRecord& record) {
         if (recordFromIndex_) addFromIndexPage(folder_, record);
-        for (const SavedArticle& article : results)
-            if (!record.contains(article.link.webURL))
-                record.add({startedAt_, article.link.webURL, article.fileName, article.link.title});
+        for (const SavedArticle& saved : results) {
+            if (record.contains(saved.entry.key)) continue;
+            ArticleEntry entry = saved.entry;
+            entry.savedAt = startedAt_;
+            record.add(entry);
+        }
     };
     steps.stopped = driver_.stopped();
     const CommitResult done =

@@ -49,9 +49,7 @@ private:
     int countedApart() const override { return picturesAdded_; }
 
     struct DamagedPage {
-        QString fileName;  // in html/
-        QString address;
-        QString title;
+        ArticleEntry article;  // as the check found it: address and key, file, numbered title
         bool refetch = false;  // gone or cut: written from the service; else pictures only
     };
     const QString appDir_;

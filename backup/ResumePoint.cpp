@@ -78,8 +78,8 @@ bool ResumePoint::unsavedBehind(const QStringList& links, qsizetype at) const {
 
 bool ResumePoint::savedNoLaterThanStored(const QString& link) const {
     if (!record_ || storedPath_.isEmpty()) return false;
-    const std::optional<SavedRecord::Entry> point = record_->find(storedPath_);
-    const std::optional<SavedRecord::Entry> entry = point ? record_->find(link) : std::nullopt;
+    const std::optional<ArticleEntry> point = record_->find(storedPath_);
+    const std::optional<ArticleEntry> entry = point ? record_->find(link) : std::nullopt;
     return point && entry && entry->at <= point->at;
 }
 

@@ -15,6 +15,8 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/RegularFile.cpp
     ${korvelin_root}/util/Durable.cpp
     ${korvelin_root}/util/WriteAll.cpp
+    ${korvelin_root}/util/SliceWriter.cpp
+    ${korvelin_root}/util/CompactStrings.cpp
     ${korvelin_root}/util/LineSorter.cpp
     ${korvelin_root}/util/LineBlocks.cpp
     ${korvelin_root}/util/OneLine.cpp
@@ -56,6 +58,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/archive/ArticlePictures.cpp
     ${korvelin_root}/archive/DownloadedFile.cpp
     ${korvelin_root}/archive/PictureStore.cpp
+    ${korvelin_root}/archive/ArticleEntry.cpp
     ${korvelin_root}/archive/IndexPage.cpp
     ${korvelin_root}/archive/SavedRecord.cpp
     ${korvelin_root}/archive/RecordLine.cpp

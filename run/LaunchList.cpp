@@ -22,10 +22,7 @@ QByteArray LaunchList::encodeLocked(QStringView link) const {
 }
 
 QByteArrayView LaunchList::bytesLocked(std::uint32_t number) const {
-    const Block& block = *blocks_[number / kBlockLinks];
-    const std::uint32_t i = number % kBlockLinks;
-    const std::uint32_t start = i == 0 ? 0 : block.ends[i - 1];
-    return QByteArrayView(block.bytes.data() + start, qsizetype(block.ends[i] - start));
+    return strings_.at(links_[number]);
 }
 
 qsizetype LaunchList::findLocked(const QByteArray& encoded, std::size_t hash) const {
@@ -60,14 +57,7 @@ bool LaunchList::add(QStringView link) {
         const qsizetype at = findLocked(encoded, hash);
         if (slots_[size_t(at)] != 0) return false;
 
-        if (size_ % kBlockLinks == 0) {
-            if (!blocks_.empty()) blocks_.back()->bytes.shrink_to_fit();
-            blocks_.push_back(std::make_unique<Block>());
-            blocks_.back()->ends.reserve(kBlockLinks);
-        }
-        Block& block = *blocks_.back();
-        block.bytes.append(encoded.constData(), size_t(encoded.size()));
-        block.ends.push_back(std::uint32_t(block.bytes.size()));
+        links_.push_back(strings_.add(encoded));
         slots_[size_t(at)] = std::uint32_t(++size_);  // the new link's number + 1
     }
     added_.notify_one();
@@ -101,8 +91,8 @@ std::optional<std::pair<int, QString>> LaunchList::take() {
     const QByteArrayView rest = encoded.sliced(1);
     QString link = encoded[0] == '\1' ? QString::fromUtf8(shared_ + rest.toByteArray())
                                       : QString::fromUtf8(rest);
-    // Nothing looks a taken link up once the walk is over: its block may go.
-    if (closed_ && (number + 1) % kBlockLinks == 0) blocks_[number / kBlockLinks].reset();
+    // Nothing looks a taken link up once the walk is over: the chunks before it may go.
+    if (closed_) strings_.releaseBefore(links_[number]);
     return std::pair{int(number), std::move(link)};
 }
 
@@ -111,8 +101,10 @@ void LaunchList::close() {
         std::lock_guard lock(mutex_);
         closed_ = true;
         slots_ = {};
-        for (qsizetype n = 0; n + kBlockLinks <= taken_; n += kBlockLinks)
-            blocks_[size_t(n / kBlockLinks)].reset();
+        if (taken_ < size_)
+            strings_.releaseBefore(links_[size_t(taken_)]);
+        else
+            strings_.clear();
     }
     added_.notify_all();
 }

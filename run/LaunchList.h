@@ -6,20 +6,20 @@
 #include <QStringView>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
+
+#include "util/CompactStrings.h"
 
 namespace korvelin {
 
 // The links one run launches, each once, in launch order: the walk adds, the workers take.
 // Kept compactly for blogs of 100,000 articles and more: the links' UTF-8, less the folder part
-// they share with the first link, in blocks of a thousand, and an open-addressing index of link
+// they share with the first link, in CompactStrings, and an open-addressing index of link
 // numbers over them. A lookup compares the links themselves, so two different links are never
-// taken for one. Once the walk has closed the list, the index and every block already taken
+// taken for one. Once the walk has closed the list, the index and every chunk already taken
 // are let go. Thread-safe.
 class LaunchList {
 public:
@@ -38,12 +38,6 @@ public:
     void close();
 
 private:
-    static constexpr std::uint32_t kBlockLinks = 1024;
-    struct Block {
-        std::string bytes;                // the block's links encoded, one after another
-        std::vector<std::uint32_t> ends;  // where each link ends in bytes
-    };
-
     qsizetype sizeLocked() const { return size_; }
     // A flag byte, then the link's UTF-8 with the shared folder part left out when it has it.
     QByteArray encodeLocked(QStringView link) const;
@@ -54,8 +48,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable added_;
     QByteArray shared_;  // the first link up to its last "/"
-    std::vector<std::unique_ptr<Block>> blocks_;
-    std::vector<std::uint32_t> slots_;  // link number + 1; 0 is a free slot
+    CompactStrings strings_;
+    std::vector<CompactStrings::Ref> links_;  // where each link stands in strings_, by number
+    std::vector<std::uint32_t> slots_;        // link number + 1; 0 is a free slot
     qsizetype size_ = 0;
     qsizetype taken_ = 0;
     bool closed_ = false;

@@ -11,6 +11,7 @@
 #include "archive/SavedRecord.h"
 #include "backup/RepairRun.h"
 #include "support/BlogFixture.h"
+#include "support/ContentsPageBytes.h"
 #include "support/Files.h"
 #include "support/Printers.h"
 
@@ -101,7 +102,7 @@ TEST_F(ArchiveSafetyTest, AnEditedPageIsNeverTakenOverByANewArticle) {
     const test::BackupResult next = backup();
     EXPECT_TRUE(next.summary.complete);
     ASSERT_EQ(next.links.size(), 1u);
-    EXPECT_EQ(next.links[0].localURL, localURLFor(QStringLiteral("1 随笔 (2).html")));
+    EXPECT_EQ(next.links[0].fileName, QStringLiteral("1 随笔 (2).html"));
     EXPECT_EQ(readAll(page), edited);
     SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
     ASSERT_TRUE(record.load().ok());
@@ -129,7 +130,7 @@ TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
     const test::BackupResult next = backup();
     EXPECT_TRUE(next.summary.complete);
     ASSERT_EQ(next.links.size(), 1u);
-    EXPECT_EQ(next.links[0].localURL, localURLFor(QStringLiteral("1 随笔 (2).html")));
+    EXPECT_EQ(next.links[0].fileName, QStringLiteral("1 随笔 (2).html"));
     EXPECT_FALSE(QFileInfo::exists(page));
     SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
     ASSERT_TRUE(record.load().ok());
@@ -177,7 +178,7 @@ TEST_F(ArchiveSafetyTest, AShorterFileThatIsNotThisPagesBeginningIsKept) {
         const test::BackupResult run = backup();
         EXPECT_TRUE(run.summary.complete);
         ASSERT_EQ(run.links.size(), 1u);
-        EXPECT_EQ(run.links[0].localURL, localURLFor(QStringLiteral("1 随笔 (2).html")));
+        EXPECT_EQ(run.links[0].fileName, QStringLiteral("1 随笔 (2).html"));
         EXPECT_EQ(readAll(there), c.bytes);
         EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/1 随笔 (2).html")), own);
     }
@@ -244,7 +245,7 @@ TEST_F(ArchiveSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
     ASSERT_TRUE(saved.load().ok());
     QByteArray record = readAll(recordPath);
     for (size_t i = 0; i < saved.size(); ++i) {
-        const SavedRecord::Entry entry = saved.entry(i);
+        const ArticleEntry entry = saved.entry(i);
         const QString name = climbing.at(entry.address);
         record.replace(u'\t' + entry.fileName.toUtf8() + u'\t', u'\t' + name.toUtf8() + u'\t');
         if (name.contains(u"bait"))
@@ -305,7 +306,7 @@ TEST_F(ArchiveSafetyTest, AUserNamedContentsKeepsItsIndexPage) {
     service.generate(kUser, 2, 0);
     ASSERT_TRUE(QDir(appDir()).mkpath(kUser));
     const QString legacy = userDir() + QStringLiteral("/contents.html");
-    test::writeFile(legacy, contentsPageBytes(kUser, {}));
+    test::writeFile(legacy, test::contentsPage(kUser.toUtf8(), 0, {}));
     const QString users = userDir() + QStringLiteral("/notes.html");
     test::writeFile(users, "<p>the user's own</p>");
     ASSERT_TRUE(backup().summary.complete);

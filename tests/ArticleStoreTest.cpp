@@ -11,11 +11,16 @@ namespace {
 
 SavedArticle article(int id, const QString& title, const QString& file, const QString& address,
                      bool refetched = false, const QString& date = {}) {
-    return {IndexRow{id, title, localURLFor(file), address}, file, refetched, date};
+    ArticleEntry entry = ArticleEntry::at(address);
+    entry.launchNumber = id;
+    entry.title = title;
+    entry.fileName = file;
+    entry.date = date;
+    return {entry, refetched};
 }
 
-// Every article comes back as it went in, its date too, whether or not its file name and address
-// could be made again from the title and the first article's folder.
+// Every article comes back as it went in, its date and key too, whether or not its file name,
+// address and key could be made again from the title, the first article's folder and the address.
 TEST(ArticleStore, EveryArticleComesBackAsItWentIn) {
     const std::vector<SavedArticle> articles = {
         article(1, QStringLiteral("1 第一篇"), QStringLiteral("1 第一篇.html"),
@@ -28,19 +33,23 @@ TEST(ArticleStore, EveryArticleComesBackAsItWentIn) {
         article(4, QString(), QStringLiteral(".html"), QStringLiteral("http://h/u/blog/item/")),
         article(5, QStringLiteral("5 ") + QString(70000, u'长'), QStringLiteral("5 长.html"),
                 QStringLiteral("no folder at all")),
+        article(
+            6, QStringLiteral("6 片段"), QStringLiteral("6 片段.html"),
+            QStringLiteral("http://h/u/blog/item/f.html#top")),  // a key the address ends without
     };
     ArticleStore store;
     std::vector<PackedArticle> packed;
     for (const SavedArticle& a : articles) packed.push_back(store.pack(a));
     for (size_t i = 0; i < articles.size(); ++i) {
         const SavedArticle back = store.unpack(packed[i]);
-        EXPECT_EQ(back.link.id, articles[i].link.id);
-        EXPECT_EQ(back.link.title, articles[i].link.title);
-        EXPECT_EQ(back.link.localURL, articles[i].link.localURL);
-        EXPECT_EQ(back.link.webURL, articles[i].link.webURL);
-        EXPECT_EQ(back.fileName, articles[i].fileName);
+        const ArticleEntry& in = articles[i].entry;
+        EXPECT_EQ(back.entry.launchNumber, in.launchNumber);
+        EXPECT_EQ(back.entry.title, in.title);
+        EXPECT_EQ(back.entry.fileName, in.fileName);
+        EXPECT_EQ(back.entry.address, in.address);
+        EXPECT_EQ(back.entry.key, in.key);
         EXPECT_EQ(back.refetched, articles[i].refetched);
-        EXPECT_EQ(back.date, articles[i].date);
+        EXPECT_EQ(back.entry.date, in.date);
     }
 }
 

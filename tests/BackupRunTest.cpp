@@ -33,7 +33,7 @@ protected:
     }
 
     // One backup of the blog; returns the run's log.
-    QStringList backup(RunSummary* summary = nullptr, std::vector<IndexRow>* links = nullptr) {
+    QStringList backup(RunSummary* summary = nullptr, std::vector<ArticleEntry>* links = nullptr) {
         test::BackupResult result = BlogTest::backup();
         if (summary) *summary = result.summary;
         if (links) *links = std::move(result.links);
@@ -52,7 +52,7 @@ protected:
 
 TEST_P(WalkEndTest, FirstBackupSavesEveryArticleAndStoresTheNewest) {
     RunSummary summary;
-    std::vector<IndexRow> links;
+    std::vector<ArticleEntry> links;
     const QStringList log = backup(&summary, &links);
 
     EXPECT_TRUE(summary.complete);
@@ -64,10 +64,10 @@ TEST_P(WalkEndTest, FirstBackupSavesEveryArticleAndStoresTheNewest) {
     ASSERT_EQ(links.size(), 7u);
     for (int i = 0; i < 7; ++i) {
         const auto& link = links[size_t(i)];
-        EXPECT_EQ(link.id, i + 1);
+        EXPECT_EQ(link.launchNumber, i + 1);
         EXPECT_EQ(link.title, QStringLiteral("%1 标题a%2").arg(i + 1).arg(7 - i));
-        EXPECT_EQ(link.webURL, articleUrl(QStringLiteral("a%1").arg(7 - i)));
-        EXPECT_EQ(link.localURL, QStringLiteral("html/%1.html\" target=_blank>").arg(link.title));
+        EXPECT_EQ(link.address, articleUrl(QStringLiteral("a%1").arg(7 - i)));
+        EXPECT_EQ(link.fileName, link.title + QStringLiteral(".html"));
     }
     EXPECT_EQ(filesIn(htmlDir()).size(), 7);
     EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a7")));
@@ -99,7 +99,7 @@ TEST_F(BackupRunTest, NewArticlesAreNumberedFromOneAndTheWalkStopsAtTheResumePoi
     // Five new articles: the resume point now stands in the middle of page 1.
     service.addNewArticles(kUser, articles(5, QStringLiteral("n")));
     service.clearRequests();
-    std::vector<IndexRow> links;
+    std::vector<ArticleEntry> links;
     const QStringList log = backup(nullptr, &links);
     ASSERT_EQ(links.size(), 5u);
     EXPECT_EQ(links[0].title, QStringLiteral("1 标题n5"));
@@ -116,13 +116,13 @@ TEST_F(BackupRunTest, ALinkOnTwoPagesIsLaunchedOnceAndTheWalkGoesOn) {
     site.articles.insert(4, site.articles[1]);
     service.setUser(kUser, site);
     RunSummary summary;
-    std::vector<IndexRow> links;
+    std::vector<ArticleEntry> links;
     backup(&summary, &links);
     // Page 1's first link repeats page 0's, but a4 is new: the walk goes on to the end.
     EXPECT_TRUE(summary.complete);
     ASSERT_EQ(links.size(), 7u);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(links[size_t(i)].webURL, articleUrl(QStringLiteral("a%1").arg(7 - i)));
+        EXPECT_EQ(links[size_t(i)].address, articleUrl(QStringLiteral("a%1").arg(7 - i)));
     EXPECT_EQ(articleRequests(), 7);
     EXPECT_EQ(filesIn(htmlDir()).size(), 7);
 }
@@ -146,7 +146,7 @@ TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
             .ok());
     GetParam().inject(service, htmlDir());
     RunSummary summary;
-    std::vector<IndexRow> links;
+    std::vector<ArticleEntry> links;
     const QStringList log = backup(&summary, &links);
 
     EXPECT_FALSE(summary.complete);
@@ -221,14 +221,13 @@ TEST_F(BackupRunTest, AFolderThatCannotBeMadeStopsTheRunBeforeAnyRequest) {
 TEST_F(BackupRunTest, VeryLongTitlesGetAFileNameThatFits) {
     service.setUser(
         kUser, {{{QStringLiteral("long"), QStringLiteral("长").repeated(200), QString()}}, {}});
-    std::vector<IndexRow> links;
+    std::vector<ArticleEntry> links;
     backup(nullptr, &links);
     ASSERT_EQ(links.size(), 1u);
     const QStringList files = filesIn(htmlDir());
     ASSERT_EQ(files.size(), 1);
     EXPECT_LE(files[0].toUtf8().size(), 255);
-    EXPECT_EQ(links[0].localURL,
-              QStringLiteral("html/") + files[0] + QStringLiteral("\" target=_blank>"));
+    EXPECT_EQ(links[0].fileName, files[0]);
     EXPECT_EQ(links[0].title, QStringLiteral("1 ") + QStringLiteral("长").repeated(200));
 }
 

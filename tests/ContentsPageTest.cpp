@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -14,6 +13,8 @@
 #include "archive/ContentsPage.h"
 #include "archive/SavedRecord.h"
 #include "support/BlogFixture.h"
+#include "support/ContentsPageBytes.h"
+#include "support/Entries.h"
 #include "support/Printers.h"
 
 using namespace korvelin;
@@ -61,24 +62,25 @@ TEST(ContentsPage, InABrowserTheSearchFiltersAndNoScriptOfATitleRuns) {
     if (!haveBrowser())
         GTEST_SKIP() << "chromium and chromedriver are not installed (scripts/install-deps.sh)";
     QTemporaryDir dir;
+    const BackupFolder folder(dir.path(), QStringLiteral("alice"));
+    ASSERT_TRUE(QDir().mkpath(folder.htmlDir()));
     const QDateTime at(QDate(2026, 12, 15), QTime(9, 30));
-    const std::vector<ContentsEntry> entries = {
-        {QStringLiteral("3 旅行日记"), at, QStringLiteral("html/3 旅行日记.html"),
-         QStringLiteral("http://127.0.0.1/a/3")},
-        {QStringLiteral(
-             "2 <img src=x "
-             "onerror=\"window.__injected=true\"><script>window.__injected=true</script>"),
-         at, QStringLiteral("html/2 x.html"), QStringLiteral("http://127.0.0.1/a/2")},
-        {QStringLiteral("1 日记 100%25 &amp; more"), at, QStringLiteral("html/1 日记.html"),
-         QStringLiteral("http://127.0.0.1/a/1")},
-    };
-    const QString path = dir.filePath(QStringLiteral("contents.html"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contentsPageBytes(QStringLiteral("alice"), entries));
-    file.close();
+    SavedRecord record(folder.savedRecord());
+    ASSERT_TRUE(record.load().ok());
+    record.add(test::recorded(at, QStringLiteral("http://127.0.0.1/a/3"),
+                              QStringLiteral("3 旅行日记.html"), QStringLiteral("3 旅行日记")));
+    record.add(test::recorded(
+        at, QStringLiteral("http://127.0.0.1/a/2"), QStringLiteral("2 x.html"),
+        QStringLiteral(
+            "2 <img src=x "
+            "onerror=\"window.__injected=true\"><script>window.__injected=true</script>")));
+    record.add(test::recorded(at, QStringLiteral("http://127.0.0.1/a/1"),
+                              QStringLiteral("1 日记.html"),
+                              QStringLiteral("1 日记 100%25 &amp; more")));
+    ASSERT_TRUE(record.save().ok());
+    ASSERT_TRUE(writeContentsPage(folder, record).ok());
 
-    const QJsonObject seen = seenInBrowser(path, QStringLiteral("日记"));
+    const QJsonObject seen = seenInBrowser(folder.contentsPage(), QStringLiteral("日记"));
     EXPECT_EQ(seen[u"total"].toInt(), 3);
     EXPECT_EQ(seen[u"visible"].toInt(), 2);
     EXPECT_EQ(seen[u"shown"].toString(), QStringLiteral("2"));
@@ -96,17 +98,22 @@ protected:
     static QDateTime at(int day) {
         return QDateTime(QDate(2026, 12, day), QTime(9, 30), Qt::OffsetFromUTC, 8 * 3600);
     }
-    // An article of the sample service, which dates every page as SampleArticle does.
-    ContentsEntry entry(const QString& title, int day, const QString& id) const {
-        return {title, at(day),
-                QStringLiteral("html/") + fileNameStem(title) + QStringLiteral(".html"),
-                articleUrl(id), SampleArticle{}.date};
+    // A row of an article of the sample service, which dates every page as SampleArticle does.
+    QByteArray row(const char* file, const char* number, const char* title, const char* date,
+                   const char* id) const {
+        return QStringLiteral(
+                   "<li><a class=\"title\" href=\"html/%1\"><span hidden>%2 </span>%3</a>"
+                   "<span class=\"meta\">%4 · <a href=\"%5\" "
+                   "rel=\"noreferrer\">原网页</a></span></li>\n")
+            .arg(QString::fromUtf8(file), QString::fromUtf8(number), QString::fromUtf8(title),
+                 QString::fromUtf8(date), articleUrl(QString::fromUtf8(id)))
+            .toUtf8();
     }
     // The rows of the contents page, each as it stands.
     QList<QByteArray> rows() const {
         QList<QByteArray> rows;
         for (const QByteArray& line : readAll(contentsPath()).split('\n'))
-            if (line.startsWith("<li>")) rows << line;
+            if (line.startsWith("<li>")) rows << line + '\n';
         return rows;
     }
 };
@@ -128,10 +135,12 @@ TEST_F(ContentsBackupTest, EveryBackupRewritesItNewestBackupFirst) {
     EXPECT_FALSE(backup(at(15)).summary.complete);
 
     EXPECT_EQ(readAll(contentsPath()),
-              contentsPageBytes(kUser, {entry(QStringLiteral("2 <b>粗</b>"), 15, "b2"),
-                                        entry(QStringLiteral("3 新"), 15, "b1"),
-                                        entry(QStringLiteral("1 二"), 14, "a2"),
-                                        entry(QStringLiteral("2 一"), 14, "a1")}));
+              test::contentsPage(
+                  "alice", 4,
+                  row("2 (b)粗(b).html", "2", "&lt;b&gt;粗&lt;/b&gt;", "2026-12-01 08:00", "b2") +
+                      row("3 新.html", "3", "新", "2026-12-01 08:00", "b1") +
+                      row("1 二.html", "1", "二", "2026-12-01 08:00", "a2") +
+                      row("2 一.html", "2", "一", "2026-12-01 08:00", "a1")));
 }
 
 // A folder where the contents page goes cannot be written over: the run says so, is not
@@ -173,16 +182,6 @@ TEST_F(ContentsBackupTest, ARowShowsTheTitleWithoutItsNumberAndThePagesDateOrThe
                                     QString(), QStringLiteral("<b>2026-12-15</b>")}});
     ASSERT_TRUE(backup(at(15)).summary.complete);
 
-    const auto row = [this](const char* file, const char* number, const char* title,
-                            const char* date, const char* id) {
-        return QStringLiteral(
-                   "<li><a class=\"title\" href=\"html/%1\"><span hidden>%2 </span>%3</a>"
-                   "<span class=\"meta\">%4 · <a href=\"%5\" "
-                   "rel=\"noreferrer\">原网页</a></span></li>")
-            .arg(QString::fromUtf8(file), QString::fromUtf8(number), QString::fromUtf8(title),
-                 QString::fromUtf8(date), articleUrl(QString::fromUtf8(id)))
-            .toUtf8();
-    };
     EXPECT_EQ(rows(), (QList<QByteArray>{
                           row("1 2026 总结.html", "1", "2026 总结", "2026-12-14 10:00", "b2"),
                           row("2 新.html", "2", "新", "2026-12-15", "b1"),
@@ -193,7 +192,7 @@ TEST_F(ContentsBackupTest, ARowShowsTheTitleWithoutItsNumberAndThePagesDateOrThe
 }
 
 // Records written before titles were kept still list every article, by the title its page holds.
-TEST(ContentsEntries, ALineWithoutATitleTakesItsPagesTitleOrItsFileName) {
+TEST(ContentsPage, ALineWithoutATitleTakesItsPagesTitleOrItsFileName) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("html"));
     QFile page(dir.filePath(QStringLiteral("html/1 a.html")));
@@ -211,12 +210,21 @@ TEST(ContentsEntries, ALineWithoutATitleTakesItsPagesTitleOrItsFileName) {
     record.close();
     SavedRecord saved(record.fileName());
     ASSERT_TRUE(saved.load().ok());
-    QStringList titles;
-    for (const ContentsEntry& e : contentsEntries(
-             saved, BackupFolder(QFileInfo(dir.path()).path(), QFileInfo(dir.path()).fileName())))
-        titles << e.title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("1 c?"), QStringLiteral("1 a/b"),
-                                   QStringLiteral("2 gone")}));
+    const QString user = QFileInfo(dir.path()).fileName();
+    const BackupFolder folder(QFileInfo(dir.path()).path(), user);
+    ASSERT_TRUE(writeContentsPage(folder, saved).ok());
+    const auto row = [](const char* file, const char* number, const char* title, const char* date,
+                        const char* id) {
+        return QByteArray("<li><a class=\"title\" href=\"html/") + file + "\"><span hidden>" +
+               number + " </span>" + title + "</a><span class=\"meta\">" + date +
+               " · <a href=\"http://h/alice/blog/item/" + id +
+               ".html\" rel=\"noreferrer\">原网页</a></span></li>\n";
+    };
+    EXPECT_EQ(readAll(folder.contentsPage()),
+              test::contentsPage(user.toUtf8(), 3,
+                                 row("1 c.html", "1", "c?", "2026-12-02", "3") +
+                                     row("1 a.html", "1", "a/b", "2026-12-01", "1") +
+                                     row("2 gone.html", "2", "gone", "2026-12-01", "2")));
 }
 
 // The contents page of versions before 1.5, contents.html, goes only when it holds nothing but
@@ -229,19 +237,27 @@ TEST(LegacyContentsPage, GoesOnlyWhenItHoldsNothingElse) {
     SavedRecord record(folder.savedRecord());
     ASSERT_TRUE(record.load().ok());
     const QDateTime at(QDate(2026, 12, 1), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600);
-    record.add({at, QStringLiteral("http://h/alice/blog/item/1.html"), QStringLiteral("1 甲.html"),
-                QStringLiteral("1 甲")});
-    record.add({at, QStringLiteral("http://h/alice/blog/item/2.html"), QStringLiteral("2 乙.html"),
-                QStringLiteral("2 乙\n<续>")});
+    record.add(test::recorded(at, QStringLiteral("http://h/alice/blog/item/1.html"),
+                              QStringLiteral("1 甲.html"), QStringLiteral("1 甲")));
+    record.add(test::recorded(at, QStringLiteral("http://h/alice/blog/item/2.html"),
+                              QStringLiteral("2 乙.html"), QStringLiteral("2 乙\n<续>")));
     ASSERT_TRUE(record.save().ok());
-    const std::vector<ContentsEntry> entries = contentsEntries(record, folder);
+    ASSERT_TRUE(writeContentsPage(folder, record).ok());
+    const QByteArray current = readAll(folder.contentsPage());
+    const QByteArray rows =
+        "<li><a class=\"title\" href=\"html/1 甲.html\"><span hidden>1 </span>甲</a><span "
+        "class=\"meta\">2026-12-01 · <a href=\"http://h/alice/blog/item/1.html\" "
+        "rel=\"noreferrer\">原网页</a></span></li>\n"
+        "<li><a class=\"title\" href=\"html/2 乙.html\"><span hidden>2 </span>乙\n&lt;续&gt;</a>"
+        "<span class=\"meta\">2026-12-01 · <a href=\"http://h/alice/blog/item/2.html\" "
+        "rel=\"noreferrer\">原网页</a></span></li>\n";
+    ASSERT_EQ(current, test::contentsPage("alice", 2, rows));
     // Before the 2nd article, and before rows hid the number: the only change since.
-    const QByteArray older =
-        QString::fromUtf8(contentsPageBytes(user, {entries.back()}))
-            .replace(QRegularExpression(QStringLiteral("<span hidden>([0-9]+ )</span>")),
-                     QStringLiteral("\\1"))
-            .toUtf8();
-    const QByteArray current = contentsPageBytes(user, entries);
+    const QByteArray older = test::contentsPage(
+        "alice", 1,
+        "<li><a class=\"title\" href=\"html/2 乙.html\">2 乙\n&lt;续&gt;</a><span "
+        "class=\"meta\">2026-12-01 · <a href=\"http://h/alice/blog/item/2.html\" "
+        "rel=\"noreferrer\">原网页</a></span></li>\n");
     QByteArray noted = older;
     noted.insert(noted.indexOf("<ol id="), "<p>我的笔记</p>\n");
     QByteArray miscounted = older;
@@ -254,11 +270,11 @@ TEST(LegacyContentsPage, GoesOnlyWhenItHoldsNothingElse) {
     for (const Case& c : std::initializer_list<Case>{
              {"as an older version wrote it", older, true},
              {"a copy of today's page", current, false},
-             {"no rows", contentsPageBytes(user, {}), true},
+             {"no rows", test::contentsPage("alice", 0, {}), true},
              {"a note inserted", noted, false},
              {"a comment appended", current + "<!-- 2026 年的备份 -->\n", false},
              {"a row changed", miscounted, false},
-             {"another user's page", contentsPageBytes(QStringLiteral("bob"), entries), false},
+             {"another user's page", test::contentsPage("bob", 2, rows), false},
              {"the first bytes only", older.first(older.size() / 2), false},
          }) {
         ASSERT_NO_FATAL_FAILURE(test::writeFile(folder.legacyContentsPage(), c.legacy));

@@ -75,7 +75,7 @@ TEST_P(NameClashTest, TheNewArticleTakesTheNextFreeNameAndTheOldPageStays) {
         const Backup run = backup();
         EXPECT_TRUE(run.summary.complete);
         ASSERT_EQ(run.links.size(), 1u);
-        EXPECT_EQ(run.links[0].localURL, localURLFor(name));
+        EXPECT_EQ(run.links[0].fileName, name);
         EXPECT_EQ(readAll(htmlDir() + u'/' + name), pageOf(added, 1));
         EXPECT_EQ(storedResumePoint(kUser), articleUrl(added.id));
     }
@@ -90,7 +90,7 @@ TEST_P(NameClashTest, TheNewArticleTakesTheNextFreeNameAndTheOldPageStays) {
     const Backup again = backup();
     EXPECT_EQ(again.summary.saved, 3) << again.log.join(u'\n').toStdString();
     EXPECT_EQ(filesIn(htmlDir()).size(), 3 + 2);  // the two older ones now have numbers 2 and 3
-    EXPECT_EQ(again.links[0].localURL, localURLFor(stem + QStringLiteral(" (3).html")));
+    EXPECT_EQ(again.links[0].fileName, stem + QStringLiteral(" (3).html"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,9 +3,7 @@
 
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <algorithm>
 #include <csignal>
-#include <random>
 
 #include "archive/IndexPage.h"
 #include "backup/BackupRun.h"
@@ -164,27 +162,24 @@ TEST_F(IndexPageTest, MarkupInATitleIsInertInTheRowAndUnchangedOnTheArticlePage)
     EXPECT_TRUE(page.contains("<title>1 " + title.toUtf8() + "</title>"));
 }
 
-TEST_F(IndexPageTest, RowsStandInIdOrderWhateverOrderTasksFinished) {
-    std::vector<IndexRow> links;
+// The rows as the run hands them over, in launch order, each with its page's link written by the
+// page: a document of several slices is the same bytes as one written whole.
+TEST_F(IndexPageTest, ADocumentOfManySlicesHoldsEveryRowInOrder) {
     constexpr int kRows = 1100;  // written in several slices
+    QByteArray rows;
     for (int id = 1; id <= kRows; ++id)
-        links.push_back({id, QString::number(id),
-                         QStringLiteral("html/%1.html\" target=_blank>").arg(id),
-                         QStringLiteral("w%1").arg(id)});
-    std::shuffle(links.begin(), links.end(), std::mt19937(3));
+        rows += row(QStringLiteral("w%1").arg(id), QString::number(id), QString::number(id));
     IndexPage page;
     ASSERT_TRUE(
         page.open(dir() + QStringLiteral("/i.html"), QStringLiteral("u"), QStringLiteral("t")));
-    ASSERT_TRUE(page.append(links));
-    const QByteArray text = readAll(dir() + QStringLiteral("/i.html"));
-    qsizetype last = 0;
-    for (int id = 1; id <= kRows; ++id) {
-        const qsizetype at = text.indexOf("<a href=\"w" + QByteArray::number(id) + "\"");
-        ASSERT_GT(at, last) << id;
-        last = at;
-    }
-    EXPECT_EQ(text, IndexPage::head(QStringLiteral("u"), QStringLiteral("t")) +
-                        IndexPage::rows(links) + IndexPage::foot());
+    ASSERT_TRUE(page.append(kRows, [](size_t i) {
+        ArticleEntry entry = ArticleEntry::at(QStringLiteral("w%1").arg(i + 1));
+        entry.launchNumber = int(i + 1);
+        entry.fileName = QStringLiteral("%1.html").arg(i + 1);
+        entry.title = QString::number(i + 1);
+        return entry;
+    }));
+    EXPECT_EQ(readAll(dir() + QStringLiteral("/i.html")), document("u", "t", rows));
 }
 
 TEST_F(IndexPageTest, AnIndexThatCannotBeWrittenIsReportedAndKeepsTheResumePoint) {
@@ -207,34 +202,42 @@ TEST_F(IndexPageTest, AnIndexThatCannotBeWrittenIsReportedAndKeepsTheResumePoint
 TEST(IndexPageSlices, ALargeDocumentIsWholeOrNotThere) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("alice.html"));
-    std::vector<IndexRow> links;
-    for (int id = 1; id <= 20000; ++id)
-        links.push_back(
-            {id, QStringLiteral("%1 一篇相当长的文章标题，好让索引页超过几个兆字节").arg(id),
-             localURLFor(QStringLiteral("%1 标题.html").arg(id)),
-             QStringLiteral("http://h/alice/blog/item/%1.html").arg(id)});
-    const QByteArray head = IndexPage::head(QStringLiteral("alice"), QStringLiteral("2026/12/15"));
-    const QByteArray document = head + IndexPage::rows(links) + IndexPage::foot();
-    ASSERT_GT(document.size(), 3 * 1024 * 1024);
+    constexpr size_t kRows = 20000;
+    const auto articleAt = [](size_t i) {
+        const int id = int(i + 1);
+        ArticleEntry entry =
+            ArticleEntry::at(QStringLiteral("http://h/alice/blog/item/%1.html").arg(id));
+        entry.launchNumber = id;
+        entry.fileName = QStringLiteral("%1 标题.html").arg(id);
+        entry.title = QStringLiteral("%1 一篇相当长的文章标题，好让索引页超过几个兆字节").arg(id);
+        return entry;
+    };
+    QByteArray rows;
+    for (size_t i = 0; i < kRows; ++i) {
+        const ArticleEntry entry = articleAt(i);
+        rows += row(entry.address, QStringLiteral("%1 标题").arg(i + 1), entry.title);
+    }
+    const QByteArray page = document("alice", "2026/12/15", rows);
+    ASSERT_GT(page.size(), 3 * 1024 * 1024);
 
     IndexPage index;
     ASSERT_TRUE(index.open(path, QStringLiteral("alice"), QStringLiteral("2026/12/15")).ok());
-    ASSERT_TRUE(index.append(links).ok());
-    ASSERT_EQ(readAll(path), document);
+    ASSERT_TRUE(index.append(kRows, articleAt).ok());
+    ASSERT_EQ(readAll(path), page);
 
     // Room for a little more than one slice: the second fails, and the file is as it was.
     struct rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
     struct rlimit limit = saved;
-    limit.rlim_cur = rlim_t(document.size() + 1536 * 1024);
+    limit.rlim_cur = rlim_t(page.size() + 1536 * 1024);
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const Outcome second = index.append(links);
+    const Outcome second = index.append(kRows, articleAt);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     ASSERT_FALSE(second.ok());
     EXPECT_TRUE(second.error().reason().contains(path));
-    EXPECT_EQ(readAll(path), document);
+    EXPECT_EQ(readAll(path), page);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "album/AlbumRun.h"
 #include "archive/ArticlePage.h"
-#include "archive/Commit.h"
 #include "archive/FolderCheck.h"
 #include "archive/IndexPage.h"
 #include "archive/RecordFromIndex.h"
@@ -19,6 +18,7 @@
 #include "config/IniFile.h"
 #include "support/Articles.h"
 #include "support/BlogFixture.h"
+#include "support/Entries.h"
 #include "support/Printers.h"
 
 using namespace korvelin;
@@ -37,60 +37,6 @@ class ResumeTruthTest : public test::BlogTest {
 protected:
     ResumeTruthTest() : BlogTest(SampleService::Options{3, 3, SampleService::PastTheEnd::Empty}) {}
 };
-
-// The steps of a run that saved one article, "1 a.html", into `record`.
-CommitSteps oneArticleInto(SavedRecord& record) {
-    CommitSteps steps;
-    steps.record = &record;
-    steps.addToRecord = [](SavedRecord& r) {
-        r.add({QDateTime::currentDateTime(), QStringLiteral("http://h/alice/blog/item/1.html"),
-               QStringLiteral("1 a.html"), QStringLiteral("1 a")});
-    };
-    return steps;
-}
-
-// The record could not be written: the resume point stays where it was, so the next run fetches
-// what the record lacks.
-TEST(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
-    QTemporaryDir dir;
-    const BackupFolder folder(dir.path(), kUser);
-    ASSERT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
-    SavedRecord record(dir.path() + QStringLiteral("/no such folder/saved.tsv"));
-    ASSERT_TRUE(record.load().ok());
-    CommitSteps steps = oneArticleInto(record);
-    steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
-    QStringList lines;
-    int failures = 0;
-    const CommitResult done =
-        commitRun(folder, steps, [&](const QString& line, const std::optional<Failure>& failure) {
-            lines << line;
-            failures += failure.has_value();
-        });
-    EXPECT_FALSE(done.recorded);
-    EXPECT_FALSE(done.resumePointMoved);
-    EXPECT_EQ(failures, 1);
-    EXPECT_TRUE(
-        lines.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/config.ini")));
-}
-
-// A stopped run lists what it saved in the contents page too; only the resume point stays.
-TEST(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
-    QTemporaryDir dir;
-    const BackupFolder folder(dir.path(), kUser);
-    ASSERT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
-    SavedRecord record(folder.savedRecord());
-    ASSERT_TRUE(record.load().ok());
-    CommitSteps steps = oneArticleInto(record);
-    steps.stopped = true;
-    steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
-    const CommitResult done = commitRun(folder, steps, [](const QString&, const auto&) {});
-    EXPECT_TRUE(done.recorded);
-    EXPECT_FALSE(done.resumePointMoved);
-    EXPECT_TRUE(done.contentsWritten);
-    EXPECT_TRUE(readAll(folder.contentsPage()).contains("html/1 a.html"));
-    EXPECT_FALSE(QFileInfo::exists(folder.resumeFile()));
-}
 
 // A resume point counts only with the backup it belongs to; a deleted folder is backed up
 // whole again.
@@ -164,21 +110,6 @@ TEST(UserFolderClaim, TheSecondSpellingWaitsForTheFirstAndUsesItsFolder) {
               QStringList{QStringLiteral("Alice")});
 }
 
-// Addresses that differ only in their query are different articles.
-TEST(SavedRecordQuery, TheQueryTellsArticlesApart) {
-    QTemporaryDir dir;
-    SavedRecord record(dir.filePath(QStringLiteral("saved.tsv")));
-    ASSERT_TRUE(record.load().ok());
-    for (int i = 1; i <= 3; ++i)
-        record.add({QDateTime::currentDateTime(),
-                    QStringLiteral("http://h/alice/blog/item.html?id=%1").arg(i),
-                    QStringLiteral("%1 t.html").arg(i), QStringLiteral("%1 t").arg(i)});
-    ASSERT_TRUE(record.save().ok());
-    EXPECT_EQ(record.size(), 3u);
-    EXPECT_TRUE(record.contains(u"http://other/alice/blog/item.html?id=2"));
-    EXPECT_FALSE(record.contains(u"http://h/alice/blog/item.html?id=4"));
-}
-
 // Without saved.tsv the index page still knows each article: verify says so, and a repair
 // lists them again.
 TEST_F(ResumeTruthTest, ALostRecordIsReportedAndRepairedFromTheIndexPage) {
@@ -228,15 +159,17 @@ TEST(RecordFromIndex, EachRowStandsAlone) {
     const auto page = [&](const QString& title) {
         const QString file = title + QStringLiteral(".html");
         test::writeFile(folder.htmlDir() + u'/' + file, articlePageBytes(title, u"<p>正文</p>"));
-        return IndexRow{
-            0, title, localURLFor(file),
-            QStringLiteral("http://h/alice/blog/item/") + title.left(1) + QStringLiteral(".html")};
+        ArticleEntry entry = ArticleEntry::at(QStringLiteral("http://h/alice/blog/item/") +
+                                              title.left(1) + QStringLiteral(".html"));
+        entry.fileName = file;
+        entry.title = title;
+        return entry;
     };
-    const IndexRow a = page(QStringLiteral("1 甲")), b = page(QStringLiteral("2 乙")),
-                   c = page(QStringLiteral("3 丙"));
-    IndexRow forged = a;
+    const ArticleEntry a = page(QStringLiteral("1 甲")), b = page(QStringLiteral("2 乙")),
+                       c = page(QStringLiteral("3 丙"));
+    ArticleEntry forged = a;
     forged.title = QStringLiteral("9 伪");
-    forged.webURL = QStringLiteral("http://h/alice/blog/item/9.html");
+    forged.address = QStringLiteral("http://h/alice/blog/item/9.html");
     QByteArray cut = IndexPage::rows({&c, 1});
     cut.chop(qsizetype(strlen("丙</a></td></tr>\r\n")));
     const QByteArray index = IndexPage::head(kUser, QStringLiteral("2026/12/1")) +
@@ -254,14 +187,14 @@ TEST(RecordFromIndex, EachRowStandsAlone) {
     EXPECT_EQ(addFromIndexPage(folder, record), 2);
     ASSERT_TRUE(record.save().ok());
     ASSERT_EQ(record.size(), 2u);
-    EXPECT_EQ(record.entry(0).address, a.webURL);
+    EXPECT_EQ(record.entry(0).address, a.address);
     EXPECT_EQ(record.entry(0).fileName, QStringLiteral("1 甲.html"));
-    EXPECT_EQ(record.entry(1).address, b.webURL);
+    EXPECT_EQ(record.entry(1).address, b.address);
     EXPECT_EQ(record.entry(1).title, QStringLiteral("2 乙"));
-    EXPECT_EQ(record.entry(1).at, QDateTime::fromSecsSinceEpoch(0));
+    EXPECT_EQ(record.entry(1).savedAt, QDateTime::fromSecsSinceEpoch(0));
     EXPECT_TRUE(record.savedAt(1).isValid());
-    EXPECT_FALSE(record.contains(forged.webURL));
-    EXPECT_FALSE(record.contains(c.webURL));
+    EXPECT_FALSE(record.contains(forged.address));
+    EXPECT_FALSE(record.contains(c.address));
 }
 
 // A service that repeats its last list page past the end shows an ordinary resume point again on
@@ -290,10 +223,10 @@ TEST(ResumePointChoice, IsTheNewestStandingArticle) {
     SavedRecord record(dir.filePath(QStringLiteral("saved.tsv")));
     ASSERT_TRUE(record.load().ok());
     const QDateTime early(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-    record.add(
-        {early, QStringLiteral("http://h/u/blog/item/old.html"), QStringLiteral("o.html"), {}});
-    record.add(
-        {early, QStringLiteral("http://h/u/blog/item/point.html"), QStringLiteral("p.html"), {}});
+    record.add(test::recorded(early, QStringLiteral("http://h/u/blog/item/old.html"),
+                              QStringLiteral("o.html"), {}));
+    record.add(test::recorded(early, QStringLiteral("http://h/u/blog/item/point.html"),
+                              QStringLiteral("p.html"), {}));
     ASSERT_TRUE(record.save().ok());
     auto link = [](const char* id) {
         return QStringLiteral("http://h/u/blog/item/%1.html").arg(QLatin1String(id));

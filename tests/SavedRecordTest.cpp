@@ -7,6 +7,7 @@
 #include "archive/RecordLine.h"
 #include "archive/SavedRecord.h"
 #include "archive/SavedRecordIndex.h"
+#include "support/Entries.h"
 #include "support/Printers.h"
 
 using namespace korvelin;
@@ -37,9 +38,10 @@ protected:
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    static SavedRecord::Entry entry(const QString& id, const QString& title) {
-        return {kAt, QStringLiteral("http://h/u/blog/item/") + id + QStringLiteral(".html"),
-                title + QStringLiteral(".html"), title};
+    static ArticleEntry entry(const QString& id, const QString& title) {
+        return test::recorded(
+            kAt, QStringLiteral("http://h/u/blog/item/") + id + QStringLiteral(".html"),
+            title + QStringLiteral(".html"), title);
     }
 
     QTemporaryDir dir;
@@ -93,7 +95,7 @@ TEST_F(SavedRecordTest, LinesAnotherRunWroteMeanwhileStayAheadAndEachArticleIsWr
     ASSERT_TRUE(again.load().ok());
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again.entry(2).address, QStringLiteral("http://h/u/blog/item/z.html"));
-    EXPECT_EQ(again.entry(2).at, kAt);
+    EXPECT_EQ(again.entry(2).savedAt, kAt);
 }
 
 // An article's date is a line of its own after the article's line, moved with it when another
@@ -104,7 +106,7 @@ TEST_F(SavedRecordTest, ADateLineFollowsItsArticleAndIsACommentToOlderReaders) {
     SavedRecord record(path());
     ASSERT_TRUE(record.load().ok());
     const auto dated = [](const QString& id, const QString& title, const QString& date) {
-        SavedRecord::Entry e = entry(id, title);
+        ArticleEntry e = entry(id, title);
         e.date = date;
         return e;
     };
@@ -192,15 +194,14 @@ TEST_F(SavedRecordTest, TheStreamedIndexReadsTheRecordAsTheRecordDoes) {
     SavedRecordIndex index(path());
     ASSERT_TRUE(index.load().ok());
 
-    std::vector<SavedRecord::Entry> streamed;
-    ASSERT_TRUE(
-        index.forEachPage([&](const SavedRecord::Entry& e) { streamed.push_back(e); }).ok());
+    std::vector<ArticleEntry> streamed;
+    ASSERT_TRUE(index.forEachPage([&](const ArticleEntry& e) { streamed.push_back(e); }).ok());
     ASSERT_EQ(streamed.size(), record.size());
     for (size_t i = 0; i < streamed.size(); ++i) {
         EXPECT_EQ(streamed[i].fileName, record.entry(i).fileName);
         EXPECT_EQ(streamed[i].address, record.entry(i).address);
         EXPECT_EQ(streamed[i].title, record.entry(i).title);
-        EXPECT_EQ(streamed[i].at, record.entry(i).at);
+        EXPECT_EQ(streamed[i].savedAt, record.entry(i).savedAt);
     }
     for (const char16_t* address : {u"HTTP://Elsewhere/u/blog/item/a.html", u"/u/blog/item/b.html",
                                     u"/u/blog/item/d.html", u"/u/blog/item/e.html"})
@@ -250,6 +251,22 @@ TEST_F(SavedRecordTest, ALineTooLongIsNamedAndKeptButNeverHeld) {
     ASSERT_TRUE(record.save().ok());
     EXPECT_EQ(record.size(), 4u);
     EXPECT_TRUE(read().startsWith(text));
+}
+
+// Addresses that differ only in their query are different articles.
+TEST(SavedRecordQuery, TheQueryTellsArticlesApart) {
+    QTemporaryDir dir;
+    SavedRecord record(dir.filePath(QStringLiteral("saved.tsv")));
+    ASSERT_TRUE(record.load().ok());
+    for (int i = 1; i <= 3; ++i)
+        record.add(test::recorded(QDateTime::currentDateTime(),
+                                  QStringLiteral("http://h/alice/blog/item.html?id=%1").arg(i),
+                                  QStringLiteral("%1 t.html").arg(i),
+                                  QStringLiteral("%1 t").arg(i)));
+    ASSERT_TRUE(record.save().ok());
+    EXPECT_EQ(record.size(), 3u);
+    EXPECT_TRUE(record.contains(u"http://other/alice/blog/item.html?id=2"));
+    EXPECT_FALSE(record.contains(u"http://h/alice/blog/item.html?id=4"));
 }
 
 }  // namespace

@@ -94,8 +94,10 @@ TEST_P(SignalTest, EndsTheRunCleanlyAndKeepsTheResumePoint) {
     EXPECT_EQ(index.count("<html>"), 1);
     EXPECT_TRUE(index.endsWith("</table>\r\n</body>\r\n</html>"));
     EXPECT_EQ(index.count("<tr>"), saved);
-    for (const auto& [name, bytes] : pages)
-        EXPECT_EQ(index.contains("<a href=\"" + localURLFor(name).toUtf8()),
+    for (const auto& [name, bytes] : pages)  // "&" in a link is written as a reference
+        EXPECT_EQ(index.contains("<a href=\"html/" +
+                                 QString(name).replace(u'&', QStringLiteral("&amp;")).toUtf8() +
+                                 "\" target=_blank>"),
                   QFile::exists(html + u'/' + name))
             << name.toStdString();
 }

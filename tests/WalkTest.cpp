@@ -52,9 +52,9 @@ protected:
     QString htmlDir(const QString& appDir = {}) const {
         return (appDir.isEmpty() ? dir() : appDir) + QStringLiteral("/alice/html");
     }
-    QStringList webUrls(const std::vector<IndexRow>& links) const {
+    QStringList webUrls(const std::vector<ArticleEntry>& links) const {
         QStringList out;
-        for (const auto& l : links) out.append(l.webURL);
+        for (const auto& l : links) out.append(l.address);
         return out;
     }
     QStringList urlsOf(const QStringList& ids) const {
@@ -238,7 +238,7 @@ TEST_F(WalkTest, AnAddressSeenTwiceOrTwoThousandTimesIsOneTaskAndOneFile) {
     EXPECT_TRUE(r.summary.complete);
     EXPECT_EQ(webUrls(r.links),
               urlsOf({QStringLiteral("a3"), QStringLiteral("a2"), QStringLiteral("a1")}));
-    EXPECT_EQ(r.links.back().id, 3);  // numbered in order of discovery, without gaps
+    EXPECT_EQ(r.links.back().launchNumber, 3);  // numbered in order of discovery, without gaps
     EXPECT_EQ(requestsOf(SampleService::articlePath(kUser, QStringLiteral("a3"))), 1);
     EXPECT_EQ(filesIn(htmlDir()).size(), 3);
     EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a3")));

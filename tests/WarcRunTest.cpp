@@ -13,13 +13,13 @@
 #include "config/IniFile.h"
 #include "http/HttpClient.h"
 #include "service/ServiceAddress.h"
-#include "warc/WarcRecord.h"
 #include "support/BlogFixture.h"
-#include "support/HeldArticles.h"
 #include "support/CliRunner.h"
+#include "support/HeldArticles.h"
 #include "support/Printers.h"
 #include "support/SiteFiles.h"
 #include "support/WarcRead.h"
+#include "warc/WarcRecord.h"
 
 using namespace korvelin;
 using namespace korvelin::test::warcread;
@@ -92,10 +92,10 @@ TEST_F(WarcRunTest, ABackupKeepsOneArchiveThatAnIndependentReaderAccepts) {
                                     "\r\nuser: alice\r\nrun: backup\r\n");
     const QMap<QString, QByteArray> kept = payloads(records);
     QByteArray expected;
-    for (const IndexRow& row : result.links) {
-        const QByteArray bytes = served(row.webURL);
-        EXPECT_EQ(kept.value(row.webURL), bytes) << row.webURL.toStdString();
-        expected += row.webURL.toUtf8() + '\t' +
+    for (const ArticleEntry& row : result.links) {
+        const QByteArray bytes = served(row.address);
+        EXPECT_EQ(kept.value(row.address), bytes) << row.address.toStdString();
+        expected += row.address.toUtf8() + '\t' +
                     warc::base32(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)) + '\t' +
                     QByteArray::number(bytes.size()) + '\n';
     }
@@ -144,8 +144,8 @@ TEST_F(WarcRunTest, AStoppedRunLeavesAWholeArchiveOfWhatItFetched) {
     const std::vector<ReadRecord> records = readWarc(onlyArchive());
     expectSound(records);
     const QMap<QString, QByteArray> kept = payloads(records);
-    for (const IndexRow& row : run.links())
-        EXPECT_EQ(kept.value(row.webURL), served(row.webURL)) << row.webURL.toStdString();
+    for (const ArticleEntry& row : run.links())
+        EXPECT_EQ(kept.value(row.address), served(row.address)) << row.address.toStdString();
     EXPECT_EQ(storedResumePoint(kUser), QString());
 }
 

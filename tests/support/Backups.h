@@ -15,7 +15,7 @@ namespace korvelin::test {
 
 struct BackupResult {
     RunSummary summary;
-    std::vector<IndexRow> links;
+    std::vector<ArticleEntry> links;
     QStringList log;
 };
 

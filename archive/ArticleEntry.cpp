@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "archive/ArticleEntry.h"
+
+#include "service/ServiceAddress.h"
+
+namespace korvelin {
+
+ArticleEntry ArticleEntry::at(QString address) {
+    ArticleEntry entry;
+    entry.key = keyOf(address);
+    entry.address = std::move(address);
+    return entry;
+}
+
+QString ArticleEntry::keyOf(QStringView address) {
+    return service::pagePath(address);
+}
+
+}  // namespace korvelin
