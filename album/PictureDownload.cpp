@@ -27,7 +27,7 @@ TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolde
         return failed(QStringLiteral("保存失败"),
                       QStringLiteral("文件名 %1 指向 pic 文件夹之外").arg(tail));
     // An empty file is no picture (older versions left one after a failed download).
-    if (const QFileInfo kept(*path); !refresh && kept.isFile() && kept.size() > 0) {
+    if (!refresh && isNonEmptyFile(*path, Links::Follow)) {
         TaskOutcome<std::monostate> outcome{
             true, QStringLiteral("%1 已存在 %2").arg(number).arg(pictureAddress)};
         outcome.kept = true;
@@ -35,7 +35,7 @@ TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolde
     }
     // Streamed into the temporary file, so a large picture never sits in memory. A tail with a
     // slash inside names a sub-folder, which is never created: such a picture fails to write.
-    std::optional<FetchError> fetchFailed;
+    std::optional<Failure> fetchFailed;
     auto written = writeFileAtomically(
         *path,
         [&](int fd) -> Outcome {
@@ -46,7 +46,7 @@ TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolde
         },
         IfExists::Replace);
     if (fetchFailed) {
-        if (fetchFailed->kind == FetchError::Kind::Cancelled)
+        if (fetchFailed->code() == Failure::Cancelled)
             return TaskOutcome<std::monostate>::stopped();
         return failed(QStringLiteral("下载失败"), fetchFailed->reason());
     }

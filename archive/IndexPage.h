@@ -11,7 +11,6 @@
 
 #include "archive/IndexRow.h"
 #include "util/Expected.h"
-#include "util/SystemError.h"
 
 namespace korvelin {
 
@@ -50,8 +49,8 @@ public:
     };
     // Hands `each` the rows of every document the page at `path` holds, as rows() writes them,
     // read a piece at a time: a page of any size in bounded memory. A failure names the path;
-    // missing() tells a page that is not there.
-    static Expected<Done, FileFailure> forEachRow(const QString& path,
+    // its code tells a page that is not there (NotFound).
+    static Outcome forEachRow(const QString& path,
                                                   const std::function<void(const ReadRow&)>& each);
 
 private:

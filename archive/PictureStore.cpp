@@ -38,9 +38,9 @@ PictureStore::~PictureStore() {
     downloadSlots_.clear();  // joins: every queued job is done first
 }
 
-std::vector<Fetched<QString>> PictureStore::keepAll(PageAccess& pages,
+std::vector<Expected<QString>> PictureStore::keepAll(PageAccess& pages,
                                                     const QStringList& addresses) {
-    std::vector<std::optional<Fetched<QString>>> done(size_t(addresses.size()));
+    std::vector<std::optional<Expected<QString>>> done(size_t(addresses.size()));
     std::latch allDone(addresses.size());  // each job fills its own slot
     {
         std::lock_guard lock(queueMutex_);
@@ -52,18 +52,18 @@ std::vector<Fetched<QString>> PictureStore::keepAll(PageAccess& pages,
     }
     queued_.notify_all();
     allDone.wait();
-    std::vector<Fetched<QString>> results;
+    std::vector<Expected<QString>> results;
     results.reserve(done.size());
     for (auto& one : done) results.push_back(std::move(*one));
     return results;
 }
 
-Fetched<QString> PictureStore::keep(PageAccess& pages, const QString& address) {
+Expected<QString> PictureStore::keep(PageAccess& pages, const QString& address) {
     std::unique_lock lock(mutex_);
     if (qsizetype(slots_.size()) >= maxPictures_ && !slots_.contains(address))
-        return FetchError{FetchError::Kind::OverBound, 0,
-                          QStringLiteral("over the run's bound of %1 picture addresses")
-                              .arg(maxPictures_)};
+        return transferFailure(
+            Failure::OverBound,
+            QStringLiteral("over the run's bound of %1 picture addresses").arg(maxPictures_));
     // Not a structured binding: a lambda below captures the slot.
     const auto emplaced = slots_.try_emplace(address);
     const auto slot = emplaced.first;
@@ -86,18 +86,18 @@ bool PictureStore::missingAtFirstAsk(const QString& fileName) {
     return missingNames_.contains(fileName);
 }
 
-Fetched<QString> PictureStore::download(PageAccess& pages, const QString& address,
+Expected<QString> PictureStore::download(PageAccess& pages, const QString& address,
                                         const QString& name) {
     const QString path = folder_ + u'/' + name;
-    if (const QFileInfo there(path); there.isFile() && there.size() > 0) return name;
+    if (isNonEmptyFile(path, Links::Follow)) return name;
     {
         // Before the file can appear: whoever sees it then sees this too.
         std::lock_guard lock(mutex_);
         missingNames_.insert(name);
     }
     if (auto made = makeFolder(folder_); !made)
-        return FetchError{FetchError::Kind::FileWrite, 0, made.error().reason()};
-    std::optional<FetchError> fetchError;
+        return transferFailure(Failure::FileWrite, made.error().reason());
+    std::optional<Failure> fetchError;
     auto written = writeFileAtomically(
         path,
         [&](int fd) -> Outcome {
@@ -109,7 +109,7 @@ Fetched<QString> PictureStore::download(PageAccess& pages, const QString& addres
         IfExists::Replace);
     if (written) return name;
     if (fetchError) return *fetchError;
-    return FetchError{FetchError::Kind::FileWrite, 0, written.error().reason()};
+    return transferFailure(Failure::FileWrite, written.error().reason());
 }
 
 }  // namespace korvelin

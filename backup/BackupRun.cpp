@@ -229,7 +229,7 @@ void BackupRun::finish(std::vector<PackedArticle> results, RunOutcome& outcome) 
     packageArchive({savedThisRun_.size(),
                     [this](size_t i) {
                         const SavedArticle saved = articles_.unpack(savedThisRun_[i]);
-                        return WaczPage{saved.link.webURL, saved.link.title, startedAt_};
+                        return warc::WaczPage{saved.link.webURL, saved.link.title, startedAt_};
                     }},
                    outcome);
     CommitSteps steps;

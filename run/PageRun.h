@@ -62,7 +62,7 @@ public:
         packaged_ = false;
         RunOutcome outcome = prepared_;
         begin(outcome);
-        std::unique_ptr<WarcWriter> warc = openWarc(outcome);
+        std::unique_ptr<warc::WarcWriter> warc = openWarc(outcome);
         // A host shared with other runs lends its client and pacer; alone, the run makes its
         // own. Either way the archive sees this run's exchanges only.
         std::optional<HttpClient> ownHttp;
@@ -200,7 +200,7 @@ protected:
     // The numbered pages a run walks, and how their links are read.
     struct ListPages {
         std::function<QString(int page)> address;
-        Fetched<LinkList> (PageAccess::*links)(const QString& address, std::stop_token abandon);
+        Expected<LinkList> (PageAccess::*links)(const QString& address, std::stop_token abandon);
         QString failureNotice;  // log prefix for a page that cannot be fetched
         QString refusalNotice;  // the line when the service keeps refusing; %1: seconds
         // The line, before the address, when page 0 answers 404: the service has no such list.
@@ -234,8 +234,8 @@ protected:
         lockPath_ = lockPath;
         auto taken = FileLock::take(lockPath_);
         if (!taken) {
-            const LockFailure& why = taken.error();
-            if (!why.busy)
+            const Failure& why = taken.error();
+            if (why.code() != Failure::Busy)
                 return Failure(QStringLiteral(">无法在文件夹中写入文件 %1").arg(why.reason()));
             return Failure(QStringLiteral(">%1 %2 正在由另一个进程%3进行，本次不运行。")
                                .arg(runName(), userName_,
@@ -261,9 +261,9 @@ protected:
     // `pages`: in finish(), before anything vouches for the run. Once per run; nothing without
     // an archive in place. A failure is logged and makes the run incomplete, as one of the
     // archive does.
-    void packageArchive(const WaczPages& pages, RunOutcome& outcome) {
+    void packageArchive(const warc::WaczPages& pages, RunOutcome& outcome) {
         if (!settings_.wacz || !archived_ || std::exchange(packaged_, true)) return;
-        auto written = writeWacz(archived_->warc, archived_->index, pages, warcOwner_);
+        auto written = warc::writeWacz(archived_->warc, archived_->index, pages, warcOwner_);
         if (!written) return warcFailed(written.error(), outcome);
         sink_.log(QStringLiteral(">网页存档包：%1").arg(QDir::toNativeSeparators(*written)));
     }
@@ -320,7 +320,7 @@ private:
     // The run's archive, open before the first request. Its folder is made here, under the run's
     // lock, which makes it safe to clear what a killed run of this kind left there. A failure is
     // logged and makes the run incomplete; the run goes on without an archive.
-    std::unique_ptr<WarcWriter> openWarc(RunOutcome& outcome) {
+    std::unique_ptr<warc::WarcWriter> openWarc(RunOutcome& outcome) {
         const std::optional<WarcTarget> target =
             settings_.warc || settings_.wacz ? warcTarget() : std::optional<WarcTarget>();
         if (!target) return nullptr;
@@ -334,7 +334,7 @@ private:
         warcOwner_ = target->owner;
         QByteArray hosts = settings_.blogHost.toUtf8();
         if (settings_.photoHost != settings_.blogHost) hosts += ' ' + settings_.photoHost.toUtf8();
-        auto opened = WarcWriter::open(
+        auto opened = warc::WarcWriter::open(
             target->path,
             {{"hosts", hosts}, {"user", userName_.toUtf8()}, {"run", target->owner.toUtf8()}},
             target->owner);
@@ -347,7 +347,7 @@ private:
 
     // Puts the archive in place with its index, synced; of a blog that is not there nothing is
     // kept.
-    void closeWarc(std::unique_ptr<WarcWriter> warc, RunOutcome& outcome) {
+    void closeWarc(std::unique_ptr<warc::WarcWriter> warc, RunOutcome& outcome) {
         if (!warc || nothingToKeep()) return;  // the writer removes its temporary file
         auto files = warc->finish();
         if (!files) return warcFailed(files.error(), outcome);
@@ -391,7 +391,7 @@ private:
     QStringList createdFolders_;  // by prepare(), in order of creation
     bool missing_ = false;
     std::optional<QString> unreached_;           // why page 0 got no answer
-    std::optional<WarcWriter::Files> archived_;  // the run's archive, in place
+    std::optional<warc::WarcWriter::Files> archived_;  // the run's archive, in place
     QString warcOwner_;
     bool packaged_ = false;
     std::stop_source stop_;
