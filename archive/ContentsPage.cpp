@@ -283,8 +283,7 @@ Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record,
                 slice.clear();
             }
             slice += kFoot;
-            if (Outcome written = writeAll(fd, slice); !written)
-                return written.error().about(path);
+            if (Outcome written = writeAll(fd, slice); !written) return written.error().about(path);
             return Done{};
         },
         IfExists::Replace);

@@ -125,7 +125,8 @@ Outcome IndexPage::open(const QString& path, const QString& userName, const QStr
     path_ = path;
     head_ = head(userName, startTime);
     // Never through a symbolic link, and a FIFO in its place is an error, not a wait.
-    if (auto page = openRegularFile(path, O_WRONLY | O_APPEND); !page && page.error().code() != Failure::NotFound)
+    if (auto page = openRegularFile(path, O_WRONLY | O_APPEND);
+        !page && page.error().code() != Failure::NotFound)
         return page.error();
     return Done{};
 }

@@ -50,8 +50,7 @@ public:
     // Hands `each` the rows of every document the page at `path` holds, as rows() writes them,
     // read a piece at a time: a page of any size in bounded memory. A failure names the path;
     // its code tells a page that is not there (NotFound).
-    static Outcome forEachRow(const QString& path,
-                                                  const std::function<void(const ReadRow&)>& each);
+    static Outcome forEachRow(const QString& path, const std::function<void(const ReadRow&)>& each);
 
 private:
     QString path_;

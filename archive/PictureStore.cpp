@@ -39,7 +39,7 @@ PictureStore::~PictureStore() {
 }
 
 std::vector<Expected<QString>> PictureStore::keepAll(PageAccess& pages,
-                                                    const QStringList& addresses) {
+                                                     const QStringList& addresses) {
     std::vector<std::optional<Expected<QString>>> done(size_t(addresses.size()));
     std::latch allDone(addresses.size());  // each job fills its own slot
     {
@@ -87,7 +87,7 @@ bool PictureStore::missingAtFirstAsk(const QString& fileName) {
 }
 
 Expected<QString> PictureStore::download(PageAccess& pages, const QString& address,
-                                        const QString& name) {
+                                         const QString& name) {
     const QString path = folder_ + u'/' + name;
     if (isNonEmptyFile(path, Links::Follow)) return name;
     {

@@ -70,7 +70,8 @@ QString dateOf(QByteArrayView line) {
     return text(line.sliced(kDateLineStart.size()));
 }
 
-Outcome readLines(int fd, const LineReader& each, const std::function<void(qint64 number)>& onLong) {
+Outcome readLines(int fd, const LineReader& each,
+                  const std::function<void(qint64 number)>& onLong) {
     qint64 number = 0;
     auto tooLong = [&](qint64) {
         ++number;

@@ -61,12 +61,12 @@ Outcome SavedRecordIndex::forEachPage(
     if (pages_.empty()) return Done{};
     auto next = pages_.cbegin();
     const Outcome read = record::readLines(file_.get(),
-                                        [&](QByteArrayView line, qint64 at) {
-                                            if (*next != at) return true;
-                                            each(record::entryOf(line));
-                                            return ++next != pages_.cend();
-                                        },
-                                        {});
+                                           [&](QByteArrayView line, qint64 at) {
+                                               if (*next != at) return true;
+                                               each(record::entryOf(line));
+                                               return ++next != pages_.cend();
+                                           },
+                                           {});
     if (!read) return read.error().about(path_);
     return Done{};
 }

@@ -92,8 +92,8 @@ std::vector<Step> steps() {
         if (!dir.isValid() || !file.open()) _exit(2);
         auto got = pages.downloadTo(url, file.handle());
         outcome = got ? QStringLiteral("saved %1 bytes").arg(got.value()) : got.error().reason();
-        asExpected = fits ? got && got.value() == size
-                          : !got && got.error().code() == Failure::TooLarge;
+        asExpected =
+            fits ? got && got.value() == size : !got && got.error().code() == Failure::TooLarge;
     } else if (step.via == Via::Page) {
         auto got = pages.pageText(url);
         outcome = got ? QStringLiteral("%1 characters").arg(got->size()) : got.error().reason();

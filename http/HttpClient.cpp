@@ -170,7 +170,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         if (t.keepBody && t.refuseHtml && HtmlStart::isHtmlType(t.contentType)) {
             t.refusal = transferFailure(
                 Failure::NotAPicture,
-                QStringLiteral("Content-Type %1").arg(QString::fromLatin1(t.contentType)), t.status);
+                QStringLiteral("Content-Type %1").arg(QString::fromLatin1(t.contentType)),
+                t.status);
             return 0;
         }
     }
@@ -194,9 +195,9 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     if (t.refuseHtml) {
         t.htmlStart.feed(QByteArrayView(data, qsizetype(n)));
         if (t.htmlStart.isHtml()) {
-            t.refusal = transferFailure(Failure::NotAPicture,
-                                        QStringLiteral("the body starts like an HTML document"),
-                                        t.status);
+            t.refusal =
+                transferFailure(Failure::NotAPicture,
+                                QStringLiteral("the body starts like an HTML document"), t.status);
             return 0;
         }
     }
@@ -425,7 +426,8 @@ Expected<Response> HttpClient::get(const QString& url, const RequestOptions& opt
     return engine_->perform(url, options, -1);
 }
 
-Expected<Response> HttpClient::getToFile(const QString& url, int fd, const RequestOptions& options) {
+Expected<Response> HttpClient::getToFile(const QString& url, int fd,
+                                         const RequestOptions& options) {
     if (fd < 0) return transferFailure(Failure::FileWrite, QStringLiteral("no file"));
     return engine_->perform(url, options, fd);
 }

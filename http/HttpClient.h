@@ -15,7 +15,7 @@ struct HttpLimits {
     double stallTimeoutSeconds = 30;  // longest time without a byte once connected
     int maxRedirects = 10;
     double maxTimeSeconds = 300;  // whole transfer, redirects included: a slow drip ends here
-    QByteArray userAgent;  // sent as User-Agent when not empty; the service says which
+    QByteArray userAgent;         // sent as User-Agent when not empty; the service says which
 };
 
 struct RequestOptions {

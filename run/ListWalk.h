@@ -9,10 +9,10 @@
 #include <stop_token>
 
 #include "http/TransferFailure.h"
-#include "service/LinkList.h"
 #include "run/LaunchList.h"
 #include "run/PageWindow.h"
 #include "run/RunSink.h"
+#include "service/LinkList.h"
 #include "util/Expected.h"
 
 namespace korvelin {

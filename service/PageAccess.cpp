@@ -77,7 +77,7 @@ RequestOptions PageAccess::pictureOptions() const {
 
 template <typename T, typename Attempt, typename Read>
 Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
-                             Attempt attempt, Read read) {
+                              Attempt attempt, Read read) {
     // Cancelled though neither this access's stop nor the caller asked: a host shared with
     // other runs was stopped under this one, whose work is then not done.
     const auto noteCut = [this, &abandon](const Failure& error) {
@@ -144,7 +144,7 @@ Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::s
 
 template <typename T, typename Read>
 Expected<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
-                                 const std::stop_token& abandon, Read read) {
+                                  const std::stop_token& abandon, Read read) {
     return fetch<T>(
         url, lane, abandon, [&] { return http_.get(url, pageOptions()); },
         [&](Response answer) {

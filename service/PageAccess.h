@@ -88,10 +88,10 @@ private:
     // other when it is transient.
     template <typename T, typename Attempt, typename Read>
     Expected<T> fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
-                     Attempt attempt, Read read);
+                      Attempt attempt, Read read);
     template <typename T, typename Read>
     Expected<T> fetchPage(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
-                         Read read);
+                          Read read);
     void tellSkipped(const QString& link);
     RequestOptions pageOptions() const;
     RequestOptions pictureOptions() const;

@@ -176,8 +176,7 @@ TEST_F(HostileServiceTest, AnHtmlPageServedAsAPictureFailsWithoutARetry) {
         service.clearRequests();
         auto got = pages.downloadTo(url(path), file.handle());
         ASSERT_FALSE(got);
-        EXPECT_EQ(got.error().code(), Failure::NotAPicture)
-            << got.error().reason().toStdString();
+        EXPECT_EQ(got.error().code(), Failure::NotAPicture) << got.error().reason().toStdString();
         EXPECT_TRUE(got.error().reason().startsWith(QStringLiteral("an HTML page, not a picture")));
         EXPECT_EQ(service.requestCount(), 1u);
     }

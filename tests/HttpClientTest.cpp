@@ -112,13 +112,13 @@ TEST_P(FetchFaultTest, EveryFaultIsAFailureWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FetchFaultTest,
-    ::testing::Values(
-        FaultCase{"Status500", {Fault::Kind::Status, 500}, Failure::HttpStatus, 500},
-        FaultCase{"Status404", {Fault::Kind::Status, 404}, Failure::HttpStatus, 404},
-        FaultCase{"Reset", {Fault::Kind::Reset}, Failure::Connection, 0},
-        FaultCase{"Truncated", {Fault::Kind::Truncated}, Failure::Truncated, 200},
-        FaultCase{"BrokenChunked", {Fault::Kind::BrokenChunked}, Failure::Truncated, 200},
-        FaultCase{"Hang", {Fault::Kind::Hang}, Failure::Timeout, 0}),
+    ::testing::Values(FaultCase{"Status500", {Fault::Kind::Status, 500}, Failure::HttpStatus, 500},
+                      FaultCase{"Status404", {Fault::Kind::Status, 404}, Failure::HttpStatus, 404},
+                      FaultCase{"Reset", {Fault::Kind::Reset}, Failure::Connection, 0},
+                      FaultCase{"Truncated", {Fault::Kind::Truncated}, Failure::Truncated, 200},
+                      FaultCase{
+                          "BrokenChunked", {Fault::Kind::BrokenChunked}, Failure::Truncated, 200},
+                      FaultCase{"Hang", {Fault::Kind::Hang}, Failure::Timeout, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClientTest, RedirectLoopsAndRefusedConnectionsFail) {

@@ -14,14 +14,14 @@
 #include "config/Settings.h"
 #include "http/HttpClient.h"
 #include "service/ServiceAddress.h"
-#include "warc/WarcRecord.h"
 #include "support/Backups.h"
-#include "support/HeldArticles.h"
 #include "support/CliRunner.h"
+#include "support/HeldArticles.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
 #include "support/WarcRead.h"
+#include "warc/WarcRecord.h"
 
 using namespace korvelin;
 using namespace korvelin::test::warcread;

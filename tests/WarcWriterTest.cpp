@@ -82,7 +82,8 @@ protected:
         return dir.path() + u'/' + name;
     }
     std::unique_ptr<warc::WarcWriter> open(const QString& at) {
-        auto writer = warc::WarcWriter::open(at, {{"hosts", "http://127.0.0.1:1"}, {"user", "alice"}});
+        auto writer =
+            warc::WarcWriter::open(at, {{"hosts", "http://127.0.0.1:1"}, {"user", "alice"}});
         EXPECT_TRUE(writer) << writer.error().reason().toStdString();
         return writer ? std::move(writer).value() : nullptr;
     }
@@ -405,7 +406,8 @@ protected:
         service.setUser(
             QStringLiteral("alice"),
             {{{QStringLiteral("a1"), QStringLiteral("春天"), QStringLiteral("<p>正文</p>")}}, {}});
-        auto opened = warc::WarcWriter::open(dir() + QStringLiteral("/run.warc.gz"), {{"user", "alice"}});
+        auto opened =
+            warc::WarcWriter::open(dir() + QStringLiteral("/run.warc.gz"), {{"user", "alice"}});
         ASSERT_TRUE(opened);
         writer = std::move(opened).value();
     }

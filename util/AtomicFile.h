@@ -54,8 +54,7 @@ struct WriteResult {
     bool existed = false;  // a complete file was there already and was kept
 };
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
-                                          IfExists ifExists,
-                                          const IsComplete& isComplete = {});
+                                          IfExists ifExists, const IsComplete& isComplete = {});
 
 // The same for bytes that arrive as a stream: `fill` writes them into the temporary file's
 // descriptor (open for reading as well); its failure leaves nothing behind and is returned as it
@@ -63,8 +62,7 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
 // createTemp()).
 using FillFile = std::function<Outcome(int fd)>;
 Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
-                                          IfExists ifExists,
-                                          const IsComplete& isComplete = {},
+                                          IfExists ifExists, const IsComplete& isComplete = {},
                                           const QString& owner = {});
 
 }  // namespace korvelin

@@ -40,8 +40,7 @@ public:
         stream->framing = framing;
         // 15 + 16: a gzip header and trailer around the deflate stream; 15: zlib's.
         const int windowBits = framing == Deflater::Framing::Gzip ? 15 + 16 : 15;
-        if (deflateInit2(&stream->z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) !=
-            Z_OK)
+        if (deflateInit2(&stream->z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return nullptr;
         return stream;
     }

@@ -8,8 +8,8 @@
 
 namespace korvelin {
 
-Outcome readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd, qsizetype blockSize,
-                   const LongLines& longLines) {
+Outcome readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd,
+                       qsizetype blockSize, const LongLines& longLines) {
     // The last bytes of a buffer without a line end may start one the next block completes.
     const qsizetype pending = lineEnd.size() - 1;
     const qsizetype bound = longLines.maxBytes;
@@ -50,9 +50,8 @@ Outcome readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineE
     return Done{};
 }
 
-Outcome readLineBlocks(const QString& path, const LineBlockReader& each,
-                                           QByteArrayView lineEnd, Links links, qsizetype blockSize,
-                                           const LongLines& longLines) {
+Outcome readLineBlocks(const QString& path, const LineBlockReader& each, QByteArrayView lineEnd,
+                       Links links, qsizetype blockSize, const LongLines& longLines) {
     auto file = openRegularFile(path, O_RDONLY, links);
     if (!file) return file.error();
     if (Outcome read = readLineBlocks(file->get(), each, lineEnd, blockSize, longLines); !read)

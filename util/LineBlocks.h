@@ -35,15 +35,13 @@ struct LongLines {
 // size is read in about `blockSize` + `longLines.maxBytes` bytes of memory. A failure names the
 // path; its code tells a file that is not there (NotFound).
 Outcome readLineBlocks(const QString& path, const LineBlockReader& each,
-                                           QByteArrayView lineEnd = "\n",
-                                           Links links = Links::Refuse,
-                                           qsizetype blockSize = qsizetype(1) << 20,
-                                           const LongLines& longLines = {});
+                       QByteArrayView lineEnd = "\n", Links links = Links::Refuse,
+                       qsizetype blockSize = qsizetype(1) << 20, const LongLines& longLines = {});
 
 // The same from an open descriptor, from the file's start, leaving its position alone. A
 // failure is in the system's words alone.
 Outcome readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd = "\n",
-                   qsizetype blockSize = qsizetype(1) << 20, const LongLines& longLines = {});
+                       qsizetype blockSize = qsizetype(1) << 20, const LongLines& longLines = {});
 
 // The line that starts at `offset`, without its line end; empty at the end of the file. Only
 // its first kMaxLineBytes + 1 bytes are read: a longer line comes cut, which no reader takes

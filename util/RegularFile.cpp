@@ -18,7 +18,8 @@ namespace {
 
 // The words for what stands where a regular file should, or nothing for a regular file.
 std::optional<Failure> notRegular(const QString& path, mode_t mode) {
-    if (S_ISDIR(mode)) return Failure(Failure::NotRegular, QStringLiteral("%1: is a folder").arg(path));
+    if (S_ISDIR(mode))
+        return Failure(Failure::NotRegular, QStringLiteral("%1: is a folder").arg(path));
     if (S_ISLNK(mode))
         return Failure(Failure::NotRegular,
                        QStringLiteral("%1: is a symbolic link, not followed").arg(path));
@@ -32,8 +33,8 @@ std::optional<Failure> notRegular(const QString& path, mode_t mode) {
 bool isNonEmptyFile(const QString& path, Links links) {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
-    const int got = links == Links::Refuse ? ::lstat(native.constData(), &st)
-                                           : ::stat(native.constData(), &st);
+    const int got =
+        links == Links::Refuse ? ::lstat(native.constData(), &st) : ::stat(native.constData(), &st);
     return got == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
@@ -92,7 +93,8 @@ Outcome checkReadable(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0) return systemFailure(errno);
     if ((flags & O_ACCMODE) == O_WRONLY)
-        return Failure(Failure::Invalid, QStringLiteral("open for writing only, cannot be read back"));
+        return Failure(Failure::Invalid,
+                       QStringLiteral("open for writing only, cannot be read back"));
     return Done{};
 }
 

@@ -26,7 +26,7 @@ bool isNonEmptyFile(const QString& path, Links links = Links::Refuse);
 // a dangling one points. The descriptor is close-on-exec and blocking. A failure names the path;
 // its code tells a file that is not there (NotFound) and what is no regular file (NotRegular).
 Expected<FileDescriptor> openRegularFile(const QString& path, int flags,
-                                                      Links links = Links::Refuse);
+                                         Links links = Links::Refuse);
 
 // Reads from the descriptor's position to the end, or up to `limit` bytes when limit >= 0. A
 // failure is in the system's words alone.
@@ -56,6 +56,6 @@ Outcome truncateTo(int fd, qint64 size);
 
 // Opens the regular file for reading and reads it whole (or its first `limit` bytes).
 Expected<QByteArray> readRegularFile(const QString& path, Links links = Links::Refuse,
-                                                  qint64 limit = -1);
+                                     qint64 limit = -1);
 
 }  // namespace korvelin

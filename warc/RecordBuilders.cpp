@@ -93,8 +93,8 @@ Record requestRecord(const RecordedHop& hop, const HopIds& ids) {
 }
 
 Expected<Record> responseRecord(const RecordedHop& hop, const HopIds& ids) {
-    const Body body = hop.bodyFd >= 0 ? Body(hop.bodyFd, hop.bodyOffset, hop.bodyLength)
-                                      : Body(hop.body);
+    const Body body =
+        hop.bodyFd >= 0 ? Body(hop.bodyFd, hop.bodyOffset, hop.bodyLength) : Body(hop.body);
     const QByteArray httpHead = restateForStoredBody(hop.responseHead, body.size());
     QCryptographicHash blockDigest(QCryptographicHash::Sha1);
     QCryptographicHash payloadDigest(QCryptographicHash::Sha1);
@@ -143,8 +143,7 @@ Record failureRecord(const RecordedHop& hop, const HopIds& ids) {
     QByteArray fields = "fetch-failure: " + oneLine(hop.failure.toUtf8()) + "\r\n";
     if (!hop.responseHead.isEmpty())
         fields += "http-status-line: " +
-                  oneLine(hop.responseHead.left(hop.responseHead.indexOf('\n')).trimmed()) +
-                  "\r\n";
+                  oneLine(hop.responseHead.left(hop.responseHead.indexOf('\n')).trimmed()) + "\r\n";
     QCryptographicHash digest(QCryptographicHash::Sha1);
     digest.addData(fields);
     const QByteArray header = RecordHeader("metadata")

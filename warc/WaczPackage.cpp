@@ -18,11 +18,11 @@
 #include <optional>
 #include <vector>
 
-#include "warc/Cdxj.h"
 #include "util/AtomicFile.h"
 #include "util/Durable.h"
 #include "util/RegularFile.h"
 #include "util/WriteAll.h"
+#include "warc/Cdxj.h"
 
 namespace korvelin::warc {
 
@@ -261,9 +261,8 @@ Outcome writePages(int fd, const WaczPages& pages, const QString& target) {
     };
     for (std::size_t i = 0; i < pages.count; ++i) {
         const WaczPage page = pages.page(i);
-        chunk += "{\"url\": " + jsonString(page.url) +
-                 ", \"title\": " + jsonString(page.title) + ", \"ts\": \"" +
-                 page.time.toUTC().toString(Qt::ISODate).toLatin1() + "\"}\n";
+        chunk += "{\"url\": " + jsonString(page.url) + ", \"title\": " + jsonString(page.title) +
+                 ", \"ts\": \"" + page.time.toUTC().toString(Qt::ISODate).toLatin1() + "\"}\n";
         if (chunk.size() < (1 << 20)) continue;
         if (Outcome flushed = flush(); !flushed) return flushed;
     }

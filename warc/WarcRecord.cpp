@@ -74,12 +74,12 @@ Outcome Body::forEachBlock(const std::function<void(QByteArrayView)>& each) cons
     block.reserve(qsizetype(std::min(kBlock, std::max<qint64>(size_, 1))));
     for (qint64 done = 0; done < size_;) {
         block.resize(0);
-        const auto n = appendFrom(fd_, block, qsizetype(std::min(kBlock, size_ - done)),
-                                  offset_ + done);
+        const auto n =
+            appendFrom(fd_, block, qsizetype(std::min(kBlock, size_ - done)), offset_ + done);
         if (!n) return n.error().about(QStringLiteral("body file"));
         if (*n == 0)
-            return Failure(Failure::Io, QStringLiteral("body file: shorter than its %1 bytes")
-                                            .arg(size_));
+            return Failure(Failure::Io,
+                           QStringLiteral("body file: shorter than its %1 bytes").arg(size_));
         each(QByteArrayView(block));
         done += *n;
     }

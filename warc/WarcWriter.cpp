@@ -80,8 +80,8 @@ Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, cons
     const QString target = *chosen;
     auto made = createTemp(QFileInfo(target).absolutePath(), owner);
     if (!made) return made.error().about(target);
-    std::unique_ptr<WarcWriter> writer(new WarcWriter(target, QFile::decodeName(made->name),
-                                                      std::move(made->file), owner));
+    std::unique_ptr<WarcWriter> writer(
+        new WarcWriter(target, QFile::decodeName(made->name), std::move(made->file), owner));
     writer->wanted_ = wanted;
     writer->warcinfoId_ = newRecordId();
     Record info = warcinfoRecord(writer->warcinfoId_, QFileInfo(target).fileName(), fields);

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "service/ServiceAddress.h"
 #include "run/UserName.h"
+#include "service/ServiceAddress.h"
 #include "util/Lines.h"
 
 namespace korvelin::cli {
@@ -54,12 +54,13 @@ Expected<BlogInput> blogInput(QStringView typed, const QString& givenHost) {
     if (text.contains(u"://")) {
         const auto address = service::blogOfAddress(text);
         if (!address)
-            return Failure(Failure::Invalid, Text::tr("\"%1\" is no blog's address (http://HOST/USER, "
-                                       "http://HOST/USER/blog, or a page under it)")
-                                  .arg(text));
+            return Failure(Failure::Invalid,
+                           Text::tr("\"%1\" is no blog's address (http://HOST/USER, "
+                                    "http://HOST/USER/blog, or a page under it)")
+                               .arg(text));
         if (!givenHost.isEmpty() && !service::sameHost(address->host, givenHost))
             return Failure(Failure::Invalid, Text::tr("\"%1\" is on %2, not on the --blog-host %3")
-                                  .arg(text, address->host, givenHost));
+                                                 .arg(text, address->host, givenHost));
         blog = {trimUserName(address->user), address->host};
         if (blog.user.isEmpty())
             return Failure(Failure::Invalid, Text::tr("\"%1\" names no user").arg(text));

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     if (!plain) return fail(plain.error().reason());
 
     auto writer = warc::WarcWriter::open(out + QStringLiteral("/sample.warc.gz"),
-                                   {{"hosts", base.toUtf8()}, {"user", user.toUtf8()}});
+                                         {{"hosts", base.toUtf8()}, {"user", user.toUtf8()}});
     if (!writer) return fail(writer.error().reason());
     http.setRecorder(writer->get());
 
