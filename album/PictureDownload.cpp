@@ -27,7 +27,7 @@ TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolde
         return failed(QStringLiteral("保存失败"),
                       QStringLiteral("文件名 %1 指向 pic 文件夹之外").arg(tail));
     // An empty file is no picture (older versions left one after a failed download).
-    if (const QFileInfo kept(*path); !refresh && kept.isFile() && kept.size() > 0) {
+    if (!refresh && isNonEmptyFile(*path, Links::Follow)) {
         TaskOutcome<std::monostate> outcome{
             true, QStringLiteral("%1 已存在 %2").arg(number).arg(pictureAddress)};
         outcome.kept = true;
@@ -37,7 +37,7 @@ TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolde
     // slash inside names a sub-folder, which is never created: such a picture fails to write.
     if (const auto failure = downloadToFile(pages, pictureAddress, *path)) {
         if (!failure->fetching) return failed(QStringLiteral("保存失败"), failure->error.reason());
-        if (failure->error.kind == FetchError::Kind::Cancelled)
+        if (failure->error.code() == Failure::Cancelled)
             return TaskOutcome<std::monostate>::stopped();
         return failed(QStringLiteral("下载失败"), failure->error.reason());
     }

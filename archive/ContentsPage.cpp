@@ -11,9 +11,9 @@
 #include "service/ArticleDate.h"
 #include "util/AtomicFile.h"
 #include "util/LineBlocks.h"
+#include "util/Lines.h"
 #include "util/RegularFile.h"
 #include "util/SliceWriter.h"
-#include "util/SystemError.h"
 
 namespace korvelin {
 
@@ -198,32 +198,25 @@ bool holdsOnlyAnOldContentsPage(const QString& path, const QString& userName) {
     QByteArray head, row, rest;  // the head, a row that a title's line break spans, the foot
     qsizetype lines = 0, rows = 0;
     bool fits = true;
-    const auto eachPiece = [&](QByteArrayView piece, qint64) {
-        for (qsizetype start = 0; fits && start < piece.size();) {
-            qsizetype end = piece.indexOf('\n', start);
-            end = end < 0 ? piece.size() : end + 1;
-            const QByteArrayView line = piece.sliced(start, end - start);
-            start = end;
-            if (lines++ < headLines) {
-                head += line;
-                continue;
-            }
-            const bool inRow = !row.isEmpty() || line.startsWith("<li>");
-            if (!rest.isEmpty() || !inRow) {
-                rest += line;
-                fits = rest.size() <= foot.size();
-                continue;
-            }
-            row += line;
-            if (!row.endsWith("</li>\n")) {
-                fits = row.size() <= kMaxLineBytes;
-                continue;
-            }
-            fits = rowPattern.match(QString::fromUtf8(row)).hasMatch();
-            row.clear();
-            ++rows;
+    const auto eachLine = [&](QByteArrayView line, qsizetype) {
+        if (lines++ < headLines) {
+            head += line;
+            return true;
         }
+        const bool inRow = !row.isEmpty() || line.startsWith("<li>");
+        if (!rest.isEmpty() || !inRow) {
+            rest += line;
+            return fits = rest.size() <= foot.size();
+        }
+        row += line;
+        if (!row.endsWith("</li>\n")) return fits = row.size() <= kMaxLineBytes;
+        fits = rowPattern.match(QString::fromUtf8(row)).hasMatch();
+        row.clear();
+        ++rows;
         return fits;
+    };
+    const auto eachPiece = [&](QByteArrayView piece, qint64) {
+        return forEachLine(piece, eachLine, LineEnds::Keep);
     };
     const auto read = readLineBlocks(path, eachPiece, "\n", Links::Refuse, qsizetype(1) << 20,
                                      {kMaxLineBytes, [&](qint64) { fits = false; }});
@@ -271,11 +264,11 @@ Outcome writeContentsPage(const BackupFolder& folder, const SavedRecord& record,
             SliceWriter out(fd, 64 * 1024);
             out.add(headBytes(folder.userName(), record.size()));
             for (size_t i : newestFirst(record)) {
-                if (out.error() != 0) break;
+                if (out.failed()) break;
                 out.add(rowBytes(withTitle(record.entry(i), folder)));
             }
             out.add(kFoot);
-            if (const int error = out.finish(); error != 0) return systemFailure(path, error);
+            if (Outcome written = out.finish(); !written) return written.error().about(path);
             return Done{};
         },
         IfExists::Replace);

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/DownloadedFile.h"
 
+#include "http/TransferFailure.h"
 #include "util/AtomicFile.h"
 
 namespace korvelin {
 
 std::optional<DownloadFailure> downloadToFile(PageAccess& pages, const QString& address,
                                               const QString& path) {
-    std::optional<FetchError> fetchFailed;
+    std::optional<Failure> fetchFailed;
     auto written = writeFileAtomically(
         path,
         [&](int fd) -> Outcome {
@@ -19,8 +20,8 @@ std::optional<DownloadFailure> downloadToFile(PageAccess& pages, const QString& 
         IfExists::Replace);
     if (fetchFailed) return DownloadFailure{true, *fetchFailed};
     if (!written)
-        return DownloadFailure{
-            false, FetchError{FetchError::Kind::FileWrite, 0, written.error().reason()}};
+        return DownloadFailure{false,
+                               transferFailure(Failure::FileWrite, written.error().reason())};
     return std::nullopt;
 }
 

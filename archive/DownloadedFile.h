@@ -12,7 +12,7 @@ namespace korvelin {
 struct DownloadFailure {
     bool fetching = true;  // the download failed; else the file could not be written
     // The download's error as it came; for the file, FileWrite with the reason.
-    FetchError error;
+    Failure error;
 };
 
 // Streams `address` into the file at `path` (in a folder that exists) through a temporary file

@@ -22,8 +22,7 @@ namespace korvelin {
 namespace {
 
 bool isFileThere(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
+    return isNonEmptyFile(path, Links::Follow);
 }
 
 class Checker {

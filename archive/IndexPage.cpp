@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
 
 #include "archive/BackupFolder.h"
 #include "archive/HtmlAttributes.h"
@@ -16,7 +15,6 @@
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"
 #include "util/SliceWriter.h"
-#include "util/SystemError.h"
 
 namespace korvelin {
 
@@ -100,8 +98,8 @@ QByteArray IndexPage::foot() {
     return "</table>\r\n</body>\r\n</html>";
 }
 
-Expected<Done, FileFailure> IndexPage::forEachRow(const QString& path,
-                                                  const std::function<void(const ReadRow&)>& each) {
+Outcome IndexPage::forEachRow(const QString& path,
+                              const std::function<void(const ReadRow&)>& each) {
     // Each row stands alone: addresses hold no quote, markup or line break, and a title never
     // runs on into the next row (a row cut short, then another).
     static const QRegularExpression row(
@@ -136,7 +134,8 @@ Outcome IndexPage::open(const QString& path, const QString& userName, const QStr
     path_ = path;
     head_ = head(userName, startTime);
     // Never through a symbolic link, and a FIFO in its place is an error, not a wait.
-    if (auto page = openRegularFile(path, O_WRONLY | O_APPEND); !page && !page.error().missing())
+    if (auto page = openRegularFile(path, O_WRONLY | O_APPEND);
+        !page && page.error().code() != Failure::NotFound)
         return page.error();
     return Done{};
 }
@@ -145,7 +144,7 @@ Outcome IndexPage::append(size_t count, const std::function<ArticleEntry(size_t)
     if (head_.isEmpty()) return Failure{QStringLiteral("%1: not open").arg(path_)};
     bool created = false;
     auto opened = openRegularFile(path_, O_WRONLY | O_APPEND);
-    if (!opened && opened.error().missing()) {
+    if (!opened && opened.error().code() == Failure::NotFound) {
         opened = openRegularFile(path_, O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
         created = opened.ok();
     }
@@ -155,25 +154,25 @@ Outcome IndexPage::append(size_t count, const std::function<ArticleEntry(size_t)
     if (!locked) return Failure{QStringLiteral("%1: in use by another program").arg(path_)};
     FileLock& lock = locked.value();
     const int fd = lock.fd();
-    struct stat before {};
-    int error = ::fstat(fd, &before) == 0 ? 0 : errno;
-    if (error == 0) {
+    const auto before = sizeOf(fd);
+    Outcome written = before ? Outcome(Done{}) : Outcome(before.error());
+    if (written) {
         // A document of up to a mebibyte (some 4,000 rows) goes in one write; a larger one a
         // mebibyte at a time, so a run of 100,000 articles never holds its rows whole.
         SliceWriter out(fd, 1024 * 1024);
         out.add(head_);
-        for (size_t i = 0; i < count && out.error() == 0; ++i) {
+        for (size_t i = 0; i < count && !out.failed(); ++i) {
             const ArticleEntry article = articleAt(i);
             out.add(rows({&article, 1}));
         }
         out.add(foot());
-        error = out.finish();
-        if (error != 0) (void)!::ftruncate(fd, before.st_size);  // never a cut document
+        written = out.finish();
+        if (!written) (void)truncateTo(fd, *before);  // never a cut document
     }
-    if (const int closed = lock.close(); closed != 0 && error == 0) error = closed;
-    if (error != 0) {
+    if (Outcome closed = lock.close(); !closed && written) written = closed;
+    if (!written) {
         if (created) ::unlink(QFile::encodeName(path_).constData());
-        return systemFailure(path_, error);
+        return written.error().about(path_);
     }
     return Done{};
 }

@@ -12,7 +12,6 @@
 
 #include "archive/ArticleEntry.h"
 #include "util/Expected.h"
-#include "util/SystemError.h"
 
 namespace korvelin {
 
@@ -46,9 +45,8 @@ public:
     };
     // Hands `each` the rows of every document the page at `path` holds, as rows() writes them,
     // read a piece at a time: a page of any size in bounded memory. A failure names the path;
-    // missing() tells a page that is not there.
-    static Expected<Done, FileFailure> forEachRow(const QString& path,
-                                                  const std::function<void(const ReadRow&)>& each);
+    // its code tells a page that is not there (NotFound).
+    static Outcome forEachRow(const QString& path, const std::function<void(const ReadRow&)>& each);
 
 private:
     QString path_;

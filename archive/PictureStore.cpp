@@ -5,6 +5,7 @@
 
 #include "archive/ArticlePictures.h"
 #include "archive/DownloadedFile.h"
+#include "http/TransferFailure.h"
 #include "util/Folder.h"
 
 namespace korvelin {
@@ -12,9 +13,9 @@ namespace korvelin {
 PictureStore::PictureStore(QString folder, SideBySide* sideBySide, qsizetype maxPictures)
     : folder_(std::move(folder)), sideBySide_(sideBySide), maxPictures_(maxPictures) {}
 
-std::vector<Fetched<QString>> PictureStore::keepAll(PageAccess& pages,
-                                                    const QStringList& addresses) {
-    std::vector<std::optional<Fetched<QString>>> done(size_t(addresses.size()));
+std::vector<Expected<QString>> PictureStore::keepAll(PageAccess& pages,
+                                                     const QStringList& addresses) {
+    std::vector<std::optional<Expected<QString>>> done(size_t(addresses.size()));
     std::vector<std::function<void()>> jobs;  // each fills its own slot
     jobs.reserve(done.size());
     for (qsizetype i = 0; i < addresses.size(); ++i)
@@ -23,18 +24,18 @@ std::vector<Fetched<QString>> PictureStore::keepAll(PageAccess& pages,
         sideBySide_->runAll(std::move(jobs));
     else
         for (const auto& job : jobs) job();
-    std::vector<Fetched<QString>> results;
+    std::vector<Expected<QString>> results;
     results.reserve(done.size());
     for (auto& one : done) results.push_back(std::move(*one));
     return results;
 }
 
-Fetched<QString> PictureStore::keep(PageAccess& pages, const QString& address) {
+Expected<QString> PictureStore::keep(PageAccess& pages, const QString& address) {
     std::unique_lock lock(mutex_);
     if (qsizetype(slots_.size()) >= maxPictures_ && !slots_.contains(address))
-        return FetchError{FetchError::Kind::OverBound, 0,
-                          QStringLiteral("over the run's bound of %1 picture addresses")
-                              .arg(maxPictures_)};
+        return transferFailure(
+            Failure::OverBound,
+            QStringLiteral("over the run's bound of %1 picture addresses").arg(maxPictures_));
     // Not a structured binding: a lambda below captures the slot.
     const auto emplaced = slots_.try_emplace(address);
     const auto slot = emplaced.first;
@@ -57,17 +58,17 @@ bool PictureStore::missingAtFirstAsk(const QString& fileName) {
     return missingNames_.contains(fileName);
 }
 
-Fetched<QString> PictureStore::download(PageAccess& pages, const QString& address,
-                                        const QString& name) {
+Expected<QString> PictureStore::download(PageAccess& pages, const QString& address,
+                                         const QString& name) {
     const QString path = folder_ + u'/' + name;
-    if (const QFileInfo there(path); there.isFile() && there.size() > 0) return name;
+    if (isNonEmptyFile(path, Links::Follow)) return name;
     {
         // Before the file can appear: whoever sees it then sees this too.
         std::lock_guard lock(mutex_);
         missingNames_.insert(name);
     }
     if (auto made = makeFolder(folder_); !made)
-        return FetchError{FetchError::Kind::FileWrite, 0, made.error().reason()};
+        return transferFailure(Failure::FileWrite, made.error().reason());
     if (const auto failure = downloadToFile(pages, address, path)) return failure->error;
     return name;
 }

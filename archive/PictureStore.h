@@ -28,8 +28,8 @@ namespace korvelin {
 class PictureStore {
 public:
     // At most `maxPictures` different addresses are requested in the run; further ones are
-    // refused (FetchError::Kind::OverBound) without a request. Without `sideBySide`, keepAll()
-    // fetches one picture after another.
+    // refused (Failure::OverBound) without a request. Without `sideBySide`, keepAll() fetches one
+    // picture after another.
     explicit PictureStore(QString folder, SideBySide* sideBySide = nullptr,
                           qsizetype maxPictures = std::numeric_limits<qsizetype>::max());
     PictureStore(const PictureStore&) = delete;
@@ -37,19 +37,19 @@ public:
 
     const QString& folder() const { return folder_; }
     // The picture's file name in the folder once it is there; why not, otherwise.
-    Fetched<QString> keep(PageAccess& pages, const QString& address);
+    Expected<QString> keep(PageAccess& pages, const QString& address);
     // keep() for every address at once, side by side; the outcomes in the same order.
-    std::vector<Fetched<QString>> keepAll(PageAccess& pages, const QStringList& addresses);
+    std::vector<Expected<QString>> keepAll(PageAccess& pages, const QStringList& addresses);
     // Whether the file of that name was missing when this run first asked for its picture,
     // whatever came of the download: this run's copy is no older one.
     bool missingAtFirstAsk(const QString& fileName);
 
 private:
-    Fetched<QString> download(PageAccess& pages, const QString& address, const QString& name);
+    Expected<QString> download(PageAccess& pages, const QString& address, const QString& name);
 
     struct Slot {
         bool done = false;
-        std::optional<FetchError> error;
+        std::optional<Failure> error;
     };
     const QString folder_;
     SideBySide* const sideBySide_;

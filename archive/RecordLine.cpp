@@ -2,6 +2,7 @@
 #include "archive/RecordLine.h"
 
 #include "util/LineBlocks.h"
+#include "util/Lines.h"
 
 namespace korvelin::record {
 
@@ -107,28 +108,23 @@ QString dateOf(QByteArrayView line) {
     return text(line.sliced(kDateLineStart.size()));
 }
 
-int readLines(int fd, const LineReader& each, const std::function<void(qint64 number)>& onLong) {
-    bool going = true;
+Outcome readLines(int fd, const LineReader& each,
+                  const std::function<void(qint64 number)>& onLong) {
     qint64 number = 0;
     auto tooLong = [&](qint64) {
         ++number;
         if (onLong) onLong(number);
     };
     const auto eachPiece = [&](QByteArrayView piece, qint64 offset) {
-        for (qsizetype start = 0; going && start < piece.size();) {
-            qsizetype end = piece.indexOf('\n', start);
-            if (end < 0) end = piece.size();
-            QByteArrayView line = piece.sliced(start, end - start);
+        return forEachLine(piece, [&](QByteArrayView line, qsizetype start) {
             if (line.endsWith('\r')) line.chop(1);
             if (line.size() > kMaxLineBytes) {
                 tooLong(offset + start);
-            } else {
-                ++number;
-                going = each(line, offset + start);
+                return true;
             }
-            start = end + 1;
-        }
-        return going;
+            ++number;
+            return each(line, offset + start);
+        });
     };
     return readLineBlocks(fd, eachPiece, "\n", qsizetype(1) << 20, {kMaxLineBytes, tooLong, false});
 }

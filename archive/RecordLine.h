@@ -44,9 +44,9 @@ QString dateOf(QByteArrayView line);
 // Reads the record at `fd` from its start a line at a time, in bounded memory: `each` takes
 // every line (without its line end) and where it starts, and returns false to stop; a line
 // longer than kMaxLineBytes is damage no version wrote: it goes to `onLong` instead, never
-// held whole, with its line number (from 1). 0, or the errno of a read that failed.
+// held whole, with its line number (from 1). A failure is in the system's words alone.
 using LineReader = std::function<bool(QByteArrayView line, qint64 offset)>;
-int readLines(int fd, const LineReader& each, const std::function<void(qint64 number)>& onLong);
+Outcome readLines(int fd, const LineReader& each, const std::function<void(qint64 number)>& onLong);
 
 // Indexes of record lines, as the record and the streamed check keep them: `Line` is a line by
 // the hash of one of its fields and where it starts, {hash, offset}, ordered by hash.

@@ -12,8 +12,8 @@
 #include "archive/RecordLine.h"
 #include "util/AtomicFile.h"
 #include "util/LineBlocks.h"
+#include "util/Lines.h"
 #include "util/RegularFile.h"
-#include "util/SystemError.h"
 #include "util/WriteAll.h"
 
 namespace korvelin {
@@ -47,50 +47,48 @@ struct RecordText {
 };
 Expected<RecordText> readRecord(const QString& path) {
     auto file = openRegularFile(path, O_RDONLY);
-    if (!file && file.error().missing()) return RecordText{};
+    if (!file && file.error().code() == Failure::NotFound) return RecordText{};
     if (!file) return file.error();
     RecordText read;
     const auto skip = [&read](qint64) { ++read.longLines; };
-    const int error = readLineBlocks(
-        file->get(),
-        [&](QByteArrayView piece, qint64) {
-            qsizetype kept = 0;  // the piece up to here is taken or skipped
-            for (qsizetype start = 0; start < piece.size();) {
-                const qsizetype end = piece.indexOf('\n', start);
-                const qsizetype next = end < 0 ? piece.size() : end + 1;
-                if (next - start > kMaxLineBytes + 2) {  // longer even without "\r\n"
-                    QByteArrayView line = piece.sliced(start, (end < 0 ? next : end) - start);
-                    if (line.endsWith('\r')) line.chop(1);
-                    if (line.size() > kMaxLineBytes) {
-                        read.text += piece.sliced(kept, start - kept);
-                        kept = next;
-                        skip(start);
-                    }
-                }
-                start = next;
+    const auto takePiece = [&](QByteArrayView piece, qint64) {
+        qsizetype kept = 0;  // the piece up to here is taken or skipped
+        const auto eachLine = [&](QByteArrayView whole, qsizetype start) {
+            QByteArrayView line = whole;
+            if (line.endsWith('\n')) line.chop(1);
+            if (line.endsWith('\r')) line.chop(1);
+            if (line.size() > kMaxLineBytes) {
+                read.text += piece.sliced(kept, start - kept);
+                kept = start + whole.size();
+                skip(start);
             }
-            read.text += piece.sliced(kept);
             return true;
-        },
-        "\n", qsizetype(1) << 20, {kMaxLineBytes, skip, false});
-    if (error != 0) return systemFailure(path, error);
+        };
+        forEachLine(piece, eachLine, LineEnds::Keep);
+        read.text += piece.sliced(kept);
+        return true;
+    };
+    const Outcome done = readLineBlocks(file->get(), takePiece, "\n", qsizetype(1) << 20,
+                                        {kMaxLineBytes, skip, false});
+    if (!done) return done.error().about(path);
     return read;
 }
 
 // Writes the file at `fd` to `out` as it stands, and a line end when its last line lacks one.
-int copyWithLineEnd(int fd, int out) {
+Outcome copyWithLineEnd(int fd, int out) {
     QByteArray block;
     char last = '\n';
     for (qint64 at = 0;;) {
         block.clear();
-        const qint64 n = appendFrom(fd, block, qsizetype(1) << 20, at);
-        if (n < 0) return int(-n);
-        if (n == 0) break;
+        const auto n = appendFrom(fd, block, qsizetype(1) << 20, at);
+        if (!n) return n.error();
+        if (*n == 0) break;
         last = block.back();
-        if (const int error = writeAll(out, block); error != 0) return error;
-        at += n;
+        if (Outcome written = writeAll(out, block); !written) return written;
+        at += *n;
     }
-    return last == '\n' ? 0 : writeAll(out, QByteArrayView("\n", 1));
+    if (last == '\n') return Done{};
+    return writeAll(out, QByteArrayView("\n", 1));
 }
 
 }  // namespace
@@ -160,13 +158,12 @@ void SavedRecord::adopt(QByteArray text) {
     added_.clear();
     // Every line that lists an article by the hash of its path; only an article's first counts.
     known_.clear();
-    for (qsizetype start = 0; start < text_.size();) {
-        const QByteArrayView line = lineAt(text_, start);
+    forEachLine(text_, [this](QByteArrayView line, qsizetype start) {
+        if (line.endsWith('\r')) line.chop(1);
         if (const QString path = pathOf(line); !path.isEmpty())
             known_.push_back({qHash(path), quint32(start)});
-        const qsizetype end = text_.indexOf('\n', start);
-        start = end < 0 ? text_.size() : end + 1;
-    }
+        return true;
+    });
     record::keepFirstLines(known_, [this](quint32 at) { return pathOf(lineAt(text_, at)); });
     pages_.clear();
     files_.clear();
@@ -269,9 +266,9 @@ Expected<WriteResult> SavedRecord::writeKeepingLongLines() const {
     return writeFileAtomically(
         path_,
         [&](int fd) -> Outcome {
-            int error = copyWithLineEnd(source, fd);
-            if (error == 0) error = writeAll(fd, QByteArrayView(text_).sliced(startSize_));
-            if (error != 0) return systemFailure(path_, error);
+            Outcome written = copyWithLineEnd(source, fd);
+            if (written) written = writeAll(fd, QByteArrayView(text_).sliced(startSize_));
+            if (!written) return written.error().about(path_);
             return Done{};
         },
         IfExists::Replace);

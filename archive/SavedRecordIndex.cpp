@@ -18,12 +18,12 @@ Outcome SavedRecordIndex::load() {
     longLines_.clear();
     auto opened = openRegularFile(path_, O_RDONLY);
     if (!opened) {
-        if (opened.error().missing()) return Done{};
+        if (opened.error().code() == Failure::NotFound) return Done{};
         return opened.error();
     }
     file_ = std::move(opened).value();
     std::vector<Known> pageLines;  // lines with a page, by the hash of its name, in file order
-    const int error = record::readLines(
+    const Outcome read = record::readLines(
         file_.get(),
         [&](QByteArrayView line, qint64 at) {
             const QString path = record::pathOf(line);
@@ -34,7 +34,7 @@ Outcome SavedRecordIndex::load() {
             return true;
         },
         [this](qint64 number) { longLines_.push_back(number); });
-    if (error != 0) return systemFailure(path_, error);
+    if (!read) return read.error().about(path_);
     record::keepFirstLines(known_, [this](qint64 at) { return record::pathOf(lineAt(at)); });
     // Of the lines with a page, only an article's first counts.
     std::vector<qint64> first;
@@ -58,14 +58,14 @@ QByteArray SavedRecordIndex::lineAt(qint64 offset) const {
 Outcome SavedRecordIndex::forEachPage(const std::function<void(const ArticleEntry&)>& each) const {
     if (pages_.empty()) return Done{};
     auto next = pages_.cbegin();
-    const int error = record::readLines(file_.get(),
-                                        [&](QByteArrayView line, qint64 at) {
-                                            if (*next != at) return true;
-                                            each(record::entryOf(line));
-                                            return ++next != pages_.cend();
-                                        },
-                                        {});
-    if (error != 0) return systemFailure(path_, error);
+    const Outcome read = record::readLines(file_.get(),
+                                           [&](QByteArrayView line, qint64 at) {
+                                               if (*next != at) return true;
+                                               each(record::entryOf(line));
+                                               return ++next != pages_.cend();
+                                           },
+                                           {});
+    if (!read) return read.error().about(path_);
     return Done{};
 }
 

@@ -24,9 +24,9 @@ struct PageBody {
     bool cancelled = false;
 };
 
-QString pictureFailure(int id, const QString& address, const FetchError& error,
+QString pictureFailure(int id, const QString& address, const Failure& error,
                        const QString& articleUrl) {
-    const bool local = error.kind == FetchError::Kind::FileWrite;
+    const bool local = error.code() == Failure::FileWrite;
     return QStringLiteral("%1 %2 %3 (%4) 文章 %5")
         .arg(id)
         .arg(local ? QStringLiteral("图片保存失败") : QStringLiteral("图片下载失败"), address,
@@ -53,18 +53,18 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
                                  .arg(articleUrl));
         addresses.resize(kMostPicturesPerArticle);
     }
-    const std::vector<Fetched<QString>> got = store->keepAll(pages, addresses);
+    const std::vector<Expected<QString>> got = store->keepAll(pages, addresses);
     QSet<QString> kept;
     qsizetype overRunBound = 0;
-    std::optional<FetchError> runBound;
+    std::optional<Failure> runBound;
     for (qsizetype i = 0; i < addresses.size(); ++i) {
-        const Fetched<QString>& one = got[size_t(i)];
+        const Expected<QString>& one = got[size_t(i)];
         if (one) {
             kept.insert(addresses[i]);
-        } else if (one.error().kind == FetchError::Kind::Cancelled) {
+        } else if (one.error().code() == Failure::Cancelled) {
             page.cancelled = true;
             return page;
-        } else if (one.error().kind == FetchError::Kind::OverBound) {
+        } else if (one.error().code() == Failure::OverBound) {
             ++overRunBound;  // one line for them all
             runBound = one.error();
         } else {
@@ -111,7 +111,7 @@ std::variant<extract::Article, TaskOutcome<SavedArticle>> fetchArticle(PageAcces
                                                                        const QString& url, int id) {
     auto article = pages.article(url);
     if (!article) {
-        if (article.error().kind == FetchError::Kind::Cancelled)
+        if (article.error().code() == Failure::Cancelled)
             return TaskOutcome<SavedArticle>::stopped();
         return failedOutcome(id, QStringLiteral("下载失败"), url, article.error().reason());
     }
@@ -225,7 +225,7 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
                     if (!missing.remove(pictureFileName(picture.address))) continue;
                     auto got = pictures.keep(pages, picture.address);
                     if (got) continue;
-                    if (got.error().kind == FetchError::Kind::Cancelled)
+                    if (got.error().code() == Failure::Cancelled)
                         return TaskOutcome<SavedArticle>::stopped();
                     failures.append(pictureFailure(id, picture.address, got.error(), url));
                 }

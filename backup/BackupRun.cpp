@@ -237,7 +237,7 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     archive.package({savedThisRun_.size(),
                     [this](size_t i) {
                         const ArticleEntry saved = articles_.unpack(savedThisRun_[i]).entry;
-                        return WaczPage{saved.address, saved.title, startedAt_};
+                        return warc::WaczPage{saved.address, saved.title, startedAt_};
                     }},
                    outcome);
     CommitSteps steps;

@@ -92,12 +92,12 @@ std::vector<Step> steps() {
         if (!dir.isValid() || !file.open()) _exit(2);
         auto got = pages.downloadTo(url, file.handle());
         outcome = got ? QStringLiteral("saved %1 bytes").arg(got.value()) : got.error().reason();
-        asExpected = fits ? got && got.value() == size
-                          : !got && got.error().kind == FetchError::Kind::TooLarge;
+        asExpected =
+            fits ? got && got.value() == size : !got && got.error().code() == Failure::TooLarge;
     } else if (step.via == Via::Page) {
         auto got = pages.pageText(url);
         outcome = got ? QStringLiteral("%1 characters").arg(got->size()) : got.error().reason();
-        asExpected = !got && got.error().kind == FetchError::Kind::TooLarge;
+        asExpected = !got && got.error().code() == Failure::TooLarge;
     } else {
         auto got = pages.pageBytes(url);
         outcome = got ? QStringLiteral("held %1 bytes").arg(got->size()) : got.error().reason();

@@ -17,17 +17,22 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/WriteAll.cpp
     ${korvelin_root}/util/SliceWriter.cpp
     ${korvelin_root}/util/CompactStrings.cpp
+    ${korvelin_root}/util/SystemError.cpp
+    ${korvelin_root}/util/FileDescriptor.cpp
     ${korvelin_root}/util/LineSorter.cpp
     ${korvelin_root}/util/LineBlocks.cpp
     ${korvelin_root}/util/OneLine.cpp
+    ${korvelin_root}/util/Deflater.cpp
     ${korvelin_root}/util/GbkDecode.cpp
     ${korvelin_root}/config/IniEncoding.cpp
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp
     ${korvelin_root}/config/SettingsTable.cpp
+    ${korvelin_root}/http/ExchangeCapture.cpp
     ${korvelin_root}/http/HtmlStart.cpp
     ${korvelin_root}/http/HttpClient.cpp
     ${korvelin_root}/http/HttpHead.cpp
+    ${korvelin_root}/http/TransferFailure.cpp
     ${korvelin_root}/http/Pacer.cpp
     ${korvelin_root}/service/Gbk.cpp
     ${korvelin_root}/service/PageText.cpp
@@ -39,6 +44,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/service/HostShare.cpp
     ${korvelin_root}/warc/WarcRecord.cpp
     ${korvelin_root}/warc/Cdxj.cpp
+    ${korvelin_root}/warc/RecordBuilders.cpp
     ${korvelin_root}/warc/WarcWriter.cpp
     ${korvelin_root}/warc/WaczPackage.cpp
     ${korvelin_root}/run/UserName.cpp

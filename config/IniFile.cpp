@@ -8,14 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <cerrno>
 #include <optional>
 
 #include "config/IniEncoding.h"
 #include "util/Durable.h"
 #include "util/FileLock.h"
 #include "util/RegularFile.h"
-#include "util/SystemError.h"
 #include "util/WriteAll.h"
 
 namespace korvelin::ini {
@@ -159,7 +157,7 @@ Expected<QByteArray> readBytes(const QString& path) {
     // not a wait.
     auto file = openRegularFile(path, O_RDONLY, Links::Follow);
     if (!file) {
-        if (file.error().missing()) return QByteArray();
+        if (file.error().code() == Failure::NotFound) return QByteArray();
         return file.error();
     }
     // Read up to one chunk past the limit, so a file that grows or misstates its size is caught
@@ -167,14 +165,14 @@ Expected<QByteArray> readBytes(const QString& path) {
     struct stat st {};
     const qint64 size = ::fstat(file->get(), &st) == 0 ? qint64(st.st_size) : 0;
     QByteArray bytes;
-    int error = 0;
-    if (size <= kMaxFileBytes) error = readAllFrom(file->get(), bytes, kMaxFileBytes + 64 * 1024);
+    Outcome read = Done{};
+    if (size <= kMaxFileBytes) read = readAllFrom(file->get(), bytes, kMaxFileBytes + 64 * 1024);
     if (size > kMaxFileBytes || bytes.size() > kMaxFileBytes)
         return Failure{QStringLiteral("%1: larger than 16 MiB (%2 bytes), refused; move it away "
                                       "or trim it")
                            .arg(path)
                            .arg(std::max<qint64>(size, bytes.size()))};
-    if (error != 0) return systemFailure(path, error);
+    if (!read) return read.error().about(path);
     return bytes;
 }
 
@@ -196,9 +194,9 @@ Outcome writeValue(const QString& path, QStringView section, QStringView key, QS
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
-    if (const int error = writeAll(int(out.handle()), bytes); error != 0) {
+    if (Outcome written = writeAll(int(out.handle()), bytes); !written) {
         out.cancelWriting();
-        return systemFailure(path, error);
+        return written.error().about(path);
     }
     if (!out.commit()) return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
     // commit() syncs the file before renaming it into place; the rename needs its folder synced.

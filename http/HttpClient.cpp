@@ -2,57 +2,21 @@
 #include "http/HttpClient.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <QByteArrayList>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "http/ExchangeCapture.h"
 #include "http/HtmlStart.h"
-#include "util/SystemError.h"
+#include "http/HttpHead.h"
+#include "util/WriteAll.h"
 
 namespace korvelin {
-
-QString FetchError::reason() const {
-    switch (kind) {
-        case Kind::HttpStatus:
-            return QStringLiteral("HTTP %1").arg(httpStatus);
-        case Kind::Connection:
-            return QStringLiteral("connection failed: %1").arg(detail);
-        case Kind::Timeout:
-            return QStringLiteral("timed out: %1").arg(detail);
-        case Kind::Truncated:
-            return QStringLiteral("truncated: %1").arg(detail);
-        case Kind::Redirects:
-            return QStringLiteral("too many redirects");
-        case Kind::Cancelled:
-            return QStringLiteral("cancelled");
-        case Kind::TooLarge:
-            return QStringLiteral("body larger than %1").arg(detail);
-        case Kind::Encoding:
-            return QStringLiteral("undecodable body: %1").arg(detail);
-        case Kind::FileWrite:
-            return QStringLiteral("cannot write the file: %1").arg(detail);
-        case Kind::NotAListPage:
-            return detail.isEmpty() ? QStringLiteral("not a list page: no \"<div class=tit>\"")
-                                    : detail;
-        case Kind::Refused:
-            return QStringLiteral("the service keeps refusing");
-        case Kind::NotAPicture:
-            return QStringLiteral("an HTML page, not a picture: %1").arg(detail);
-        case Kind::OffHost:
-            return QStringLiteral("redirected to another host: %1").arg(detail);
-        case Kind::OverBound:
-        case Kind::Other:
-            break;
-    }
-    return detail;
-}
 
 namespace {
 
@@ -90,13 +54,6 @@ QByteArray originOf(const char* address, const char* base = nullptr) {
     return origin;
 }
 
-// A transfer's result and, with a recorder, what went over the wire for it.
-struct Finished {
-    Fetched<Response> result;
-    RecordedExchange hops;
-    ExchangeRecorder* recorder = nullptr;
-};
-
 struct Transfer {
     CURL* easy = nullptr;
     QByteArray body;
@@ -121,14 +78,10 @@ struct Transfer {
     bool keepBody = false;              // its body is the result (otherwise read and dropped)
     qint64 received = 0;                // bytes of the kept body, after decoding
     qint64 dropped = 0;                 // bytes of a body not kept
-    std::optional<FetchError> refusal;  // why a callback ended the transfer
+    std::optional<Failure> refusal;     // why a callback ended the transfer
 
-    // Only with a recorder: each request of the transfer and its answer.
-    ExchangeRecorder* recorder = nullptr;
-    QString url;
-    RecordedExchange hops;
-    bool headEnded = false;  // the last hop's response head is whole (trailers are not kept)
-    qint64 fileOffset = 0;   // where the body starts in `fd`
+    // Only with a recorder: what goes over the wire for it.
+    std::optional<ExchangeCapture> capture;
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -139,57 +92,23 @@ bool isSuccess(long status, bool followRedirects) {
     return (status >= 200 && status < 300) || (!followRedirects && status >= 300 && status < 400);
 }
 
-FetchError tooLarge(qint64 limit, qint64 declared = -1) {
+Failure tooLarge(qint64 limit, qint64 declared = -1) {
     QString detail = formatByteCount(limit);
     if (declared >= 0) detail += QStringLiteral(" (Content-Length %1)").arg(declared);
-    return {FetchError::Kind::TooLarge, 0, detail};
+    return transferFailure(Failure::TooLarge, detail);
 }
 
-// The answer's head goes to the last request's hop; a 1xx interim answer is replaced by the
-// one after it.
-void recordHeader(Transfer& t, const char* data, size_t n, const QByteArray& line) {
-    if (t.hops.empty()) return;
-    RecordedHop& hop = t.hops.back();
-    if (line.startsWith("HTTP/")) {
-        hop.responseHead.clear();
-        t.headEnded = false;
-    }
-    if (t.headEnded) return;
-    hop.responseHead.append(data, qsizetype(n));
-    t.headEnded = line.isEmpty();
-}
-
-// Keeps the start of a body that is not taken (a redirect's or an error page) for the recorder.
-void recordDroppedBody(Transfer& t, const char* data, size_t n, bool overCap) {
-    if (t.hops.empty()) return;
-    RecordedHop& hop = t.hops.back();
-    const qint64 room = HttpClient::kRecordedBodyCap - hop.body.size();
-    const qint64 taken = std::min<qint64>(room, qint64(n));
-    if (taken > 0) hop.body.append(data, qsizetype(taken));
-    hop.bodyLength = hop.body.size();
-    if (taken < qint64(n) || overCap) hop.bodyCut = true;
-}
-
-// Each request's head as sent starts a hop: which address, which server, when.
+// Each request's head as sent, for the capture.
 int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* user) {
     if (type != CURLINFO_HEADER_OUT) return 0;
     auto& t = *static_cast<Transfer*>(user);
-    const QByteArrayView head(data, qsizetype(size));
-    const qsizetype lineEnd = head.indexOf('\n');
-    const bool requestLine = lineEnd > 0 && head.first(lineEnd).contains(" HTTP/");
-    if (requestLine || t.hops.empty()) {
-        RecordedHop hop;
-        const char* url = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-        hop.url = url && *url ? QString::fromUtf8(url) : t.url;
-        const char* ip = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip)
-            hop.ipAddress = QByteArray(ip);
-        hop.sentAtMicroseconds = microsecondsNow();
-        t.hops.push_back(std::move(hop));
-        t.headEnded = false;
-    }
-    t.hops.back().requestHead.append(head);
+    const char* url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    const char* ip = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) != CURLE_OK) ip = nullptr;
+    t.capture->requestHead(QByteArrayView(data, qsizetype(size)),
+                           url && *url ? QString::fromUtf8(url) : QString(),
+                           ip ? QByteArray(ip) : QByteArray());
     return 0;
 }
 
@@ -197,9 +116,9 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t n = size * count;
     const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
-    if (t.recorder) recordHeader(t, data, n, line);
+    if (t.capture) t.capture->responseLine(QByteArrayView(data, qsizetype(n)));
     if (line.startsWith("HTTP/")) {  // a new answer: a redirect, an interim or the final one
-        t.status = line.split(' ').value(1).toInt();
+        t.status = statusOfLine(line);
         t.declaredLength = -1;
         t.contentEncoding.clear();
         t.contentType.clear();
@@ -209,20 +128,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         t.dropped = 0;
         return n;
     }
-    const qsizetype colon = line.indexOf(':');
-    if (colon > 0) {
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
+    if (const auto [name, value] = headerField(line); !name.isEmpty()) {
         bool ok = false;
-        if (name == "content-length") {
+        if (sameName(name, "Content-Length")) {
             const qint64 length = value.toLongLong(&ok);
             if (ok) t.declaredLength = length;
-        } else if (name == "content-encoding") {
-            t.contentEncoding = value;
-        } else if (name == "content-type") {
-            t.contentType = value;
-        } else if (name == "location" && t.location.isEmpty()) {  // libcurl takes the first
-            t.location = value;
+        } else if (sameName(name, "Content-Encoding")) {
+            t.contentEncoding = value.toByteArray();
+        } else if (sameName(name, "Content-Type")) {
+            t.contentType = value.toByteArray();
+        } else if (sameName(name, "Location") && t.location.isEmpty()) {  // libcurl takes the first
+            t.location = value.toByteArray();
         }
         return n;
     }
@@ -238,7 +154,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
             if (stayOn.isEmpty()) stayOn = "-";
             if (originOf(t.location.constData(), current) != stayOn) {
                 t.refusal =
-                    FetchError{FetchError::Kind::OffHost, t.status, QString::fromUtf8(t.location)};
+                    transferFailure(Failure::OffHost, QString::fromUtf8(t.location), t.status);
                 return 0;
             }
         }
@@ -252,9 +168,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         // over and for a moment held twice.
         if (t.keepBody && t.fd < 0 && t.declaredLength > 0) t.body.reserve(t.declaredLength);
         if (t.keepBody && t.refuseHtml && HtmlStart::isHtmlType(t.contentType)) {
-            t.refusal = FetchError{
-                FetchError::Kind::NotAPicture, t.status,
-                QStringLiteral("Content-Type %1").arg(QString::fromLatin1(t.contentType))};
+            t.refusal = transferFailure(
+                Failure::NotAPicture,
+                QStringLiteral("Content-Type %1").arg(QString::fromLatin1(t.contentType)),
+                t.status);
             return 0;
         }
     }
@@ -267,7 +184,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     if (!t.keepBody) {
         // Error pages and redirect bodies are read to keep the connection, up to the cap.
         t.dropped += qint64(n);
-        if (t.recorder) recordDroppedBody(t, data, n, t.dropped > t.maxBytes);
+        if (t.capture)
+            t.capture->droppedBody(QByteArrayView(data, qsizetype(n)), t.dropped > t.maxBytes);
         return t.dropped > t.maxBytes ? 0 : n;
     }
     if (t.received + qint64(n) > t.maxBytes) {
@@ -277,20 +195,16 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     if (t.refuseHtml) {
         t.htmlStart.feed(QByteArrayView(data, qsizetype(n)));
         if (t.htmlStart.isHtml()) {
-            t.refusal = FetchError{FetchError::Kind::NotAPicture, t.status,
-                                   QStringLiteral("the body starts like an HTML document")};
+            t.refusal =
+                transferFailure(Failure::NotAPicture,
+                                QStringLiteral("the body starts like an HTML document"), t.status);
             return 0;
         }
     }
     if (t.fd >= 0) {
-        for (size_t written = 0; written < n;) {
-            const ssize_t w = ::write(t.fd, data + written, n - written);
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                t.refusal = FetchError{FetchError::Kind::FileWrite, 0, systemReason(errno)};
-                return 0;
-            }
-            written += size_t(w);
+        if (Outcome written = writeAll(t.fd, QByteArrayView(data, qsizetype(n))); !written) {
+            t.refusal = transferFailure(Failure::FileWrite, written.error().reason());
+            return 0;
         }
     } else {
         t.body.append(data, qsizetype(n));
@@ -299,58 +213,25 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-// What the recorder is handed for a transfer that has ended with `result`.
-RecordedExchange takeHops(Transfer& t, const Fetched<Response>& result) {
-    if (!t.recorder) return {};
-    const bool whole = result.ok() || result.error().kind == FetchError::Kind::HttpStatus;
-    if (t.hops.empty()) {
-        // No request went out: a connection that failed is worth a note, a cancel is not.
-        if (whole || result.error().kind == FetchError::Kind::Cancelled) return {};
-        RecordedHop hop;
-        hop.url = t.url;
-        hop.sentAtMicroseconds = microsecondsNow();
-        hop.failure = result.error().reason();
-        return {std::move(hop)};
-    }
-    RecordedExchange hops = std::move(t.hops);
-    for (size_t i = 0; i + 1 < hops.size(); ++i)
-        if (hops[i].responseHead.isEmpty())  // libcurl sent it again on a new connection
-            hops[i].failure = QStringLiteral("no answer; the request was sent again");
-    RecordedHop& last = hops.back();
-    if (!whole) {
-        last.failure = result.error().reason();
-    } else if (t.keepBody) {
-        last.bodyCut = false;
-        last.bodyLength = t.received;
-        if (t.fd >= 0) {
-            last.bodyFd = t.fd;
-            last.bodyOffset = t.fileOffset;
-        } else {
-            last.body = result.ok() ? result->body : t.body;  // shared, not copied
-        }
-    }
-    return hops;
-}
-
-FetchError::Kind kindOf(CURLcode code) {
+Failure::Code codeOf(CURLcode code) {
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
-            return FetchError::Kind::Timeout;
+            return Failure::Timeout;
         case CURLE_PARTIAL_FILE:
-            return FetchError::Kind::Truncated;
+            return Failure::Truncated;
         case CURLE_BAD_CONTENT_ENCODING:
-            return FetchError::Kind::Encoding;
+            return Failure::Encoding;
         case CURLE_TOO_MANY_REDIRECTS:
-            return FetchError::Kind::Redirects;
+            return Failure::Redirects;
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
-            return FetchError::Kind::Connection;
+            return Failure::Connection;
         default:
-            return FetchError::Kind::Other;
+            return Failure::Other;
     }
 }
 
@@ -373,27 +254,24 @@ public:
 
     // Performs the transfer on the calling thread, on a slot of its own: no other thread is
     // woken to run it or to hand it back.
-    Finished perform(const QString& url, const RequestOptions& options, int fd) {
+    Expected<Response> perform(const QString& url, const RequestOptions& options, int fd) {
         Transfer t;
         t.followRedirects = options.followRedirects;
         t.refuseHtml = options.refuseHtml;
         t.stayOnHost = options.stayOnHost.toUtf8();
         t.maxBytes = std::max<qint64>(0, options.maxBodyBytes);
         t.fd = fd;
-        t.recorder = options.recorder ? options.recorder : recorder_.load();
-        if (t.recorder) {
-            t.url = url;
-            if (fd >= 0) t.fileOffset = std::max<qint64>(0, ::lseek(fd, 0, SEEK_CUR));
-        }
+        if (ExchangeRecorder* recorder = options.recorder ? options.recorder : recorder_.load())
+            t.capture.emplace(*recorder, url, fd);
         t.easy = curl_easy_init();
-        if (!t.easy) return {FetchError{FetchError::Kind::Other, 0, QStringLiteral("no handle")}};
+        if (!t.easy) return transferFailure(Failure::Other, QStringLiteral("no handle"));
         configure(t, url.toUtf8(), options);
-        if (cancelled_.load()) return {FetchError{FetchError::Kind::Cancelled}};
+        if (cancelled_.load()) return transferFailure(Failure::Cancelled);
         CURLM* slot = takeSlot();
-        if (!slot) return {FetchError{FetchError::Kind::Other, 0, QStringLiteral("no handle")}};
+        if (!slot) return transferFailure(Failure::Other, QStringLiteral("no handle"));
         t.started = Clock::now();
         curl_multi_add_handle(slot, t.easy);
-        std::optional<Fetched<Response>> result;
+        std::optional<Expected<Response>> result;
         while (!result) {
             int running = 0;
             curl_multi_perform(slot, &running);
@@ -403,15 +281,16 @@ public:
             if (result) break;
             // A cancel after this look wakes the poll below.
             if (cancelled_.load()) {
-                result = FetchError{FetchError::Kind::Cancelled};
+                result = transferFailure(Failure::Cancelled);
                 break;
             }
             curl_multi_poll(slot, nullptr, 0, 1000, nullptr);
         }
         curl_multi_remove_handle(slot, t.easy);
         returnSlot(slot);
-        RecordedExchange hops = takeHops(t, *result);
-        return {std::move(*result), std::move(hops), t.recorder};
+        // Before the caller gets the result: a body file is as the transfer left it.
+        if (t.capture) t.capture->finish(*result, t.keepBody, t.received, t.body);
+        return std::move(*result);
     }
 
     void setRecorder(ExchangeRecorder* recorder) { recorder_.store(recorder); }
@@ -455,7 +334,8 @@ private:
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(limits_.maxRedirects));
-        curl_easy_setopt(e, CURLOPT_USERAGENT, limits_.userAgent.constData());
+        if (!limits_.userAgent.isEmpty())
+            curl_easy_setopt(e, CURLOPT_USERAGENT, limits_.userAgent.constData());
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
         if (!options.referer.isEmpty())
             curl_easy_setopt(e, CURLOPT_REFERER, options.referer.constData());
@@ -473,7 +353,7 @@ private:
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
-        if (t.recorder) {
+        if (t.capture) {
             // The request heads as sent come only through the debug callback.
             curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, onDebug);
             curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
@@ -481,7 +361,7 @@ private:
         }
     }
 
-    Fetched<Response> outcome(Transfer& t, CURLcode code) const {
+    Expected<Response> outcome(Transfer& t, CURLcode code) const {
         if (t.refusal) return *t.refusal;
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -503,21 +383,21 @@ private:
                              .arg(t.received);
             // libcurl's decoders report some broken streams as a write error; ours never fail
             // a kept body without a refusal.
-            const FetchError::Kind kind = code == CURLE_WRITE_ERROR && !t.contentEncoding.isEmpty()
-                                              ? FetchError::Kind::Encoding
-                                              : kindOf(code);
-            if (kind == FetchError::Kind::Encoding)
+            const Failure::Code failed = code == CURLE_WRITE_ERROR && !t.contentEncoding.isEmpty()
+                                             ? Failure::Encoding
+                                             : codeOf(code);
+            if (failed == Failure::Encoding)
                 detail = QStringLiteral("Content-Encoding \"%1\": %2")
                              .arg(QString::fromLatin1(t.contentEncoding), detail);
             // libcurl refuses a header line over its limit as if memory had run out.
             if (code == CURLE_OUT_OF_MEMORY && !t.headerDone)
                 detail = QStringLiteral("response header too large (a line over %1)")
                              .arg(formatByteCount(CURL_MAX_HTTP_HEADER));
-            return FetchError{kind, int(status), detail};
+            return transferFailure(failed, detail, int(status));
         }
         if (!success) {
-            FetchError error{FetchError::Kind::HttpStatus, int(status)};
-            if (retryAfter > 0) error.retryAfterSeconds = double(retryAfter);
+            Failure error = transferFailure(Failure::HttpStatus, {}, int(status));
+            if (retryAfter > 0) error.setRetryAfterSeconds(double(retryAfter));
             return error;
         }
         Response response;
@@ -542,26 +422,14 @@ private:
 HttpClient::HttpClient(HttpLimits limits) : engine_(std::make_unique<Engine>(limits)) {}
 HttpClient::~HttpClient() = default;
 
-namespace {
-
-// Hands the transfer to the recorder while a body file is as it left it.
-Fetched<Response> recorded(Finished done) {
-    if (done.recorder && !done.hops.empty()) {
-        done.recorder->record(done.hops);
-        done.hops.clear();  // before the caller gets the body: it stays unshared
-    }
-    return std::move(done.result);
+Expected<Response> HttpClient::get(const QString& url, const RequestOptions& options) {
+    return engine_->perform(url, options, -1);
 }
 
-}  // namespace
-
-Fetched<Response> HttpClient::get(const QString& url, const RequestOptions& options) {
-    return recorded(engine_->perform(url, options, -1));
-}
-
-Fetched<Response> HttpClient::getToFile(const QString& url, int fd, const RequestOptions& options) {
-    if (fd < 0) return FetchError{FetchError::Kind::FileWrite, 0, QStringLiteral("no file")};
-    return recorded(engine_->perform(url, options, fd));
+Expected<Response> HttpClient::getToFile(const QString& url, int fd,
+                                         const RequestOptions& options) {
+    if (fd < 0) return transferFailure(Failure::FileWrite, QStringLiteral("no file"));
+    return engine_->perform(url, options, fd);
 }
 
 void HttpClient::setRecorder(ExchangeRecorder* recorder) {

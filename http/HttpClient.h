@@ -5,9 +5,8 @@
 #include <QString>
 #include <memory>
 
-#include "config/Settings.h"
 #include "http/ExchangeRecorder.h"
-#include "http/FetchError.h"
+#include "http/TransferFailure.h"
 
 namespace korvelin {
 
@@ -16,7 +15,7 @@ struct HttpLimits {
     double stallTimeoutSeconds = 30;  // longest time without a byte once connected
     int maxRedirects = 10;
     double maxTimeSeconds = 300;  // whole transfer, redirects included: a slow drip ends here
-    QByteArray userAgent = Settings::kServiceUserAgent;
+    QByteArray userAgent;         // sent as User-Agent when not empty; the service says which
 };
 
 struct RequestOptions {
@@ -58,24 +57,23 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // The body of a 2xx answer (or of any answer when redirects are not followed), in memory.
-    Fetched<Response> get(const QString& url, const RequestOptions& options = {});
+    Expected<Response> get(const QString& url, const RequestOptions& options = {});
 
     // As get(), but the body is written to the open file descriptor `fd` from its current
     // offset instead of memory, so memory stays flat whatever the size. The caller owns the file:
     // after a failure it holds whatever arrived, for the caller to discard. Error pages are
     // never written.
-    Fetched<Response> getToFile(const QString& url, int fd, const RequestOptions& options = {});
+    Expected<Response> getToFile(const QString& url, int fd, const RequestOptions& options = {});
 
-    // Ends every transfer under way or waiting with a Cancelled failure; later calls fail too.
+    // Ends every transfer under way or waiting as Cancelled; later calls fail too.
     void cancelAll();
 
     // Hands every transfer asked for from now on to `recorder` (null: none), which must outlive
     // those calls. What goes over the wire stays the same. Kept bodies are not copied for it:
     // it reads a file body from the caller's descriptor (so that must be open for reading too,
-    // O_RDWR), and long bodies that are not taken (error pages) are kept up to kRecordedBodyCap
-    // only.
+    // O_RDWR), and long bodies that are not taken (error pages) are kept up to
+    // ExchangeCapture::kBodyCap only.
     void setRecorder(ExchangeRecorder* recorder);
-    static constexpr qint64 kRecordedBodyCap = 1024 * 1024;
 
 private:
     class Engine;

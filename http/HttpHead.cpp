@@ -3,6 +3,8 @@
 
 #include <QByteArrayList>
 
+#include "util/Lines.h"
+
 namespace korvelin {
 
 namespace {
@@ -15,20 +17,18 @@ QByteArray original(QByteArrayView name, QByteArrayView value) {
 // The head's lines without their line ends, the blank line at the end left out.
 QByteArrayList linesOf(QByteArrayView head) {
     QByteArrayList lines;
-    for (QByteArrayView rest = head; !rest.isEmpty();) {
-        qsizetype end = rest.indexOf('\n');
-        if (end < 0) end = rest.size();
-        QByteArrayView line = rest.first(end);
+    forEachLine(head, [&lines](QByteArrayView line, qsizetype) {
         if (line.endsWith('\r')) line.chop(1);
-        rest = rest.sliced(std::min(end + 1, rest.size()));
-        if (line.isEmpty()) break;
+        if (line.isEmpty()) return false;
         lines.append(line.toByteArray());
-    }
+        return true;
+    });
     return lines;
 }
 
-// A header line's name and value; the name is empty for the start line.
-std::pair<QByteArrayView, QByteArrayView> split(QByteArrayView line) {
+}  // namespace
+
+std::pair<QByteArrayView, QByteArrayView> headerField(QByteArrayView line) {
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0 || line.first(colon).contains(' ')) return {};
     return {line.first(colon).trimmed(), line.sliced(colon + 1).trimmed()};
@@ -38,17 +38,19 @@ bool sameName(QByteArrayView a, QByteArrayView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-}  // namespace
+int statusOfLine(QByteArrayView line) {
+    return line.toByteArray().split(' ').value(1).toInt();
+}
 
 int statusOf(QByteArrayView head) {
     const QByteArrayList lines = linesOf(head);
     if (lines.isEmpty() || !lines.first().startsWith("HTTP/")) return 0;
-    return lines.first().split(' ').value(1).toInt();
+    return statusOfLine(lines.first());
 }
 
 QByteArray headerValue(QByteArrayView head, QByteArrayView name) {
     for (const QByteArray& line : linesOf(head)) {
-        const auto [key, value] = split(line);
+        const auto [key, value] = headerField(line);
         if (!key.isEmpty() && sameName(key, name)) return value.toByteArray();
     }
     return {};
@@ -60,7 +62,7 @@ QByteArray restateForStoredBody(QByteArrayView head, qint64 bodyLength) {
     out.reserve(head.size() + 128);
     bool lengthStated = false;
     for (const QByteArray& line : linesOf(head)) {
-        const auto [name, value] = split(line);
+        const auto [name, value] = headerField(line);
         if (sameName(name, "Content-Encoding") || sameName(name, "Transfer-Encoding")) {
             out += original(name, value);
         } else if (sameName(name, "Content-Length")) {

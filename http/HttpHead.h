@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <utility>
 
 namespace korvelin {
 
@@ -11,6 +12,17 @@ namespace korvelin {
 
 // The status code of a response head's status line; 0 when there is none.
 int statusOf(QByteArrayView head);
+
+// The status code of one status line ("HTTP/1.1 200 OK"), as it is received; 0 when the line
+// states none.
+int statusOfLine(QByteArrayView line);
+
+// A header line's name and value, trimmed; the name is empty for a line that is no header (the
+// start line, the blank line at the end).
+std::pair<QByteArrayView, QByteArrayView> headerField(QByteArrayView line);
+
+// Whether two header names are the same (header names are compared in any case).
+bool sameName(QByteArrayView a, QByteArrayView b);
 
 // The first value of header `name` (any case), trimmed; empty when absent.
 QByteArray headerValue(QByteArrayView head, QByteArrayView name);

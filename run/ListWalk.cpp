@@ -6,7 +6,7 @@ namespace korvelin {
 ListWalk::ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink)
     : hooks_(std::move(hooks)), launches_(launches), stop_(std::move(stop)), sink_(sink) {}
 
-Fetched<LinkList> ListWalk::fetch(int page) {
+Expected<LinkList> ListWalk::fetch(int page) {
     if (ahead_) return ahead_->take(page);
     return hooks_.links(hooks_.address(page), {});
 }
@@ -34,9 +34,9 @@ Outcome ListWalk::run() {
         }
         auto list = fetch(i);
         if (!list) {
-            const FetchError::Kind kind = list.error().kind;
-            if (kind == FetchError::Kind::Cancelled || kind == FetchError::Kind::Refused) break;
-            if (i == 0 && kind == FetchError::Kind::HttpStatus && list.error().httpStatus == 404 &&
+            const Failure::Code kind = list.error().code();
+            if (kind == Failure::Cancelled || kind == Failure::Refused) break;
+            if (i == 0 && kind == Failure::HttpStatus && list.error().httpStatus() == 404 &&
                 !hooks_.missingNotice.isEmpty()) {
                 missing_ = true;
                 const QString line = QStringLiteral("%1：%2 (HTTP 404)")
@@ -49,7 +49,7 @@ Outcome ListWalk::run() {
                     .arg(hooks_.failureNotice, hooks_.address(i), list.error().reason());
             // No answer at all to page 0: the run never reached the service. Its closing line
             // says so with the reason, which is told once.
-            if (i == 0 && list.error().noAnswer())
+            if (i == 0 && noAnswer(list.error()))
                 unreached_ = list.error().reason();
             else
                 sink_.log(line);

@@ -8,11 +8,11 @@
 #include <optional>
 #include <stop_token>
 
-#include "http/FetchError.h"
-#include "service/LinkList.h"
+#include "http/TransferFailure.h"
 #include "run/LaunchList.h"
 #include "run/PageWindow.h"
 #include "run/RunSink.h"
+#include "service/LinkList.h"
 #include "util/Expected.h"
 
 namespace korvelin {
@@ -36,7 +36,7 @@ struct ListedPage {
 struct WalkHooks {
     std::function<QString(int page)> address;
     // A stop requested on `abandon` means the page is no longer wanted.
-    std::function<Fetched<LinkList>(const QString& address, std::stop_token abandon)> links;
+    std::function<Expected<LinkList>(const QString& address, std::stop_token abandon)> links;
     // Called, in page order, with every page read.
     std::function<PageTake(const ListedPage& page)> onPage;
     // Called after each page with the number of its links added to the launch list.
@@ -76,14 +76,14 @@ public:
     Outcome run();
     // Whether page 0 answered 404 and the walk ended with the missing notice.
     bool missing() const { return missing_; }
-    // Why page 0 got no answer at all (FetchError::noAnswer()); nothing when it got one.
+    // Why page 0 got no answer at all (noAnswer()); nothing when it got one.
     const std::optional<QString>& unreached() const { return unreached_; }
     // The line naming the first hole in the list; empty when there was none. Meant for the end
     // of the run, where it explains why the run is not complete.
     const QString& holeNotice() const { return holeNotice_; }
 
 private:
-    Fetched<LinkList> fetch(int page);
+    Expected<LinkList> fetch(int page);
 
     const WalkHooks hooks_;
     LaunchList& launches_;

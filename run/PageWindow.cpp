@@ -21,7 +21,7 @@ PageWindow::~PageWindow() {
 }
 
 void PageWindow::abandon() {
-    std::map<int, Fetched<LinkList>> untaken;  // freed outside the lock
+    std::map<int, Expected<LinkList>> untaken;  // freed outside the lock
     {
         std::lock_guard lock(mutex_);
         abandoned_ = true;
@@ -33,13 +33,13 @@ void PageWindow::abandon() {
     abandon_.request_stop();  // outside the lock: it runs the waiting requests' callbacks
 }
 
-Fetched<LinkList> PageWindow::take(int page) {
+Expected<LinkList> PageWindow::take(int page) {
     std::unique_lock lock(mutex_);
     // Asking for page p shows that the walk went on past p - 1: p + depth - 1 may go out now.
     wanted_ = page;
     changed_.notify_all();
     changed_.wait(lock, [&] { return abandoned_ || arrived_.contains(page); });
-    if (!arrived_.contains(page)) return FetchError{FetchError::Kind::Cancelled};
+    if (!arrived_.contains(page)) return transferFailure(Failure::Cancelled);
     return std::move(arrived_.extract(page).mapped());
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "http/FetchError.h"
+#include "http/TransferFailure.h"
 #include "service/LinkList.h"
 
 namespace korvelin {
@@ -20,7 +20,7 @@ namespace korvelin {
 // handed out in order; a page never taken is discarded.
 class PageWindow {
 public:
-    using Fetch = std::function<Fetched<LinkList>(int page, std::stop_token abandon)>;
+    using Fetch = std::function<Expected<LinkList>(int page, std::stop_token abandon)>;
 
     // Fetches pages first, first + 1, … below `end`.
     PageWindow(int depth, int first, int end, Fetch fetch);
@@ -31,7 +31,7 @@ public:
 
     // Page `page` once it has arrived; pages are taken one after another, from `first` on.
     // Cancelled once the window is abandoned.
-    Fetched<LinkList> take(int page);
+    Expected<LinkList> take(int page);
     // Requests no further page and drops those fetched and not taken; requests under way end as
     // soon as they may.
     void abandon();
@@ -48,7 +48,7 @@ private:
     bool abandoned_ = false;
     int next_;    // the next page to request
     int wanted_;  // the page the walk waits for: pages below wanted_ + depth_ may be requested
-    std::map<int, Fetched<LinkList>> arrived_;
+    std::map<int, Expected<LinkList>> arrived_;
     std::vector<std::thread> threads_;
 };
 

@@ -24,7 +24,7 @@ RunArchive::RunArchive(const std::optional<WarcTarget>& target, const Settings& 
     owner_ = target->owner;
     QByteArray hosts = settings.blogHost.toUtf8();
     if (settings.photoHost != settings.blogHost) hosts += ' ' + settings.photoHost.toUtf8();
-    auto opened = WarcWriter::open(
+    auto opened = warc::WarcWriter::open(
         target->path,
         {{"hosts", hosts}, {"user", userName.toUtf8()}, {"run", target->owner.toUtf8()}},
         target->owner);
@@ -36,7 +36,7 @@ RunArchive::RunArchive(const std::optional<WarcTarget>& target, const Settings& 
 }
 
 void RunArchive::close(bool keep, RunOutcome& outcome) {
-    const std::unique_ptr<WarcWriter> writer = std::move(writer_);
+    const std::unique_ptr<warc::WarcWriter> writer = std::move(writer_);
     if (!writer || !keep) return;  // the writer removes its temporary file
     auto files = writer->finish();
     if (!files) return failed(files.error(), outcome);
@@ -46,9 +46,9 @@ void RunArchive::close(bool keep, RunOutcome& outcome) {
     placed_ = std::move(files).value();
 }
 
-void RunArchive::package(const WaczPages& pages, RunOutcome& outcome) {
+void RunArchive::package(const warc::WaczPages& pages, RunOutcome& outcome) {
     if (!wacz_ || !placed_ || std::exchange(packaged_, true)) return;
-    auto written = writeWacz(placed_->warc, placed_->index, pages, owner_);
+    auto written = warc::writeWacz(placed_->warc, placed_->index, pages, owner_);
     if (!written) return failed(written.error(), outcome);
     sink_.log(QStringLiteral(">网页存档包：%1").arg(QDir::toNativeSeparators(*written)));
 }

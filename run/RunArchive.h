@@ -14,8 +14,8 @@
 
 namespace korvelin {
 
-// Where a run with Warc on keeps its transfers (see WarcWriter): the file, in a folder that runs
-// of other kinds may write into as well, and the word that names this run's temporary files
+// Where a run with Warc on keeps its transfers (see warc::WarcWriter): the file, in a folder that
+// runs of other kinds may write into as well, and the word that names this run's temporary files
 // there.
 struct WarcTarget {
     QString path;
@@ -34,13 +34,13 @@ public:
                RunOutcome& outcome);
 
     // Where the run's exchanges go; null without an archive.
-    WarcWriter* recorder() const { return writer_.get(); }
+    warc::WarcWriter* recorder() const { return writer_.get(); }
     // Puts the archive in place with its index, synced, when `keep`; else it goes. Every
     // transfer has ended by now.
     void close(bool keep, RunOutcome& outcome);
     // With Wacz on, packages the archive close() put in place listing `pages`: before anything
     // vouches for the run. Once; nothing without an archive in place.
-    void package(const WaczPages& pages, RunOutcome& outcome);
+    void package(const warc::WaczPages& pages, RunOutcome& outcome);
 
 private:
     void failed(const Failure& why, RunOutcome& outcome);
@@ -49,8 +49,8 @@ private:
     const QString runName_;
     RunSink& sink_;
     QString owner_;
-    std::unique_ptr<WarcWriter> writer_;
-    std::optional<WarcWriter::Files> placed_;  // only a whole archive is packaged
+    std::unique_ptr<warc::WarcWriter> writer_;
+    std::optional<warc::WarcWriter::Files> placed_;  // only a whole archive is packaged
     bool packaged_ = false;
 };
 

@@ -23,8 +23,8 @@ Outcome RunFolders::prepare(const QStringList& folders, const QString& lockPath,
     lockPath_ = lockPath;
     auto taken = FileLock::take(lockPath_);
     if (!taken) {
-        const LockFailure& why = taken.error();
-        if (!why.busy)
+        const Failure& why = taken.error();
+        if (why.code() != Failure::Busy)
             return Failure(QStringLiteral(">无法在文件夹中写入文件 %1").arg(why.reason()));
         return Failure(QStringLiteral(">%1 %2 正在由另一个进程%3进行，本次不运行。")
                            .arg(runName_, userName_,

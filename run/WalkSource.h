@@ -18,7 +18,7 @@ namespace korvelin {
 // The numbered pages a run walks, and how their links are read.
 struct ListPages {
     std::function<QString(int page)> address;
-    Fetched<LinkList> (PageAccess::*links)(const QString& address, std::stop_token abandon);
+    Expected<LinkList> (PageAccess::*links)(const QString& address, std::stop_token abandon);
     QString failureNotice;  // log prefix for a page that cannot be fetched
     // The line, before the address, when page 0 answers 404: the service has no such list.
     QString missingNotice = {};

@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/PageAccess.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <random>
 
 #include "service/PageText.h"
 #include "service/ServiceAddress.h"
-#include "util/SystemError.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
@@ -31,15 +28,15 @@ PageAccess::PageAccess(HostShare& share, const Settings& settings, std::stop_tok
       pacer_(share.pacer()),
       onStop_(stop, [] {}) {}
 
-bool PageAccess::isTransient(const FetchError& error) {
-    switch (error.kind) {
-        case FetchError::Kind::Connection:
-        case FetchError::Kind::Timeout:
-        case FetchError::Kind::Truncated:
-        case FetchError::Kind::NotAListPage:
+bool PageAccess::isTransient(const Failure& error) {
+    switch (error.code()) {
+        case Failure::Connection:
+        case Failure::Timeout:
+        case Failure::Truncated:
+        case Failure::WrongPage:
             return true;
-        case FetchError::Kind::HttpStatus:
-            return error.httpStatus >= 500 || error.httpStatus == 429;
+        case Failure::HttpStatus:
+            return error.httpStatus() >= 500 || error.httpStatus() == 429;
         default:
             return false;
     }
@@ -79,18 +76,18 @@ RequestOptions PageAccess::pictureOptions() const {
 }
 
 template <typename T, typename Attempt, typename Read>
-Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
-                             Attempt attempt, Read read) {
+Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
+                              Attempt attempt, Read read) {
     // Cancelled though neither this access's stop nor the caller asked: a host shared with
     // other runs was stopped under this one, whose work is then not done.
-    const auto noteCut = [this, &abandon](const FetchError& error) {
-        if (error.kind == FetchError::Kind::Cancelled && !stop_.stop_requested() &&
+    const auto noteCut = [this, &abandon](const Failure& error) {
+        if (error.code() == Failure::Cancelled && !stop_.stop_requested() &&
             !abandon.stop_requested())
             cutShort_ = true;
     };
     const auto gaveUp = [this, &noteCut] {
-        const FetchError error{pacer_.refused() ? FetchError::Kind::Refused
-                                                : FetchError::Kind::Cancelled};
+        const Failure error =
+            transferFailure(pacer_.refused() ? Failure::Refused : Failure::Cancelled);
         noteCut(error);
         return error;
     };
@@ -105,8 +102,8 @@ Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::st
         if (!pacer_.acquire(lane, waitsEnd)) return gaveUp();
         const auto started = std::chrono::steady_clock::now();
         int status = 0;
-        Fetched<T> result = [&]() -> Fetched<T> {
-            Fetched<Response> answer = attempt();
+        Expected<T> result = [&]() -> Expected<T> {
+            Expected<Response> answer = attempt();
             if (!answer) return answer.error();
             status = answer.value().status;
             return read(std::move(answer).value());
@@ -122,12 +119,12 @@ Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::st
             pacer_.release(true, lane);
             return result;
         }
-        const FetchError& error = result.error();
-        const bool throttled = error.kind == FetchError::Kind::HttpStatus &&
-                               (error.httpStatus == 429 || error.httpStatus == 503);
+        const Failure& error = result.error();
+        const bool throttled = error.code() == Failure::HttpStatus &&
+                               (error.httpStatus() == 429 || error.httpStatus() == 503);
         double wait = backoffSeconds(tries);
-        if (error.retryAfterSeconds >= 0)
-            wait = std::min(error.retryAfterSeconds, settings_.retryAfterCapSeconds);
+        if (error.retryAfterSeconds() >= 0)
+            wait = std::min(error.retryAfterSeconds(), settings_.retryAfterCapSeconds);
         // A throttled answer pauses every request of the run, this one's next try included.
         if (throttled) pacer_.throttle(wait);
         pacer_.release(false, lane);
@@ -146,8 +143,8 @@ Fetched<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::st
 }
 
 template <typename T, typename Read>
-Fetched<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
-                                 const std::stop_token& abandon, Read read) {
+Expected<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
+                                  const std::stop_token& abandon, Read read) {
     return fetch<T>(
         url, lane, abandon, [&] { return http_.get(url, pageOptions()); },
         [&](Response answer) {
@@ -162,39 +159,41 @@ Fetched<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
         });
 }
 
-Fetched<QByteArray> PageAccess::pageBytes(const QString& url) {
+Expected<QByteArray> PageAccess::pageBytes(const QString& url) {
     return fetch<QByteArray>(
         url, Pacer::Lane::Task, {}, [&] { return http_.get(url, pictureOptions()); },
-        [](Response answer) -> Fetched<QByteArray> { return std::move(answer.body); });
+        [](Response answer) -> Expected<QByteArray> { return std::move(answer.body); });
 }
 
-Fetched<qint64> PageAccess::downloadTo(const QString& url, int fd) {
+Expected<qint64> PageAccess::downloadTo(const QString& url, int fd) {
     return fetch<qint64>(
         url, Pacer::Lane::Task, {},
-        [&]() -> Fetched<Response> {
+        [&]() -> Expected<Response> {
             // Each try starts on an empty file, so a retry never leaves an earlier try's bytes.
-            if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-                return FetchError{FetchError::Kind::FileWrite, 0, systemReason(errno)};
+            if (Outcome emptied = truncateTo(fd, 0); !emptied)
+                return transferFailure(Failure::FileWrite, emptied.error().reason());
             return http_.getToFile(url, fd, pictureOptions());
         },
-        [](const Response& answer) -> Fetched<qint64> { return answer.bodyBytes; });
+        [](const Response& answer) -> Expected<qint64> { return answer.bodyBytes; });
 }
 
-Fetched<QString> PageAccess::pageText(const QString& url) {
+Expected<QString> PageAccess::pageText(const QString& url) {
     return fetchPage<QString>(url, Pacer::Lane::Task, {},
-                              [](QString page) -> Fetched<QString> { return page; });
+                              [](QString page) -> Expected<QString> { return page; });
 }
 
-Fetched<extract::Article> PageAccess::article(const QString& url) {
+Expected<extract::Article> PageAccess::article(const QString& url) {
     auto page = pageText(url);
     if (!page) return page.error();
     return extract::article(page.value(), service::userOfArticle(url));
 }
 
-Fetched<LinkList> PageAccess::articleLinks(const QString& url, std::stop_token abandon) {
+Expected<LinkList> PageAccess::articleLinks(const QString& url, std::stop_token abandon) {
     return fetchPage<LinkList>(
-        url, Pacer::Lane::List, abandon, [this, &url](const QString& page) -> Fetched<LinkList> {
-            if (!extract::hasListFrame(page)) return FetchError{FetchError::Kind::NotAListPage};
+        url, Pacer::Lane::List, abandon, [this, &url](const QString& page) -> Expected<LinkList> {
+            if (!extract::hasListFrame(page))
+                return transferFailure(Failure::WrongPage,
+                                       QStringLiteral("not a list page: no \"<div class=tit>\""));
             extract::ArticleLinks links = extract::articleLinks(page, settings_.blogHost, url);
             for (const QString& link : links.elsewhere) tellSkipped(link);
             return std::move(links.addresses);
@@ -211,13 +210,13 @@ void PageAccess::tellSkipped(const QString& link) {
     if (notice_) notice_(QStringLiteral(">跳过其他主机上的链接 %1").arg(link));
 }
 
-Fetched<LinkList> PageAccess::pictureLinks(const QString& url, std::stop_token abandon) {
+Expected<LinkList> PageAccess::pictureLinks(const QString& url, std::stop_token abandon) {
     return fetchPage<LinkList>(
-        url, Pacer::Lane::List, abandon, [this](const QString& page) -> Fetched<LinkList> {
+        url, Pacer::Lane::List, abandon, [this](const QString& page) -> Expected<LinkList> {
             QStringList links = extract::pictureLinks(page, settings_.photoHost);
             if (links.isEmpty() && !extract::hasAlbumFrame(page))
-                return FetchError{FetchError::Kind::NotAListPage, 0,
-                                  QStringLiteral("not an album page: no \"imgs=[\"")};
+                return transferFailure(Failure::WrongPage,
+                                       QStringLiteral("not an album page: no \"imgs=[\""));
             if (links.isEmpty()) {
                 // Pictures on another host would be missed silently: say where they are.
                 const QStringList elsewhere =
@@ -233,7 +232,7 @@ Fetched<LinkList> PageAccess::pictureLinks(const QString& url, std::stop_token a
                                       "; set --photo-host %1 or PhotoHost=%1 in "
                                       "korvelin.ini")
                                       .arg(elsewhere.first());
-                    return FetchError{FetchError::Kind::Other, 0, reason};
+                    return Failure(reason);
                 }
             }
             LinkList compact;

@@ -43,23 +43,23 @@ public:
 
     // Page text (see decodePage: GBK unless declared and valid UTF-8); pages over maxPageBytes
     // are a TooLarge failure.
-    Fetched<QString> pageText(const QString& url);
+    Expected<QString> pageText(const QString& url);
     // The article at `url`; its title is cut at the suffix naming the user the address names.
-    Fetched<extract::Article> article(const QString& url);
+    Expected<extract::Article> article(const QString& url);
     // Raw bytes in memory, up to maxPictureBytes. Pictures are better streamed with downloadTo.
-    Fetched<QByteArray> pageBytes(const QString& url);
+    Expected<QByteArray> pageBytes(const QString& url);
     // Streams the body at `url` into the open file `fd`, up to maxPictureBytes, and gives its
     // length. The file is emptied before every try (retries included) and written from its
     // start. The caller owns the file: after a failure it holds a partial body to discard.
-    Fetched<qint64> downloadTo(const QString& url, int fd);
+    Expected<qint64> downloadTo(const QString& url, int fd);
 
     // List and album pages: outside the downloads' concurrency limit, so the walk never waits
     // behind them. A stop requested on `abandon` ends the call (as Cancelled) once its answer is
-    // no longer wanted. A list page without the list's frame fails as NotAListPage; an album
+    // no longer wanted. A list page without the list's frame fails as WrongPage; an album
     // page whose pictures all stand on another host than the photo host is a failure naming it.
     // Article links that lead off the blog host are left out and told to the notice, each once.
-    Fetched<LinkList> articleLinks(const QString& url, std::stop_token abandon = {});
-    Fetched<LinkList> pictureLinks(const QString& url, std::stop_token abandon = {});
+    Expected<LinkList> articleLinks(const QString& url, std::stop_token abandon = {});
+    Expected<LinkList> pictureLinks(const QString& url, std::stop_token abandon = {});
 
     // Whether a call failed as Cancelled with neither this access's stop nor its caller asking
     // for it (a shared host stopped under the run): the run's work is then not done.
@@ -79,19 +79,19 @@ public:
     // request.
     void setNotice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
 
-    static bool isTransient(const FetchError& error);
+    static bool isTransient(const Failure& error);
 
 private:
     double backoffSeconds(int attempt) const;
-    // One request with its retries: `attempt` makes the request (giving Fetched<Response>),
+    // One request with its retries: `attempt` makes the request (giving Expected<Response>),
     // `read` turns a 2xx answer into the result or a failure, which is tried again like any
     // other when it is transient.
     template <typename T, typename Attempt, typename Read>
-    Fetched<T> fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
-                     Attempt attempt, Read read);
+    Expected<T> fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
+                      Attempt attempt, Read read);
     template <typename T, typename Read>
-    Fetched<T> fetchPage(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
-                         Read read);
+    Expected<T> fetchPage(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
+                          Read read);
     void tellSkipped(const QString& link);
     RequestOptions pageOptions() const;
     RequestOptions pictureOptions() const;

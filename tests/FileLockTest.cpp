@@ -27,7 +27,7 @@ TEST(FileLock, TakeSaysBusyWithTheHoldersProcessId) {
         ASSERT_TRUE(first);
         auto second = FileLock::take(path);
         ASSERT_FALSE(second);
-        EXPECT_TRUE(second.error().busy);
+        EXPECT_EQ(second.error().code(), Failure::Busy);
         EXPECT_EQ(second.error().reason(), QString::number(::getpid()));
     }
     EXPECT_TRUE(QFileInfo::exists(path));
@@ -37,7 +37,7 @@ TEST(FileLock, TakeSaysBusyWithTheHoldersProcessId) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.lock")));
     auto unopenable = FileLock::take(folder);
     ASSERT_FALSE(unopenable);
-    EXPECT_FALSE(unopenable.error().busy);
+    EXPECT_NE(unopenable.error().code(), Failure::Busy);
     EXPECT_EQ(unopenable.error().reason(), folder + QStringLiteral(": is a folder"));
 }
 
@@ -59,7 +59,7 @@ TEST(FileLock, AcquireWaitsForTheHolderThenSaysLocked) {
     auto waited = FileLock::acquire(path, 30s);
     ASSERT_TRUE(waited) << waited.error().reason().toStdString();
     EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(waited->close(), 0);
+    EXPECT_TRUE(waited->close());
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
@@ -72,8 +72,8 @@ TEST(FileLock, AnOpenFileIsLockedWithoutWaiting) {
     ASSERT_TRUE(first);
     auto second = FileLock::lockOpenFile(open());
     ASSERT_FALSE(second);
-    EXPECT_TRUE(second.error().busy);
-    EXPECT_EQ(first->close(), 0);
+    EXPECT_EQ(second.error().code(), Failure::Busy);
+    EXPECT_TRUE(first->close());
     EXPECT_TRUE(FileLock::lockOpenFile(open()));
     EXPECT_TRUE(QFileInfo::exists(path));
 }

@@ -175,8 +175,7 @@ TEST_F(HostileServiceTest, AnHtmlPageServedAsAPictureFailsWithoutARetry) {
         service.clearRequests();
         auto got = pages.downloadTo(url(path), file.handle());
         ASSERT_FALSE(got);
-        EXPECT_EQ(got.error().kind, FetchError::Kind::NotAPicture)
-            << got.error().reason().toStdString();
+        EXPECT_EQ(got.error().code(), Failure::NotAPicture) << got.error().reason().toStdString();
         EXPECT_TRUE(got.error().reason().startsWith(QStringLiteral("an HTML page, not a picture")));
         EXPECT_EQ(service.requestCount(), 1u);
     }
@@ -279,8 +278,8 @@ TEST_F(HostileServiceTest, ARedirectOffTheBlogHostFailsThePageButNotAPicture) {
         auto got = pages.article(url(path));
         EXPECT_TRUE(got) << path << ": " << got.error().reason().toStdString();
     }
-    const auto expectOffHost = [&](const std::string& path, const FetchError& error) {
-        EXPECT_EQ(error.kind, FetchError::Kind::OffHost) << path;
+    const auto expectOffHost = [&](const std::string& path, const Failure& error) {
+        EXPECT_EQ(error.code(), Failure::OffHost) << path;
         EXPECT_EQ(error.reason(), QStringLiteral("redirected to another host: ") + other.baseUrl() +
                                       QString::fromStdString(path));
         EXPECT_EQ(service.requestCount(), 1u) << path << ": not tried again";

@@ -32,7 +32,7 @@ protected:
         return sample::SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a1"));
     }
 
-    HttpClient http{{2, 1}};
+    HttpClient http{{2, 1, 10, 300, Settings::kServiceUserAgent}};
     std::unique_ptr<PageAccess> pagesOwner;
     PageAccess& pages() { return *pagesOwner; }
 };
@@ -89,7 +89,7 @@ TEST_F(HttpClientTest, InvalidGbkBytesBecomeReplacementCharacters) {
 struct FaultCase {
     const char* name;
     Fault fault;
-    FetchError::Kind kind;
+    Failure::Code code;
     int status;
 };
 
@@ -105,48 +105,55 @@ TEST_P(FetchFaultTest, EveryFaultIsAFailureWithItsReason) {
     // failure asked for.
     auto page = pages().pageText(article());
     ASSERT_FALSE(page);
-    EXPECT_EQ(page.error().kind, GetParam().kind) << page.error().reason().toStdString();
-    EXPECT_EQ(page.error().httpStatus, GetParam().status);
+    EXPECT_EQ(page.error().code(), GetParam().code) << page.error().reason().toStdString();
+    EXPECT_EQ(page.error().httpStatus(), GetParam().status);
     EXPECT_FALSE(page.error().reason().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FetchFaultTest,
-    ::testing::Values(
-        FaultCase{"Status500", {Fault::Kind::Status, 500}, FetchError::Kind::HttpStatus, 500},
-        FaultCase{"Status404", {Fault::Kind::Status, 404}, FetchError::Kind::HttpStatus, 404},
-        FaultCase{"Reset", {Fault::Kind::Reset}, FetchError::Kind::Connection, 0},
-        FaultCase{"Truncated", {Fault::Kind::Truncated}, FetchError::Kind::Truncated, 200},
-        FaultCase{"BrokenChunked", {Fault::Kind::BrokenChunked}, FetchError::Kind::Truncated, 200},
-        FaultCase{"Hang", {Fault::Kind::Hang}, FetchError::Kind::Timeout, 0}),
+    ::testing::Values(FaultCase{"Status500", {Fault::Kind::Status, 500}, Failure::HttpStatus, 500},
+                      FaultCase{"Status404", {Fault::Kind::Status, 404}, Failure::HttpStatus, 404},
+                      FaultCase{"Reset", {Fault::Kind::Reset}, Failure::Connection, 0},
+                      FaultCase{"Truncated", {Fault::Kind::Truncated}, Failure::Truncated, 200},
+                      FaultCase{
+                          "BrokenChunked", {Fault::Kind::BrokenChunked}, Failure::Truncated, 200},
+                      FaultCase{"Hang", {Fault::Kind::Hang}, Failure::Timeout, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClientTest, RedirectLoopsAndRefusedConnectionsFail) {
     service.setFault("/loop", {Fault::Kind::Redirect, 302, QStringLiteral("/loop")});
     auto loop = pages().pageText(url("/loop"));
     ASSERT_FALSE(loop);
-    EXPECT_EQ(loop.error().kind, FetchError::Kind::Redirects);
+    EXPECT_EQ(loop.error().code(), Failure::Redirects);
 
     auto refused = pages().pageText(QStringLiteral("http://127.0.0.1:1/"));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, FetchError::Kind::Connection);
+    EXPECT_EQ(refused.error().code(), Failure::Connection);
 }
 
 TEST_F(HttpClientTest, ManyThreadsShareConnections) {
+    service.clearRequests();
+    constexpr int kThreads = 16, kEach = 10;
     std::vector<std::thread> threads;
     std::atomic<int> ok = 0;
-    for (int t = 0; t < 16; ++t)
+    for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&] {
-            for (int i = 0; i < 10; ++i) ok += bool(pages().pageText(article()));
+            for (int i = 0; i < kEach; ++i) ok += bool(pages().pageText(article()));
         });
     for (auto& t : threads) t.join();
-    EXPECT_EQ(ok, 160);
+    EXPECT_EQ(ok, kThreads * kEach);
+    EXPECT_EQ(service.requestCount(), size_t(kThreads * kEach));
+    // A connection is kept for the calls after it: never more connections open than calls under
+    // way at once, however the threads interleave.
+    EXPECT_GE(service.connectionCount(), 1u);
+    EXPECT_LE(service.connectionCount(), size_t(kThreads));
 }
 
 // Transfers run on their callers' threads: a cancel must still reach one under way, and every
 // call after it.
 TEST_F(HttpClientTest, CancelAllEndsATransferUnderWayAndEveryLaterOne) {
-    HttpClient client{{5, 5}};
+    HttpClient client{{5, 5, 10, 300, Settings::kServiceUserAgent}};
     // Shared with the service's thread, which may still hold the hook when the test ends.
     struct Hold {
         std::promise<void> arrived;
@@ -160,17 +167,17 @@ TEST_F(HttpClientTest, CancelAllEndsATransferUnderWayAndEveryLaterOne) {
         hold->arrived.set_value();
         hold->released.wait();
     });
-    std::future<Fetched<Response>> underWay =
+    std::future<Expected<Response>> underWay =
         std::async(std::launch::async, [&] { return client.get(article()); });
     hold->arrived.get_future().wait();
     client.cancelAll();
-    const Fetched<Response> ended = underWay.get();
+    const Expected<Response> ended = underWay.get();
     hold->release.set_value();
     ASSERT_FALSE(ended);
-    EXPECT_EQ(ended.error().kind, FetchError::Kind::Cancelled);
-    const Fetched<Response> later = client.get(article());
+    EXPECT_EQ(ended.error().code(), Failure::Cancelled);
+    const Expected<Response> later = client.get(article());
     ASSERT_FALSE(later);
-    EXPECT_EQ(later.error().kind, FetchError::Kind::Cancelled);
+    EXPECT_EQ(later.error().code(), Failure::Cancelled);
     service.setBeforeAnswer({});
 }
 
@@ -185,12 +192,12 @@ TEST_F(HttpClientTest, ADripEndsAtTheWholeTransferDeadline) {
     Fault drip{Fault::Kind::Drip};
     drip.intervalMs = 400;
     service.setFault(articlePath(), drip);
-    HttpClient client({2, 1, 10, 2.5});
+    HttpClient client({2, 1, 10, 2.5, Settings::kServiceUserAgent});
     PageAccess pages(client, settings);
     const auto started = std::chrono::steady_clock::now();
     auto page = pages.pageText(article());
     ASSERT_FALSE(page);
-    EXPECT_EQ(page.error().kind, FetchError::Kind::Timeout);
+    EXPECT_EQ(page.error().code(), Failure::Timeout);
     EXPECT_TRUE(page.error().reason().contains(QStringLiteral("2.5 s limit on a whole transfer")))
         << page.error().reason().toStdString();
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2400));
@@ -214,7 +221,7 @@ TEST_P(PageCapTest, APageOverTheCapIsRefusedWithItsReason) {
     service.setFault(articlePath(), GetParam().fault);
     auto page = pages.pageText(article());
     ASSERT_FALSE(page);
-    EXPECT_EQ(page.error().kind, FetchError::Kind::TooLarge);
+    EXPECT_EQ(page.error().code(), Failure::TooLarge);
     EXPECT_TRUE(page.error().reason().startsWith(GetParam().reason))
         << page.error().reason().toStdString();
 }
@@ -282,14 +289,14 @@ TEST_F(PictureFileTest, FailuresLeaveTheFileToTheCallerAndErrorPagesOutOfIt) {
     service.setFault(kPath, Fault::huge(2 << 20, false));
     auto over = pages.downloadTo(url(kPath), file.handle());
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error().kind, FetchError::Kind::TooLarge);
+    EXPECT_EQ(over.error().code(), Failure::TooLarge);
     EXPECT_EQ(over.error().reason(), QStringLiteral("body larger than 1 MiB"));
     EXPECT_LE(written().size(), 1 << 20);  // what came is the caller's to discard
 
     service.setFault(kPath, {Fault::Kind::Status, 404});
     auto missing = pages.downloadTo(url(kPath), file.handle());
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().httpStatus, 404);
+    EXPECT_EQ(missing.error().httpStatus(), 404);
     EXPECT_TRUE(written().isEmpty());
 }
 
@@ -325,7 +332,7 @@ TEST_F(HttpClientTest, AnUndecodableEncodingIsAFailureWithItsReason) {
         service.setFault(articlePath(), encoded(encoding));
         auto page = pages().pageText(article());
         ASSERT_FALSE(page) << encoding;
-        EXPECT_EQ(page.error().kind, FetchError::Kind::Encoding) << encoding;
+        EXPECT_EQ(page.error().code(), Failure::Encoding) << encoding;
         EXPECT_TRUE(page.error().reason().startsWith(QStringLiteral("undecodable body")))
             << page.error().reason().toStdString();
     }

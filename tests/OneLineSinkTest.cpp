@@ -3,6 +3,7 @@
 
 #include "run/OneLineSink.h"
 #include "support/Printers.h"
+#include "util/OneLine.h"
 
 using namespace korvelin;
 
@@ -13,6 +14,13 @@ TEST(OneLine, ControlCharactersAndLineSeparatorsBecomeSpaces) {
     EXPECT_EQ(oneLine(QString::fromUtf16(u"x\u0000\u001f\u007f\u0085\u2028\u2029y", 8)),
               QStringLiteral("x      y"));
     EXPECT_EQ(oneLine(QStringLiteral("第一篇 \u00a0ok")), QStringLiteral("第一篇 \u00a0ok"));
+}
+
+// Bytes of any encoding keep every byte but the control ones: a GBK or Latin-1 status line
+// stays as sent.
+TEST(OneLine, ControlBytesBecomeSpacesAndOtherBytesStay) {
+    EXPECT_EQ(oneLine(QByteArray("al\r\nWARC-Type: x\t\x7f")), "al  WARC-Type: x  ");
+    EXPECT_EQ(oneLine(QByteArray("\0\x1f\xb4\xba\xc2\x85", 6)), QByteArray("  \xb4\xba\xc2\x85"));
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ TEST(PageWindowTest, APageAskedForAfterAbandoningIsCancelled) {
     std::atomic<int> fetched = 0;
     PageWindow window(3, 0, 100, [&](int number, std::stop_token) {
         ++fetched;
-        return Fetched<LinkList>(LinkList{QString::number(number)});
+        return Expected<LinkList>(LinkList{QString::number(number)});
     });
     ASSERT_TRUE(window.take(0).ok());
     while (fetched < 3) std::this_thread::sleep_for(1ms);
     window.abandon();
     const auto late = window.take(5);
     ASSERT_FALSE(late.ok());
-    EXPECT_EQ(late.error().kind, FetchError::Kind::Cancelled);
+    EXPECT_EQ(late.error().code(), Failure::Cancelled);
     EXPECT_LE(fetched.load(), 4);
 }
 

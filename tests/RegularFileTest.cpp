@@ -74,14 +74,14 @@ TEST_F(RegularFileTest, OpensOnlyARegularFileAndSaysWhatIsThereInstead) {
         } else {
             ASSERT_FALSE(opened);
             EXPECT_EQ(opened.error().reason(), path(c.name) + QStringLiteral(": ") + c.said);
-            EXPECT_FALSE(opened.error().missing());
+            EXPECT_EQ(opened.error().code(), Failure::NotRegular);
         }
     }
     EXPECT_FALSE(QFileInfo::exists(path("gone")));
 
     auto missing = openRegularFile(path("gone"), O_RDONLY);
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().missing());
+    EXPECT_EQ(missing.error().code(), Failure::NotFound);
     EXPECT_EQ(missing.error().reason(),
               path("gone") + QStringLiteral(": No such file or directory"));
 }
@@ -147,7 +147,7 @@ TEST(LineBlocksTest, PiecesEndWithWholeLinesAndTogetherAreTheFile) {
     EXPECT_TRUE(
         readLineBlocks(dir.filePath(QStringLiteral("gone")), [](auto, auto) { return true; })
             .error()
-            .missing());
+            .code() == Failure::NotFound);
 }
 
 // A line past the bound never stands in memory whole: it is skipped and its start told, or,

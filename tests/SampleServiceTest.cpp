@@ -38,7 +38,7 @@ protected:
         return url(SampleService::articlePath(QStringLiteral("bob"), id));
     }
 
-    HttpClient http{{2, 2}};
+    HttpClient http{{2, 2, 10, 300, Settings::kServiceUserAgent}};
     std::unique_ptr<PageAccess> pages;
 };
 
@@ -83,12 +83,12 @@ TEST_F(SampleServiceTest, TheCatchAllFaultHitsEveryPathWithoutOneOfItsOwn) {
     for (int page : {0, 2}) {
         auto list = pages->articleLinks(url(SampleService::listPath(QStringLiteral("bob"), page)));
         ASSERT_FALSE(list);
-        EXPECT_EQ(list.error().httpStatus, 503);
-        EXPECT_EQ(list.error().retryAfterSeconds, 30);
+        EXPECT_EQ(list.error().httpStatus(), 503);
+        EXPECT_EQ(list.error().retryAfterSeconds(), 30);
     }
     auto own = pages->articleLinks(url(SampleService::listPath(QStringLiteral("bob"), 1)));
     ASSERT_FALSE(own);
-    EXPECT_EQ(own.error().httpStatus, 404);
+    EXPECT_EQ(own.error().httpStatus(), 404);
 }
 
 TEST_F(SampleServiceTest, GeneratedArticlesShowPicturesOfTheirOwnServedAsPictures) {

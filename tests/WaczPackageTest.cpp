@@ -23,18 +23,18 @@ TEST(WaczPackage, ANameTakenSinceTheArchiveOpenedIsLeftAlone) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString warc = dir.path() + QStringLiteral("/alice-20240501T120000Z.warc.gz");
-        auto writer = WarcWriter::open(warc, {{"user", "alice"}}, QStringLiteral("backup"));
+        auto writer = warc::WarcWriter::open(warc, {{"user", "alice"}}, QStringLiteral("backup"));
         ASSERT_TRUE(writer);
         auto files = (*writer)->finish();
         ASSERT_TRUE(files);
-        const QString package = waczPathOf(files->warc);
+        const QString package = warc::waczPathOf(files->warc);
         EXPECT_EQ(package, dir.path() + QStringLiteral("/alice-20240501T120000Z.wacz"));
         if (asLink)
             ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(package).constData()), 0);
         else
             ASSERT_NO_FATAL_FAILURE(test::writeFile(package, "earlier"));
 
-        auto written = writeWacz(files->warc, files->index, {}, QStringLiteral("backup"));
+        auto written = warc::writeWacz(files->warc, files->index, {}, QStringLiteral("backup"));
         ASSERT_FALSE(written);
         EXPECT_TRUE(written.error().reason().startsWith(package + QStringLiteral(": ")))
             << written.error().reason().toStdString();

@@ -11,6 +11,7 @@
 
 #include "album/AlbumRun.h"
 #include "config/IniFile.h"
+#include "config/Settings.h"
 #include "http/HttpClient.h"
 #include "service/ServiceAddress.h"
 #include "support/BlogFixture.h"
@@ -61,7 +62,7 @@ protected:
     }
     // What the service serves at `address` now, fetched apart from any run.
     QByteArray served(const QString& address) {
-        HttpClient http({5, 5});
+        HttpClient http({5, 5, 10, 300, Settings::kServiceUserAgent});
         auto got = http.get(address);
         EXPECT_TRUE(got) << address.toStdString();
         return got ? got->body : QByteArray();

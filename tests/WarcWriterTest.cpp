@@ -81,8 +81,9 @@ protected:
     QString path(const QString& name = QStringLiteral("alice-20240501T120000Z.warc.gz")) const {
         return dir.path() + u'/' + name;
     }
-    std::unique_ptr<WarcWriter> open(const QString& at) {
-        auto writer = WarcWriter::open(at, {{"hosts", "http://127.0.0.1:1"}, {"user", "alice"}});
+    std::unique_ptr<warc::WarcWriter> open(const QString& at) {
+        auto writer =
+            warc::WarcWriter::open(at, {{"hosts", "http://127.0.0.1:1"}, {"user", "alice"}});
         EXPECT_TRUE(writer) << writer.error().reason().toStdString();
         return writer ? std::move(writer).value() : nullptr;
     }
@@ -247,7 +248,7 @@ TEST_F(WarcWriterTest, WhenEveryNumberedNameIsTakenTheArchiveIsNotOpened) {
         const QByteArray at = QFile::encodeName(stem + u'-' + QString::number(n) + ".cdxj");
         ASSERT_EQ(::symlink("x", at.constData()), 0);
     }
-    auto writer = WarcWriter::open(path(), {});
+    auto writer = warc::WarcWriter::open(path(), {});
     ASSERT_FALSE(writer);
     EXPECT_TRUE(writer.error().reason().contains(QStringLiteral("taken")))
         << writer.error().reason().toStdString();
@@ -257,7 +258,7 @@ TEST_F(WarcWriterTest, WhenEveryNumberedNameIsTakenTheArchiveIsNotOpened) {
 // One CR LF in a value would end a record's head early: no header value or warc-fields line
 // holds a control character, whatever an address, a reason or a server's status line carries.
 TEST_F(WarcWriterTest, NoHeaderValueHoldsAControlCharacter) {
-    auto opened = WarcWriter::open(path(), {{"user", "al\r\nWARC-Type: x"}});
+    auto opened = warc::WarcWriter::open(path(), {{"user", "al\r\nWARC-Type: x"}});
     ASSERT_TRUE(opened);
     auto writer = std::move(opened).value();
     RecordedHop refused;
@@ -327,7 +328,7 @@ TEST_F(WarcWriterTest, ABodyThatCannotBeReadBackLeavesTheArchiveIncomplete) {
         writer->record({pictureHop});
         writer->record({hop(QStringLiteral("http://127.0.0.1:1/after"), "200 OK", "2")});
         ::close(fd);
-        ASSERT_TRUE(writer->failure());
+        ASSERT_FALSE(writer->status());
         auto files = writer->finish();
         ASSERT_FALSE(files);
         EXPECT_TRUE(files.error().reason().contains(pictureUrl))
@@ -405,7 +406,8 @@ protected:
         service.setUser(
             QStringLiteral("alice"),
             {{{QStringLiteral("a1"), QStringLiteral("春天"), QStringLiteral("<p>正文</p>")}}, {}});
-        auto opened = WarcWriter::open(dir() + QStringLiteral("/run.warc.gz"), {{"user", "alice"}});
+        auto opened =
+            warc::WarcWriter::open(dir() + QStringLiteral("/run.warc.gz"), {{"user", "alice"}});
         ASSERT_TRUE(opened);
         writer = std::move(opened).value();
     }
@@ -426,8 +428,8 @@ protected:
     const std::string article =
         sample::SampleService::articlePath(QStringLiteral("alice"), QStringLiteral("a1"));
 
-    HttpClient http{{2, 1}};
-    std::unique_ptr<WarcWriter> writer;
+    HttpClient http{{2, 1, 10, 300, Settings::kServiceUserAgent}};
+    std::unique_ptr<warc::WarcWriter> writer;
 };
 
 TEST_F(WarcTransferTest, PayloadsAreTheBytesTheServiceSentDecoded) {

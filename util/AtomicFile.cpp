@@ -22,33 +22,27 @@ QString tempFilePrefix(const QString& owner) {
 }
 
 // Mode 0666 lets the umask (and a default ACL) decide, as for any file the user creates.
-int createTemp(const QString& folder, QByteArray& name, const QString& owner, int access) {
+Expected<TempFile> createTemp(const QString& folder, const QString& owner, int access) {
     const QString start = folder + u'/' + tempFilePrefix(owner);
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString random =
             QString::number(QRandomGenerator::global()->generate64(), 36).right(10);
-        name = QFile::encodeName(start + random + QLatin1String(kTempSuffix));
-        const int fd = ::open(name.constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        QByteArray name = QFile::encodeName(start + random + QLatin1String(kTempSuffix));
+        FileDescriptor fd(::open(name.constData(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) return TempFile{std::move(fd), std::move(name)};
+        if (errno != EEXIST) return systemFailure(errno);
     }
-    return -1;
+    return systemFailure(EEXIST);
 }
 
-bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
+Outcome renameNoReplace(const QByteArray& from, const QByteArray& to) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
+        return Done{};
+    if (errno != EINVAL && errno != ENOSYS) return systemFailure(errno);
     // A file system without RENAME_NOREPLACE: link() refuses to replace as well.
-    if (::link(from.constData(), to.constData()) != 0) return false;
+    if (::link(from.constData(), to.constData()) != 0) return systemFailure(errno);
     ::unlink(from.constData());
-    return true;
-}
-
-bool isNonEmptyFile(const QString& path) {
-    struct stat st {};
-    // lstat: a symbolic link is never the file written here, so it is replaced, not kept.
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_size > 0;
+    return Done{};
 }
 
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
@@ -56,16 +50,17 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
     return writeFileAtomically(
         path,
         [&](int fd) -> Outcome {
-            if (const int error = writeAll(fd, bytes); error != 0)
-                return systemFailure(path, error);
+            if (Outcome written = writeAll(fd, bytes); !written) return written.error().about(path);
             return Done{};
         },
         ifExists, isComplete);
 }
 
 Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
-                                          IfExists ifExists, const IsComplete& isComplete,
+                                          IfExists ifExists, const IsComplete& givenIsComplete,
                                           const QString& owner) {
+    const IsComplete isComplete =
+        givenIsComplete ? givenIsComplete : [](const QString& p) { return isNonEmptyFile(p); };
     const bool keep = ifExists == IfExists::Keep;
     // Anything at the path counts, a dangling link too: the rename below replaces a link
     // rather than writing through it.
@@ -73,32 +68,33 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& f
     const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
     if (keep && present && isComplete(path)) return WriteResult{true};
 
-    QByteArray temp;
     // Readable too: a web archive reads a downloaded body back through this descriptor.
-    const int fd = createTemp(QFileInfo(path).absolutePath(), temp, owner, O_RDWR);
-    if (fd < 0) return systemFailure(path, errno);
-    if (Outcome filled = fill(fd); !filled) {
-        ::close(fd);
+    auto made = createTemp(QFileInfo(path).absolutePath(), owner, O_RDWR);
+    if (!made) return made.error().about(path);
+    const QByteArray temp = made->name;
+    if (Outcome filled = fill(made->file.get()); !filled) {
+        (void)made->file.close();
         ::unlink(temp.constData());
         return filled.error();
     }
-    if (::close(fd) != 0) {
-        const int error = errno;
+    if (Outcome closed = made->file.close(); !closed) {
         ::unlink(temp.constData());
-        return systemFailure(path, error);
+        return closed.error().about(path);
     }
 
     const QByteArray target = QFile::encodeName(path);
     // An incomplete file found above is replaced; otherwise a file that appeared meanwhile wins.
     if (!keep || present) {
         if (std::rename(temp.constData(), target.constData()) == 0) return WriteResult{false};
-    } else if (renameNoReplace(temp, target)) {
-        return WriteResult{false};
+        const Failure failure = systemFailure(path, errno);
+        ::unlink(temp.constData());
+        return failure;
     }
-    const int error = errno;
+    Outcome renamed = renameNoReplace(temp, target);
+    if (renamed) return WriteResult{false};
     ::unlink(temp.constData());
-    if (keep && error == EEXIST && isComplete(path)) return WriteResult{true};
-    return systemFailure(path, error);
+    if (renamed.error().code() == Failure::Exists && isComplete(path)) return WriteResult{true};
+    return renamed.error().about(path);
 }
 
 }  // namespace korvelin

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "util/Expected.h"
+#include "util/FileDescriptor.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 
@@ -22,21 +24,24 @@ inline constexpr char kTempSuffix[] = ".part";
 // How the temporary files of `owner` (or of no owner) start: {kTempPrefix}[{owner}-].
 QString tempFilePrefix(const QString& owner = {});
 
-// Creates a fresh temporary file in `folder` for writing (`access`: O_WRONLY or O_RDWR); gives
-// its descriptor (negative with errno on failure) and its name. `owner`: a plain word naming the
-// writer, or empty.
-int createTemp(const QString& folder, QByteArray& name, const QString& owner = {},
-               int access = O_WRONLY);
+// A fresh temporary file, open, and its name.
+struct TempFile {
+    FileDescriptor file;
+    QByteArray name;
+};
 
-// rename() that never replaces: false with EEXIST when the target is there.
-bool renameNoReplace(const QByteArray& from, const QByteArray& to);
+// Creates a fresh temporary file in `folder` for writing (`access`: O_WRONLY or O_RDWR).
+// `owner`: a plain word naming the writer, or empty. A failure is in the system's words alone.
+Expected<TempFile> createTemp(const QString& folder, const QString& owner = {},
+                              int access = O_WRONLY);
 
-// Whether an existing file at a path is whole (for IfExists::Keep).
+// rename() that never replaces: fails as Exists when the target is there. A failure is in the
+// system's words alone.
+Outcome renameNoReplace(const QByteArray& from, const QByteArray& to);
+
+// Whether an existing file at a path is whole (for IfExists::Keep); none: a regular file that is
+// not empty (isNonEmptyFile).
 using IsComplete = std::function<bool(const QString& path)>;
-
-// Not empty: all that can be known of a file the program wrote in one piece. A symbolic link
-// is not such a file.
-bool isNonEmptyFile(const QString& path);
 
 // Writes bytes to a hidden temporary file beside `path` and renames it into place, so that no
 // reader ever sees a partial file. The file is created 0666 less the umask. With IfExists::Keep
@@ -49,8 +54,7 @@ struct WriteResult {
     bool existed = false;  // a complete file was there already and was kept
 };
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
-                                          IfExists ifExists,
-                                          const IsComplete& isComplete = isNonEmptyFile);
+                                          IfExists ifExists, const IsComplete& isComplete = {});
 
 // The same for bytes that arrive as a stream: `fill` writes them into the temporary file's
 // descriptor (open for reading as well); its failure leaves nothing behind and is returned as it
@@ -58,8 +62,7 @@ Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray&
 // createTemp()).
 using FillFile = std::function<Outcome(int fd)>;
 Expected<WriteResult> writeFileAtomically(const QString& path, const FillFile& fill,
-                                          IfExists ifExists,
-                                          const IsComplete& isComplete = isNonEmptyFile,
+                                          IfExists ifExists, const IsComplete& isComplete = {},
                                           const QString& owner = {});
 
 }  // namespace korvelin

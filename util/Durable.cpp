@@ -31,6 +31,11 @@ Outcome syncFileSystems(const QStringList& folders) {
     return Done{};
 }
 
+Outcome syncFile(int fd) {
+    if (::fsync(fd) != 0) return systemFailure(errno);
+    return Done{};
+}
+
 Outcome syncFolder(const QString& folder) {
     const int fd =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -13,6 +13,9 @@ namespace korvelin {
 // has succeeded. A failure names the folder and the system's reason.
 Outcome syncFileSystems(const QStringList& folders);
 
+// Writes one open file's bytes to the disk (fsync). A failure is in the system's words alone.
+Outcome syncFile(int fd);
+
 // Makes the entries of one folder durable (fsync of the folder), e.g. after a rename into it.
 Outcome syncFolder(const QString& folder);
 

@@ -1,30 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QString>
 #include <utility>
 #include <variant>
 
+#include "util/Failure.h"
+
 namespace korvelin {
 
-// The reason an operation did not succeed, in words fit for the log. Every error type of the
-// project answers reason().
-class Failure {
-public:
-    Failure() = default;
-    explicit Failure(QString reason) : reason_(std::move(reason)) {}
-    const QString& reason() const { return reason_; }
-
-private:
-    QString reason_;
-};
-
 // A value or the reason there is none, so callers can tell "empty" from "failed".
-template <typename T, typename E = Failure>
+template <typename T>
 class [[nodiscard]] Expected {
 public:
     Expected(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    Expected(E error) : v_(std::in_place_index<1>, std::move(error)) {}
+    Expected(Failure error) : v_(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -32,14 +21,14 @@ public:
     const T& value() const& { return std::get<0>(v_); }
     T& value() & { return std::get<0>(v_); }
     T&& value() && { return std::get<0>(std::move(v_)); }
-    const E& error() const { return std::get<1>(v_); }
+    const Failure& error() const { return std::get<1>(v_); }
 
     const T* operator->() const { return &value(); }
     T* operator->() { return &value(); }
     const T& operator*() const& { return value(); }
 
 private:
-    std::variant<T, E> v_;
+    std::variant<T, Failure> v_;
 };
 
 struct Done {};

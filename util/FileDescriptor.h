@@ -3,8 +3,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <utility>
+
+#include "util/Expected.h"
 
 namespace korvelin {
 
@@ -28,12 +29,9 @@ public:
 
     // Gives the descriptor up without closing it.
     [[nodiscard]] int release() { return std::exchange(fd_, -1); }
-    // Closes now; 0, or the errno of a close that failed (a write-back error some file
-    // systems report only here).
-    int close() {
-        if (fd_ < 0) return 0;
-        return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
-    }
+    // Closes now; fails when the close does (a write-back error some file systems report only
+    // here), in the system's words.
+    Outcome close();
 
 private:
     void reset(int fd = -1) {

@@ -27,17 +27,16 @@ int lockNow(int fd) {
 
 }  // namespace
 
-Expected<FileLock, LockFailure> FileLock::take(const QString& lockFile) {
+Expected<FileLock> FileLock::take(const QString& lockFile) {
     auto opened = openRegularFile(lockFile, O_RDWR | O_CREAT);
-    if (!opened) return LockFailure{false, opened.error().reason()};
+    if (!opened) return opened.error();
     FileDescriptor file = std::move(opened).value();
     if (const int error = lockNow(file.get()); error != 0) {
-        if (error != EWOULDBLOCK)
-            return LockFailure{false, systemFailure(lockFile, error).reason()};
+        if (error != EWOULDBLOCK) return systemFailure(lockFile, error);
         QByteArray holder(32, '\0');
         const ssize_t n = ::pread(file.get(), holder.data(), holder.size(), 0);
         holder.truncate(n > 0 ? n : 0);
-        return LockFailure{true, QString::fromLatin1(holder.trimmed())};
+        return Failure(Failure::Busy, QString::fromLatin1(holder.trimmed()));
     }
     // Who holds it, for the message a second run shows; the lock does not depend on it.
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
@@ -58,7 +57,8 @@ Expected<FileLock> FileLock::acquire(const QString& lockFile, std::chrono::milli
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (error == EWOULDBLOCK)
-            return Failure{QStringLiteral("%1: locked by another program").arg(lockFile)};
+            return Failure(Failure::Busy,
+                           QStringLiteral("%1: locked by another program").arg(lockFile));
         if (error != 0) return systemFailure(lockFile, error);
         // The holder before us removes the file on release: ours counts only if it is still the
         // one at that path, otherwise a third program may already hold a new one.
@@ -70,10 +70,9 @@ Expected<FileLock> FileLock::acquire(const QString& lockFile, std::chrono::milli
     }
 }
 
-Expected<FileLock, LockFailure> FileLock::lockOpenFile(FileDescriptor file) {
+Expected<FileLock> FileLock::lockOpenFile(FileDescriptor file) {
     if (const int error = lockNow(file.get()); error != 0)
-        return LockFailure{error == EWOULDBLOCK,
-                           error == EWOULDBLOCK ? QString() : systemReason(error)};
+        return error == EWOULDBLOCK ? Failure(Failure::Busy, QString()) : systemFailure(error);
     return FileLock(std::move(file), {});
 }
 
@@ -90,7 +89,7 @@ FileLock::~FileLock() {
     (void)close();
 }
 
-int FileLock::close() {
+Outcome FileLock::close() {
     // Removed while still held, so nobody locks a file about to vanish.
     if (file_ && !removeOnRelease_.isEmpty()) ::unlink(removeOnRelease_.constData());
     removeOnRelease_.clear();

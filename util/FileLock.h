@@ -10,40 +10,34 @@
 
 namespace korvelin {
 
-// Why a lock was not taken: another process holds it (busy), or the lock file cannot be opened.
-struct LockFailure {
-    bool busy = false;
-    QString why;  // the lock file and the system's reason, or the holder's process id when busy
-    const QString& reason() const { return why; }
-};
-
 // An exclusive lock between processes on a file (flock), held until the object is destroyed or
 // closed. The kernel drops it when its holder dies, so a killed process never leaves a stale
 // lock. A lock file is opened as a regular file without following a symbolic link (see
 // openRegularFile()): a link or a FIFO in its place is an error naming the path.
 class FileLock {
 public:
-    // Never waits: a lock held elsewhere fails at once with busy set and the holder's process
-    // id (empty when unknown) as the reason. The file stays and holds the last holder's
-    // process id, for that message.
-    static Expected<FileLock, LockFailure> take(const QString& lockFile);
+    // Never waits: a lock held elsewhere fails at once as Busy with the holder's process id
+    // (empty when unknown) as the reason; a lock file that cannot be opened fails naming it.
+    // The file stays and holds the last holder's process id, for that message.
+    static Expected<FileLock> take(const QString& lockFile);
 
-    // Waits up to `wait` for another holder to let go, then says "PATH: locked by another
-    // program". Taking it writes no bytes, so a full disk shows up as the real failure of
+    // Waits up to `wait` for another holder to let go, then fails as Busy: "PATH: locked by
+    // another program". Taking it writes no bytes, so a full disk shows up as the real failure of
     // whatever is written next; the lock file is removed on release.
     static Expected<FileLock> acquire(const QString& lockFile, std::chrono::milliseconds wait);
 
     // Locks a file the caller has opened, e.g. one appended to under the lock; never waits
-    // (busy, with no reason, when held elsewhere). fd() writes to it.
-    static Expected<FileLock, LockFailure> lockOpenFile(FileDescriptor file);
+    // (Busy, with no reason, when held elsewhere; otherwise the system's words alone). fd()
+    // writes to it.
+    static Expected<FileLock> lockOpenFile(FileDescriptor file);
 
     FileLock(FileLock&& other) noexcept = default;
     FileLock& operator=(FileLock&& other) noexcept;
     ~FileLock();
 
     int fd() const { return file_.get(); }
-    // Lets go now: 0, or the errno of a close that failed.
-    int close();
+    // Lets go now; fails when the close does, in the system's words alone.
+    Outcome close();
 
 private:
     FileLock(FileDescriptor file, QByteArray removeOnRelease)

@@ -11,6 +11,7 @@
 
 #include "util/AtomicFile.h"
 #include "util/RegularFile.h"
+#include "util/SystemError.h"
 #include "util/WriteAll.h"
 
 namespace korvelin {
@@ -28,39 +29,39 @@ bool sameEntry(const FileVersion& a, const FileVersion& b) {
 
 }  // namespace
 
-Expected<FileVersion, FileFailure> readFileVersion(const QString& path) {
+Expected<FileVersion> readFileVersion(const QString& path) {
     auto file = openRegularFile(path, O_RDONLY);
     if (!file) return file.error();
     struct stat st {};
     if (::fstat(file->get(), &st) != 0) return systemFailure(path, errno);
     FileVersion version = entryOf(st);
-    if (const int error = readAllFrom(file->get(), version.bytes); error != 0)
-        return systemFailure(path, error);
+    if (Outcome read = readAllFrom(file->get(), version.bytes); !read)
+        return read.error().about(path);
     // Written while it was read: what was read is no version of it.
     if (::fstat(file->get(), &st) != 0) return systemFailure(path, errno);
     if (!sameEntry(entryOf(st), version) || version.bytes.size() != st.st_size)
-        return FileFailure(QStringLiteral("%1: changed while it was read").arg(path), EAGAIN);
+        return Failure(Failure::Changed, QStringLiteral("%1: changed while it was read").arg(path));
     return version;
 }
 
 Expected<bool> replaceIfUnchanged(const QString& path, const FileVersion& version,
                                   const QByteArray& bytes) {
-    QByteArray temp;
-    const int fd = createTemp(QFileInfo(path).absolutePath(), temp);
-    if (fd < 0) return Failure(systemFailure(path, errno));
-    const int written = writeAll(fd, bytes);
-    if (::close(fd) != 0 || written != 0) {
-        const int error = written != 0 ? written : errno;
+    auto made = createTemp(QFileInfo(path).absolutePath());
+    if (!made) return made.error().about(path);
+    const QByteArray temp = made->name;
+    Outcome written = writeAll(made->file.get(), bytes);
+    Outcome closed = made->file.close();
+    if (!closed || !written) {
         ::unlink(temp.constData());
-        return Failure(systemFailure(path, error));
+        return (!written ? written : closed).error().about(path);
     }
     auto now = readFileVersion(path);
     bool unchanged = false;
     if (now) {
         unchanged = sameEntry(now.value(), version) && now.value().bytes == version.bytes;
-    } else if (!now.error().missing() && now.error().error() != EAGAIN) {
+    } else if (now.error().code() != Failure::NotFound && now.error().code() != Failure::Changed) {
         ::unlink(temp.constData());
-        return Failure(now.error());
+        return now.error();
     }
     if (!unchanged) {
         ::unlink(temp.constData());
@@ -69,7 +70,7 @@ Expected<bool> replaceIfUnchanged(const QString& path, const FileVersion& versio
     if (std::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         ::unlink(temp.constData());
-        return Failure(systemFailure(path, error));
+        return systemFailure(path, error);
     }
     return true;
 }

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include "util/Expected.h"
-#include "util/SystemError.h"
 
 namespace korvelin {
 
@@ -21,8 +20,9 @@ struct FileVersion {
     QByteArray bytes;
 };
 
-// Reads the regular file at `path` whole, no link followed.
-Expected<FileVersion, FileFailure> readFileVersion(const QString& path);
+// Reads the regular file at `path` whole, no link followed. A file written while it was read
+// fails as Changed.
+Expected<FileVersion> readFileVersion(const QString& path);
 
 // Puts `bytes` in place of the file at `path` only while it is still `version`: someone who saved
 // the file meanwhile (in place or by a rename) keeps their bytes. The check is made once the new

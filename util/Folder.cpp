@@ -24,14 +24,19 @@ Outcome makeFolder(const QString& path) {
     return systemFailure(path, error);
 }
 
+bool nameTaken(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+}
+
 Outcome checkWritable(const QString& folder) {
     // Named like a temporary file, so that a probe a crash left behind is removed as one.
-    QByteArray probe;
-    const int fd = createTemp(folder, probe, QStringLiteral("probe"));
-    if (fd < 0) return systemFailure(folder, errno);
-    ::close(fd);
+    auto probe = createTemp(folder, QStringLiteral("probe"));
+    if (!probe) return probe.error().about(folder);
+    (void)probe->file.close();
     // Another run's clean-up may have taken it already.
-    if (::unlink(probe.constData()) != 0 && errno != ENOENT) return systemFailure(folder, errno);
+    if (::unlink(probe->name.constData()) != 0 && errno != ENOENT)
+        return systemFailure(folder, errno);
     return Done{};
 }
 

@@ -11,6 +11,10 @@ namespace korvelin {
 // the system's reason.
 Outcome makeFolder(const QString& path);
 
+// Whether anything takes the name `path`: any folder entry, a dangling symbolic link too. A path
+// that cannot be looked at counts as taken.
+bool nameTaken(const QString& path);
+
 // Whether a file can be created in `folder` (one is created and removed); a failure names the
 // folder and the system's reason ("Permission denied", "Read-only file system").
 Outcome checkWritable(const QString& folder);

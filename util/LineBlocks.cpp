@@ -8,8 +8,8 @@
 
 namespace korvelin {
 
-int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd, qsizetype blockSize,
-                   const LongLines& longLines) {
+Outcome readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd,
+                       qsizetype blockSize, const LongLines& longLines) {
     // The last bytes of a buffer without a line end may start one the next block completes.
     const qsizetype pending = lineEnd.size() - 1;
     const qsizetype bound = longLines.maxBytes;
@@ -21,9 +21,9 @@ int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd, 
         offset += n;
     };
     for (;;) {
-        const qint64 n = appendFrom(fd, buffer, blockSize, offset + buffer.size());
-        if (n < 0) return int(-n);
-        if (n == 0) break;
+        const auto read = appendFrom(fd, buffer, blockSize, offset + buffer.size());
+        if (!read) return read.error();
+        if (*read == 0) break;
         if (inLong && !longLines.keepEnd) {
             const qsizetype end = buffer.indexOf(lineEnd);
             if (end < 0) {
@@ -43,31 +43,30 @@ int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd, 
         }
         inLong = false;
         const qsizetype end = found + lineEnd.size();
-        if (!each(QByteArrayView(buffer).first(end), offset)) return 0;
+        if (!each(QByteArrayView(buffer).first(end), offset)) return Done{};
         drop(end);
     }
     if (!buffer.isEmpty() && !(inLong && !longLines.keepEnd)) each(QByteArrayView(buffer), offset);
-    return 0;
-}
-
-Expected<Done, FileFailure> readLineBlocks(const QString& path, const LineBlockReader& each,
-                                           QByteArrayView lineEnd, Links links, qsizetype blockSize,
-                                           const LongLines& longLines) {
-    auto file = openRegularFile(path, O_RDONLY, links);
-    if (!file) return file.error();
-    if (const int error = readLineBlocks(file->get(), each, lineEnd, blockSize, longLines);
-        error != 0)
-        return systemFailure(path, error);
     return Done{};
 }
 
-Expected<QByteArray, int> readLineAt(int fd, qint64 offset) {
+Outcome readLineBlocks(const QString& path, const LineBlockReader& each, QByteArrayView lineEnd,
+                       Links links, qsizetype blockSize, const LongLines& longLines) {
+    auto file = openRegularFile(path, O_RDONLY, links);
+    if (!file) return file.error();
+    if (Outcome read = readLineBlocks(file->get(), each, lineEnd, blockSize, longLines); !read)
+        return read.error().about(path);
+    return Done{};
+}
+
+Expected<QByteArray> readLineAt(int fd, qint64 offset) {
     constexpr qsizetype kStep = 4096;
     QByteArray line;
     for (;;) {
         const qsizetype at = line.size();
-        const qint64 n = appendFrom(fd, line, kStep, offset + at);
-        if (n < 0) return int(-n);
+        const auto read = appendFrom(fd, line, kStep, offset + at);
+        if (!read) return read.error();
+        const qint64 n = *read;
         if (const qsizetype end = line.indexOf('\n', at); end >= 0) {
             line.truncate(end);
             break;

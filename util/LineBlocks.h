@@ -33,21 +33,19 @@ struct LongLines {
 // Reads the regular file at `path` a block at a time and hands `each` its bytes in pieces that
 // end with a whole line (with `lineEnd`; the file's last line may lack one), so a file of any
 // size is read in about `blockSize` + `longLines.maxBytes` bytes of memory. A failure names the
-// path; missing() tells a file that is not there.
-Expected<Done, FileFailure> readLineBlocks(const QString& path, const LineBlockReader& each,
-                                           QByteArrayView lineEnd = "\n",
-                                           Links links = Links::Refuse,
-                                           qsizetype blockSize = qsizetype(1) << 20,
-                                           const LongLines& longLines = {});
+// path; its code tells a file that is not there (NotFound).
+Outcome readLineBlocks(const QString& path, const LineBlockReader& each,
+                       QByteArrayView lineEnd = "\n", Links links = Links::Refuse,
+                       qsizetype blockSize = qsizetype(1) << 20, const LongLines& longLines = {});
 
-// The same from an open descriptor, from the file's start, leaving its position alone: 0, or
-// the errno of a read that failed.
-int readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd = "\n",
-                   qsizetype blockSize = qsizetype(1) << 20, const LongLines& longLines = {});
+// The same from an open descriptor, from the file's start, leaving its position alone. A
+// failure is in the system's words alone.
+Outcome readLineBlocks(int fd, const LineBlockReader& each, QByteArrayView lineEnd = "\n",
+                       qsizetype blockSize = qsizetype(1) << 20, const LongLines& longLines = {});
 
 // The line that starts at `offset`, without its line end; empty at the end of the file. Only
 // its first kMaxLineBytes + 1 bytes are read: a longer line comes cut, which no reader takes
-// for a line it wrote.
-Expected<QByteArray, int> readLineAt(int fd, qint64 offset);
+// for a line it wrote. A failure is in the system's words alone.
+Expected<QByteArray> readLineAt(int fd, qint64 offset);
 
 }  // namespace korvelin

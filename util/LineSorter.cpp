@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <optional>
 #include <queue>
 
 #include "util/AtomicFile.h"
+#include "util/Lines.h"
 #include "util/SystemError.h"
 
 namespace korvelin {
@@ -55,27 +55,23 @@ Outcome LineSorter::add(QByteArrayView line) {
 
 std::vector<QByteArrayView> LineSorter::heldSorted() const {
     std::vector<QByteArrayView> lines;
-    for (QByteArrayView rest = held_; !rest.isEmpty();) {
-        const qsizetype end = rest.indexOf('\n');
-        lines.push_back(rest.first(end));
-        rest = rest.sliced(end + 1);
-    }
+    forEachLine(held_, [&lines](QByteArrayView line, qsizetype) {
+        lines.push_back(line);
+        return true;
+    });
     std::sort(lines.begin(), lines.end());
     return lines;
 }
 
 Outcome LineSorter::spill() {
-    QByteArray name;
     // Read back through the same descriptor: once unlinked, the open file is all the run needs.
-    const int fd = createTemp(folder_, name, owner_, O_RDWR);
-    if (fd < 0) return systemFailure(QFile::decodeName(name), errno);
+    auto made = createTemp(folder_, owner_, O_RDWR);
+    if (!made) return made.error().about(folder_);
+    const QByteArray name = made->name;
     ::unlink(name.constData());
-    std::FILE* run = ::fdopen(fd, "w+");
-    if (!run) {
-        const int error = errno;
-        ::close(fd);
-        return systemFailure(QFile::decodeName(name), error);
-    }
+    std::FILE* run = ::fdopen(made->file.get(), "w+");
+    if (!run) return systemFailure(QFile::decodeName(name), errno);
+    (void)made->file.release();
     runs_.push_back(run);
     for (const QByteArrayView line : heldSorted()) {
         std::fwrite(line.data(), 1, size_t(line.size()), run);
@@ -112,21 +108,20 @@ Outcome LineSorter::readSorted(const std::function<Outcome(QByteArrayView)>& eac
         else if (std::ferror(runs_[i]))
             return unreadable(errno);
     }
-    std::optional<Failure> failure;
-    while (!next.empty() && !failure) {
+    Outcome merged = Done{};
+    while (!next.empty() && merged) {
         const size_t i = next.top();
         next.pop();
         if (Outcome taken = each(readers[i].line); !taken)
-            failure = taken.error();
+            merged = taken;
         else if (readers[i].next())
             next.push(i);
         else if (std::ferror(runs_[i]))
-            failure = unreadable(errno);
+            merged = unreadable(errno);
     }
     for (std::FILE* run : runs_) std::fclose(run);
     runs_.clear();
-    if (failure) return *failure;
-    return Done{};
+    return merged;
 }
 
 }  // namespace korvelin

@@ -12,11 +12,22 @@ bool breaksLine(QChar c) {
 }
 }  // namespace
 
+bool isControlByte(char c) {
+    return uchar(c) < 0x20 || uchar(c) == 0x7f;
+}
+
 QString oneLine(QString line) {
     if (std::any_of(line.cbegin(), line.cend(), breaksLine))
         for (QChar& c : line)
             if (breaksLine(c)) c = u' ';
     return line;
+}
+
+QByteArray oneLine(QByteArrayView line) {
+    QByteArray out = line.toByteArray();
+    for (char& c : out)
+        if (isControlByte(c)) c = ' ';
+    return out;
 }
 
 }  // namespace korvelin

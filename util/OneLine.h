@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace korvelin {
@@ -9,5 +11,15 @@ namespace korvelin {
 // and paragraph separators shown as a space: text from the service, such as a title holding a
 // line break, can never start a line of its own.
 QString oneLine(QString line);
+
+// Whether a byte is a control character (0x00-0x1F, 0x7F).
+bool isControlByte(char c);
+
+// The same for bytes, whatever their encoding: every control byte (0x00-0x1F, 0x7F) shown as a
+// space.
+QByteArray oneLine(QByteArrayView line);
+inline QByteArray oneLine(const QByteArray& line) {
+    return oneLine(QByteArrayView(line));
+}
 
 }  // namespace korvelin

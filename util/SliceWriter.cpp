@@ -6,18 +6,18 @@
 namespace korvelin {
 
 void SliceWriter::add(QByteArrayView bytes) {
-    if (error_ != 0) return;
+    if (failed()) return;
     held_ += bytes;
     if (held_.size() >= sliceBytes_) write();
 }
 
-int SliceWriter::finish() {
-    if (error_ == 0 && !held_.isEmpty()) write();
-    return error_;
+Outcome SliceWriter::finish() {
+    if (!failed() && !held_.isEmpty()) write();
+    return written_;
 }
 
 void SliceWriter::write() {
-    error_ = writeAll(fd_, held_);
+    written_ = writeAll(fd_, held_);
     held_.clear();
 }
 

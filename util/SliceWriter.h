@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "util/Expected.h"
+
 namespace korvelin {
 
 // A document written as it is made, a slice at a time: what is added is held until the slice is
@@ -15,9 +17,10 @@ public:
     // Adds bytes, and writes the slice once it holds sliceBytes or more. Nothing more is written
     // after a write failed.
     void add(QByteArrayView bytes);
-    // Writes what is held: 0, or the errno of the first write that failed.
-    int finish();
-    int error() const { return error_; }
+    // Writes what is held; the first write that failed, in the system's words (the caller says
+    // of what).
+    Outcome finish();
+    bool failed() const { return !written_; }
 
 private:
     void write();
@@ -25,7 +28,7 @@ private:
     const int fd_;
     const qsizetype sliceBytes_;
     QByteArray held_;
-    int error_ = 0;
+    Outcome written_ = Done{};
 };
 
 }  // namespace korvelin

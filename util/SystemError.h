@@ -2,34 +2,22 @@
 #pragma once
 
 #include <QString>
-#include <cerrno>
-#include <cstring>
 
-#include "util/Expected.h"
+#include "util/Failure.h"
+
+// For util's own sources: the only place errno values are read and turned into failures.
 
 namespace korvelin {
 
 // The system's words for an errno value ("Permission denied"), as the log shows them.
-inline QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+QString systemReason(int error);
 
-// A failure on one file or folder that keeps the errno behind it, for callers that treat some
-// causes apart (a missing file). It is a Failure: it goes wherever one does.
-class FileFailure : public Failure {
-public:
-    FileFailure(QString reason, int error) : Failure(std::move(reason)), error_(error) {}
-    // The errno; 0 when the system reported nothing (a file that is not a regular file).
-    int error() const { return error_; }
-    bool missing() const { return error_ == ENOENT; }
-
-private:
-    int error_ = 0;
-};
+// The failure an errno value stands for (NotFound, Exists, Busy or Io), in the system's words.
+Failure systemFailure(int error);
 
 // "path: reason", the form every file error takes in the log.
-inline FileFailure systemFailure(const QString& path, int error) {
-    return FileFailure(QStringLiteral("%1: %2").arg(path, systemReason(error)), error);
+inline Failure systemFailure(const QString& path, int error) {
+    return systemFailure(error).about(path);
 }
 
 }  // namespace korvelin

@@ -5,16 +5,18 @@
 
 #include <cerrno>
 
+#include "util/SystemError.h"
+
 namespace korvelin {
 
-int writeAll(int fd, QByteArrayView bytes) {
+Outcome writeAll(int fd, QByteArrayView bytes) {
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        if (n <= 0) return systemFailure(n < 0 ? errno : ENOSPC);
         done += n;
     }
-    return 0;
+    return Done{};
 }
 
 }  // namespace korvelin

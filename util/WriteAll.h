@@ -3,10 +3,13 @@
 
 #include <QByteArrayView>
 
+#include "util/Expected.h"
+
 namespace korvelin {
 
-// Writes every byte with plain write(2), so that a full disk or a size limit is reported by its
-// own errno; 0 when all was written, else the errno (ENOSPC for a write that made no progress).
-int writeAll(int fd, QByteArrayView bytes);
+// Writes every byte with plain write(2), so that a full disk or a size limit is reported in its
+// own words; a write that makes no progress fails as a full disk. The reason is the system's
+// words alone: the caller says of what (Failure::about).
+Outcome writeAll(int fd, QByteArrayView bytes);
 
 }  // namespace korvelin

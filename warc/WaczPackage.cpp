@@ -15,15 +15,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
-#include "warc/Cdxj.h"
 #include "util/AtomicFile.h"
 #include "util/Durable.h"
-#include "util/SystemError.h"
+#include "util/RegularFile.h"
 #include "util/WriteAll.h"
+#include "warc/Cdxj.h"
 
-namespace korvelin {
+namespace korvelin::warc {
 
 namespace {
 
@@ -39,15 +40,16 @@ struct Digest {
 // Read with pread, so that the descriptor still starts at 0 for the copy into the zip.
 Expected<Digest> digestOf(int fd, const QString& path) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> block(1 << 20);
+    QByteArray block;
+    block.reserve(1 << 20);
     qint64 at = 0;
     for (;;) {
-        const ssize_t got = ::pread(fd, block.data(), block.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return systemFailure(path, errno);
-        if (got == 0) break;
-        hash.addData(QByteArrayView(block.data(), got));
-        at += got;
+        block.resize(0);
+        const auto got = appendFrom(fd, block, 1 << 20, at);
+        if (!got) return got.error().about(path);
+        if (*got == 0) break;
+        hash.addData(block);
+        at += *got;
     }
     return Digest{"sha256:" + hash.result().toHex(), at};
 }
@@ -62,14 +64,14 @@ QByteArray sha256Of(const QByteArray& bytes) {
 struct ZipTarget {
     int fd = -1;
     zip_error_t error;
-    int systemError = 0;  // the first one: the reason the log gives
+    std::optional<Failure> failure;  // the first one: the reason the log gives
 };
 
 zip_int64_t writeToTarget(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     ZipTarget& target = *static_cast<ZipTarget*>(state);
-    const auto failed = [&](int zipError, int systemError) -> zip_int64_t {
-        zip_error_set(&target.error, zipError, systemError);
-        if (target.systemError == 0) target.systemError = systemError;
+    const auto failed = [&](int zipError, const Failure& why) -> zip_int64_t {
+        zip_error_set(&target.error, zipError, 0);
+        if (!target.failure) target.failure = why;
         return -1;
     };
     switch (command) {
@@ -82,27 +84,27 @@ zip_int64_t writeToTarget(void* state, void* data, zip_uint64_t length, zip_sour
         case ZIP_SOURCE_ERROR:
             return zip_error_to_data(&target.error, data, length);
         case ZIP_SOURCE_BEGIN_WRITE:
-            if (::ftruncate(target.fd, 0) != 0 || ::lseek(target.fd, 0, SEEK_SET) < 0)
-                return failed(ZIP_ER_WRITE, errno);
+            if (Outcome emptied = truncateTo(target.fd, 0); !emptied)
+                return failed(ZIP_ER_WRITE, emptied.error());
             return 0;
         case ZIP_SOURCE_WRITE:
-            if (const int error = writeAll(
+            if (Outcome written = writeAll(
                     target.fd, QByteArrayView(static_cast<const char*>(data), qsizetype(length)));
-                error != 0)
-                return failed(ZIP_ER_WRITE, error);
+                !written)
+                return failed(ZIP_ER_WRITE, written.error());
             return zip_int64_t(length);
         case ZIP_SOURCE_SEEK_WRITE: {
             const auto* seek =
                 ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &target.error);
             if (!seek) return -1;
-            if (::lseek(target.fd, seek->offset, seek->whence) < 0)
-                return failed(ZIP_ER_SEEK, errno);
+            if (auto at = seekTo(target.fd, seek->offset, seek->whence); !at)
+                return failed(ZIP_ER_SEEK, at.error());
             return 0;
         }
         case ZIP_SOURCE_TELL_WRITE: {
-            const off_t at = ::lseek(target.fd, 0, SEEK_CUR);
-            if (at < 0) return failed(ZIP_ER_TELL, errno);
-            return at;
+            const auto at = seekTo(target.fd, 0, SEEK_CUR);
+            if (!at) return failed(ZIP_ER_TELL, at.error());
+            return *at;
         }
         case ZIP_SOURCE_OPEN:
         case ZIP_SOURCE_CLOSE:
@@ -112,7 +114,8 @@ zip_int64_t writeToTarget(void* state, void* data, zip_uint64_t length, zip_sour
         case ZIP_SOURCE_FREE:
             return 0;
         default:
-            return failed(ZIP_ER_OPNOTSUPP, 0);
+            zip_error_set(&target.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
     }
 }
 
@@ -136,8 +139,10 @@ public:
     Packer& operator=(const Packer&) = delete;
 
     Outcome start() {
-        out_.fd = createTemp(folder_, tempName_, owner_, O_RDWR);
-        if (out_.fd < 0) return systemFailure(target_, errno);
+        auto made = createTemp(folder_, owner_, O_RDWR);
+        if (!made) return made.error().about(target_);
+        tempName_ = made->name;
+        out_.fd = made->file.release();
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t* source = zip_source_function_create(writeToTarget, &out_, &error);
@@ -153,22 +158,18 @@ public:
 
     // A file of the disk, opened without following a link; its descriptor is the package's.
     Expected<int> openFile(const QString& path) {
-        const int fd =
-            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return systemFailure(path, errno);
-        fds_.push_back(fd);
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) return systemFailure(path, errno);
-        if (!S_ISREG(st.st_mode)) return Failure(QStringLiteral("%1: not a file").arg(path));
-        return fd;
+        auto file = openRegularFile(path, O_RDONLY);
+        if (!file) return file.error();
+        fds_.push_back(file->release());
+        return fds_.back();
     }
 
     // A nameless file in the folder for a member written here: nothing of it outlives a crash.
     Expected<int> scratchFile() {
-        QByteArray name;
-        const int fd = createTemp(folder_, name, owner_, O_RDWR);
-        if (fd < 0) return systemFailure(target_, errno);
-        ::unlink(name.constData());
+        auto made = createTemp(folder_, owner_, O_RDWR);
+        if (!made) return made.error().about(target_);
+        ::unlink(made->name.constData());
+        const int fd = made->file.release();
         fds_.push_back(fd);
         return fd;
     }
@@ -176,14 +177,11 @@ public:
     // Adds the bytes of `fd` from its start as digested; `stored`: not compressed again.
     Outcome addFile(const QString& name, int fd, const Digest& digest, bool stored,
                     const QString& path) {
-        if (::lseek(fd, 0, SEEK_SET) < 0) return systemFailure(path, errno);
+        if (auto at = seekTo(fd, 0, SEEK_SET); !at) return at.error().about(path);
         std::erase(fds_, fd);
-        FILE* file = ::fdopen(fd, "rb");
-        if (!file) {
-            const int error = errno;
-            ::close(fd);
-            return systemFailure(path, error);
-        }
+        auto opened = streamOf(FileDescriptor(fd), "rb");
+        if (!opened) return opened.error().about(path);
+        FILE* file = *opened;
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t* source = zip_source_filep_create(file, 0, digest.bytes, &error);
@@ -210,18 +208,16 @@ public:
         if (zip_close(zip) != 0) {
             const QString reason = QString::fromUtf8(zip_strerror(zip));
             zip_discard(zip);
-            if (out_.systemError != 0) return systemFailure(target_, out_.systemError);
+            if (out_.failure) return out_.failure->about(target_);
             return Failure(QStringLiteral("%1: %2").arg(target_, reason));
         }
-        const int fd = std::exchange(out_.fd, -1);
-        if (::fsync(fd) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return systemFailure(target_, error);
-        }
-        if (::close(fd) != 0) return systemFailure(target_, errno);
-        if (!renameNoReplace(tempName_, QFile::encodeName(target_)))
-            return systemFailure(target_, errno);
+        FileDescriptor out(std::exchange(out_.fd, -1));
+        Outcome synced = syncFile(out.get());
+        Outcome closed = out.close();
+        if (!synced) return synced.error().about(target_);
+        if (!closed) return closed.error().about(target_);
+        if (Outcome renamed = renameNoReplace(tempName_, QFile::encodeName(target_)); !renamed)
+            return renamed.error().about(target_);
         renamed_ = true;
         return syncFolder(folder_);
     }
@@ -258,16 +254,15 @@ private:
 Outcome writePages(int fd, const WaczPages& pages, const QString& target) {
     QByteArray chunk = kPagesHeader;
     const auto flush = [&]() -> Outcome {
-        const int error = writeAll(fd, chunk);
+        Outcome written = writeAll(fd, chunk);
         chunk.clear();
-        if (error != 0) return systemFailure(target, error);
+        if (!written) return written.error().about(target);
         return Done{};
     };
     for (std::size_t i = 0; i < pages.count; ++i) {
         const WaczPage page = pages.page(i);
-        chunk += "{\"url\": " + warc::jsonString(page.url) +
-                 ", \"title\": " + warc::jsonString(page.title) + ", \"ts\": \"" +
-                 page.time.toUTC().toString(Qt::ISODate).toLatin1() + "\"}\n";
+        chunk += "{\"url\": " + jsonString(page.url) + ", \"title\": " + jsonString(page.title) +
+                 ", \"ts\": \"" + page.time.toUTC().toString(Qt::ISODate).toLatin1() + "\"}\n";
         if (chunk.size() < (1 << 20)) continue;
         if (Outcome flushed = flush(); !flushed) return flushed;
     }
@@ -346,4 +341,4 @@ Expected<QString> writeWacz(const QString& warcPath, const QString& indexPath,
     return target;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::warc

@@ -8,7 +8,7 @@
 
 #include "util/Expected.h"
 
-namespace korvelin {
+namespace korvelin::warc {
 
 // One page a package lists: an article a run saved, in the run's words.
 struct WaczPage {
@@ -41,4 +41,4 @@ QString waczPathOf(const QString& warcPath);
 Expected<QString> writeWacz(const QString& warcPath, const QString& indexPath,
                             const WaczPages& pages, const QString& owner = {});
 
-}  // namespace korvelin
+}  // namespace korvelin::warc

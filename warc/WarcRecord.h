@@ -6,7 +6,6 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <functional>
-#include <memory>
 
 #include "util/Expected.h"
 
@@ -27,9 +26,11 @@ QByteArray timestamp14(qint64 microsecondsUtc);
 
 // No header value or warc-fields line may hold a control character: one CR LF would end the
 // record's head early. An address keeps its meaning with them (and spaces) percent-encoded;
-// any other text gets a space for each.
+// any other text gets a space for each (util's oneLine()).
 QByteArray uriField(QByteArrayView address);
-QByteArray textField(QByteArrayView text);
+
+// What ends every record, after its block.
+inline constexpr QByteArrayView kRecordEnd = "\r\n\r\n";
 
 // "<urn:uuid:…>", new each call.
 QByteArray newRecordId();
@@ -54,29 +55,6 @@ private:
     int fd_ = -1;
     qint64 offset_ = 0;
     qint64 size_ = 0;
-};
-
-// One gzip member, compressed as bytes are added; every record of a .warc.gz is one.
-class GzipMember {
-public:
-    // Compressed bytes go to `sink` as they come; a sink returning false ends the member.
-    using Sink = std::function<bool(QByteArrayView)>;
-    // `level`: a zlib level; 0 for payloads that are compressed already (pictures).
-    GzipMember(int level, Sink sink);
-    ~GzipMember();
-    GzipMember(const GzipMember&) = delete;
-    GzipMember& operator=(const GzipMember&) = delete;
-
-    bool add(QByteArrayView bytes);
-    bool finish();  // the member's end and its trailer
-
-    struct Stream;  // a deflate state, used again by later members
-
-private:
-    bool run(QByteArrayView bytes, int flush);
-    std::unique_ptr<Stream> z_;
-    Sink sink_;
-    bool ok_ = true;
 };
 
 }  // namespace korvelin::warc

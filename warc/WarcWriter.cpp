@@ -1,72 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "warc/WarcWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <cerrno>
 
-#include "warc/Cdxj.h"
-#include "http/HttpHead.h"
-#include "warc/WaczPackage.h"
-#include "warc/WarcRecord.h"
 #include "util/AtomicFile.h"
+#include "util/Deflater.h"
 #include "util/Durable.h"
-#include "util/SystemError.h"
+#include "util/Folder.h"
+#include "util/RegularFile.h"
 #include "util/WriteAll.h"
+#include "warc/WaczPackage.h"
 
-namespace korvelin {
+namespace korvelin::warc {
 
 namespace {
 
 constexpr char kSuffix[] = ".warc.gz";
-
-// One record's WARC header block, built field by field.
-class RecordHeader {
-public:
-    explicit RecordHeader(QByteArrayView type) {
-        text_ = "WARC/1.1\r\nWARC-Type: " + type.toByteArray() + "\r\n";
-    }
-    RecordHeader& field(QByteArrayView name, QByteArrayView value) {
-        if (!value.isEmpty()) text_ += name.toByteArray() + ": " + warc::textField(value) + "\r\n";
-        return *this;
-    }
-    QByteArray end(qint64 contentLength) {
-        return text_ + "Content-Length: " + QByteArray::number(contentLength) + "\r\n\r\n";
-    }
-
-private:
-    QByteArray text_;
-};
-
-constexpr QByteArrayView kRecordEnd = "\r\n\r\n";
-
-// Pictures are compressed already: storing them costs little space and saves much time.
-int levelFor(QByteArrayView contentType) {
-    const QByteArray type = contentType.toByteArray().toLower();
-    for (const char* compressed : {"image/jpeg", "image/png", "image/gif", "image/webp"})
-        if (type.startsWith(compressed)) return Z_NO_COMPRESSION;
-    return Z_BEST_SPEED;
-}
-
-// The parts as one gzip member.
-QByteArray gzipped(int level, std::initializer_list<QByteArrayView> parts) {
-    QByteArray member;
-    warc::GzipMember gzip(level, [&](QByteArrayView bytes) {
-        member += bytes;
-        return true;
-    });
-    for (QByteArrayView part : parts) gzip.add(part);
-    gzip.finish();
-    return member;
-}
 
 QString indexPathOf(const QString& path) {
     return path.endsWith(QLatin1String(kSuffix)) ? path.chopped(int(strlen(kSuffix))) + ".cdxj"
@@ -75,8 +27,7 @@ QString indexPathOf(const QString& path) {
 
 // Any directory entry takes a name, a dangling link too: the rename into place would fail on it.
 bool taken(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+    return nameTaken(path);
 }
 
 // The package a run may make of the archive goes by the same name.
@@ -109,26 +60,16 @@ Failure noFreeName(const QString& path) {
 
 }  // namespace
 
-// One record, ready to write: compressed already, or (a body in a file) its head with the body
-// to stream under the lock.
-struct WarcWriter::Member {
-    QByteArray compressed;
-    QByteArray head;  // WARC header and HTTP head, when the body streams
-    warc::Body body;
-    int level = Z_BEST_SPEED;
-    std::optional<warc::CdxjEntry> entry;  // a response's index line, less where it lies
-};
-
-WarcWriter::WarcWriter(QString path, QString tempPath, int fd, const QString& owner)
+WarcWriter::WarcWriter(QString path, QString tempPath, FileDescriptor file, const QString& owner)
     : path_(std::move(path)),
       tempPath_(std::move(tempPath)),
       owner_(owner),
-      fd_(fd),
+      file_(std::move(file)),
       index_(QFileInfo(path_).absolutePath(), owner) {}
 
 WarcWriter::~WarcWriter() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(QFile::encodeName(tempPath_).constData());
+    (void)file_.close();
+    if (!renamed_) QFile::remove(tempPath_);
 }
 
 Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, const Fields& fields,
@@ -137,27 +78,14 @@ Expected<std::unique_ptr<WarcWriter>> WarcWriter::open(const QString& path, cons
     const std::optional<QString> chosen = freePath(wanted);
     if (!chosen) return noFreeName(wanted);
     const QString target = *chosen;
-    QByteArray temp;
-    const int fd = createTemp(QFileInfo(target).absolutePath(), temp, owner);
-    if (fd < 0) return systemFailure(target, errno);
-    std::unique_ptr<WarcWriter> writer(new WarcWriter(target, QFile::decodeName(temp), fd, owner));
+    auto made = createTemp(QFileInfo(target).absolutePath(), owner);
+    if (!made) return made.error().about(target);
+    std::unique_ptr<WarcWriter> writer(
+        new WarcWriter(target, QFile::decodeName(made->name), std::move(made->file), owner));
     writer->wanted_ = wanted;
-
-    QByteArray info = "software: Korvelin/" KORVELIN_VERSION "\r\nformat: WARC File Format 1.1\r\n";
-    for (const auto& [name, value] : fields) info += name + ": " + warc::textField(value) + "\r\n";
-    QCryptographicHash digest(QCryptographicHash::Sha1);
-    digest.addData(info);
-    writer->warcinfoId_ = warc::newRecordId();
-    const QByteArray header = RecordHeader("warcinfo")
-                                  .field("WARC-Record-ID", writer->warcinfoId_)
-                                  .field("WARC-Date", warc::dateField(microsecondsNow()))
-                                  .field("WARC-Filename", QFileInfo(target).fileName().toUtf8())
-                                  .field("WARC-Block-Digest", warc::digestField(digest))
-                                  .field("Content-Type", "application/warc-fields")
-                                  .end(info.size());
-    Member member;
-    member.compressed = gzipped(Z_BEST_SPEED, {header, info, kRecordEnd});
-    if (!writer->writeMember(member)) return *writer->failure_;
+    writer->warcinfoId_ = newRecordId();
+    Record info = warcinfoRecord(writer->warcinfoId_, QFileInfo(target).fileName(), fields);
+    if (!writer->writeRecord(info)) return *writer->failure_;
     return writer;
 }
 
@@ -166,116 +94,34 @@ QString WarcWriter::path() const {
     return path_;
 }
 
-std::optional<Failure> WarcWriter::failure() const {
+Outcome WarcWriter::status() const {
     std::lock_guard lock(mutex_);
-    return failure_ ? failure_ : lost_;
+    if (failure_) return *failure_;
+    if (lost_) return *lost_;
+    return Done{};
 }
 
-std::vector<WarcWriter::Member> WarcWriter::membersOf(const RecordedHop& hop,
-                                                      std::optional<Failure>& lost) const {
-    std::vector<Member> members;
+Expected<std::vector<Record>> WarcWriter::recordsOf(const RecordedHop& hop) const {
+    std::vector<Record> records;
     const bool sent = !hop.requestHead.isEmpty();
-    const bool answered = hop.failure.isEmpty() && !hop.responseHead.isEmpty();
-    if (!sent && hop.failure.isEmpty()) return members;
-
-    const QByteArray url = warc::uriField(hop.url.toUtf8());
-    const QByteArray date = warc::dateField(hop.sentAtMicroseconds);
-    const QByteArray requestId = sent ? warc::newRecordId() : QByteArray();
-    const QByteArray answerId = warc::newRecordId();
-
-    if (sent) {
-        QCryptographicHash block(QCryptographicHash::Sha1);
-        QCryptographicHash payload(QCryptographicHash::Sha1);
-        block.addData(hop.requestHead);
-        const QByteArray header = RecordHeader("request")
-                                      .field("WARC-Record-ID", requestId)
-                                      .field("WARC-Date", date)
-                                      .field("WARC-Target-URI", url)
-                                      .field("WARC-IP-Address", hop.ipAddress)
-                                      .field("WARC-Concurrent-To", answerId)
-                                      .field("WARC-Warcinfo-ID", warcinfoId_)
-                                      .field("WARC-Block-Digest", warc::digestField(block))
-                                      .field("WARC-Payload-Digest", warc::digestField(payload))
-                                      .field("Content-Type", "application/http;msgtype=request")
-                                      .end(hop.requestHead.size());
-        Member& request = members.emplace_back();
-        request.compressed = gzipped(Z_BEST_SPEED, {header, hop.requestHead, kRecordEnd});
-    }
-
-    warc::Body body = hop.bodyFd >= 0 ? warc::Body(hop.bodyFd, hop.bodyOffset, hop.bodyLength)
-                                      : warc::Body(hop.body);
-    const QString failure = hop.failure;
-    QCryptographicHash blockDigest(QCryptographicHash::Sha1);
-    QCryptographicHash payloadDigest(QCryptographicHash::Sha1);
-    QByteArray httpHead;
-    if (answered) {
-        httpHead = restateForStoredBody(hop.responseHead, body.size());
-        blockDigest.addData(httpHead);
-        Outcome read = body.forEachBlock([&](QByteArrayView bytes) {
-            blockDigest.addData(bytes);
-            payloadDigest.addData(bytes);
-        });
-        if (!read) {
-            // The answer came whole; a note of a failure would not be what happened.
-            lost = Failure{QString::fromUtf8(url) + QStringLiteral(": ") + read.error().reason()};
-            return {};
-        }
-    }
-
-    if (answered && failure.isEmpty()) {
-        const QByteArray contentType = headerValue(httpHead, "Content-Type");
-        const QByteArray payloadField = warc::digestField(payloadDigest);
-        Member& response = members.emplace_back();
-        response.level = levelFor(contentType);
-        response.head = RecordHeader("response")
-                            .field("WARC-Record-ID", answerId)
-                            .field("WARC-Date", date)
-                            .field("WARC-Target-URI", url)
-                            .field("WARC-IP-Address", hop.ipAddress)
-                            .field("WARC-Concurrent-To", requestId)
-                            .field("WARC-Warcinfo-ID", warcinfoId_)
-                            .field("WARC-Truncated", hop.bodyCut ? "length" : "")
-                            .field("WARC-Block-Digest", warc::digestField(blockDigest))
-                            .field("WARC-Payload-Digest", payloadField)
-                            .field("Content-Type", "application/http;msgtype=response")
-                            .end(httpHead.size() + body.size()) +
-                        httpHead;
-        warc::CdxjEntry entry;
-        entry.url = QString::fromUtf8(url);
-        entry.dateMicroseconds = hop.sentAtMicroseconds;
-        entry.mime = mediaType(contentType).toByteArray();
-        entry.status = statusOf(httpHead);
-        entry.digest = payloadField.mid(5);
-        response.entry = std::move(entry);
-        if (body.inMemory()) {
-            response.compressed = gzipped(response.level, {response.head, hop.body, kRecordEnd});
-            response.head.clear();
-        } else {
-            response.body = body;
-        }
-        return members;
-    }
-
+    if (!sent && hop.failure.isEmpty()) return records;
+    HopIds ids;
+    ids.url = uriField(hop.url.toUtf8());
+    ids.date = dateField(hop.sentAtMicroseconds);
+    ids.requestId = sent ? newRecordId() : QByteArray();
+    ids.answerId = newRecordId();
+    ids.warcinfoId = warcinfoId_;
+    if (sent) records.push_back(requestRecord(hop, ids));
     // No whole answer: a note of why stands in for it.
-    QByteArray fields = "fetch-failure: " + warc::textField(failure.toUtf8()) + "\r\n";
-    if (!hop.responseHead.isEmpty())
-        fields += "http-status-line: " +
-                  warc::textField(hop.responseHead.left(hop.responseHead.indexOf('\n')).trimmed()) +
-                  "\r\n";
-    QCryptographicHash digest(QCryptographicHash::Sha1);
-    digest.addData(fields);
-    const QByteArray header = RecordHeader("metadata")
-                                  .field("WARC-Record-ID", answerId)
-                                  .field("WARC-Date", date)
-                                  .field("WARC-Target-URI", url)
-                                  .field("WARC-Concurrent-To", requestId)
-                                  .field("WARC-Warcinfo-ID", warcinfoId_)
-                                  .field("WARC-Block-Digest", warc::digestField(digest))
-                                  .field("Content-Type", "application/warc-fields")
-                                  .end(fields.size());
-    Member& note = members.emplace_back();
-    note.compressed = gzipped(Z_BEST_SPEED, {header, fields, kRecordEnd});
-    return members;
+    const bool answered = hop.failure.isEmpty() && !hop.responseHead.isEmpty();
+    if (!answered) {
+        records.push_back(failureRecord(hop, ids));
+        return records;
+    }
+    auto response = responseRecord(hop, ids);
+    if (!response) return response.error();
+    records.push_back(std::move(response).value());
+    return records;
 }
 
 void WarcWriter::record(const RecordedExchange& hops) {
@@ -284,11 +130,15 @@ void WarcWriter::record(const RecordedExchange& hops) {
         if (finished_ || failure_) return;
     }
     // Digests and compression of bodies in memory happen here, outside the lock.
-    std::vector<Member> members;
+    std::vector<Record> records;
     std::optional<Failure> lost;
     for (const RecordedHop& hop : hops) {
-        for (Member& member : membersOf(hop, lost)) members.push_back(std::move(member));
-        if (lost) break;
+        auto built = recordsOf(hop);
+        if (!built) {
+            lost = built.error();
+            break;
+        }
+        for (Record& record : built.value()) records.push_back(std::move(record));
     }
     std::lock_guard lock(mutex_);
     if (finished_ || failure_) return;
@@ -299,14 +149,14 @@ void WarcWriter::record(const RecordedExchange& hops) {
     }
     // A transfer's records go in whole or not at all: no request stands without its answer.
     const qint64 start = size_;
-    for (Member& member : members) {
-        if (writeMember(member)) continue;
+    for (Record& record : records) {
+        if (writeRecord(record)) continue;
         takeBack(start);
         return;
     }
-    for (const Member& member : members) {
-        if (!member.entry) continue;
-        if (Outcome added = index_.add(member.entry->line()); !added) {
+    for (const Record& record : records) {
+        if (!record.entry) continue;
+        if (Outcome added = index_.add(record.entry->line()); !added) {
             failure_ = added.error();
             return;
         }
@@ -314,32 +164,32 @@ void WarcWriter::record(const RecordedExchange& hops) {
 }
 
 void WarcWriter::takeBack(qint64 size) {
-    (void)::ftruncate(fd_, size);
-    (void)::lseek(fd_, size, SEEK_SET);
+    (void)truncateTo(file_.get(), size);
     size_ = size;
 }
 
 Outcome WarcWriter::append(QByteArrayView bytes) {
-    if (const int error = writeAll(fd_, bytes); error != 0) return systemFailure(tempPath_, error);
+    if (Outcome written = writeAll(file_.get(), bytes); !written)
+        return written.error().about(tempPath_);
     return Done{};
 }
 
-bool WarcWriter::writeMember(Member& member) {
+bool WarcWriter::writeRecord(Record& record) {
     const qint64 start = size_;
     qint64 written = 0;
     Outcome result = Done{};
-    if (!member.compressed.isEmpty()) {
-        result = append(member.compressed);
-        written = member.compressed.size();
+    if (!record.compressed.isEmpty()) {
+        result = append(record.compressed);
+        written = record.compressed.size();
     } else {
         // A body in a file streams through: never whole in memory.
-        warc::GzipMember gzip(member.level, [&](QByteArrayView bytes) {
+        Deflater gzip(record.level, Deflater::Framing::Gzip, [&](QByteArrayView bytes) {
             result = append(bytes);
             written += bytes.size();
             return result.ok();
         });
-        bool ok = gzip.add(member.head);
-        Outcome read = member.body.forEachBlock([&](QByteArrayView bytes) {
+        bool ok = gzip.add(record.head);
+        Outcome read = record.body.forEachBlock([&](QByteArrayView bytes) {
             if (ok) ok = gzip.add(bytes);
         });
         ok = ok && read.ok() && gzip.add(kRecordEnd) && gzip.finish();
@@ -349,22 +199,22 @@ bool WarcWriter::writeMember(Member& member) {
             takeBack(start);
             if (!lost_)
                 lost_ = Failure{QStringLiteral("%1: %2").arg(
-                    member.entry ? member.entry->url : QStringLiteral("a response"),
+                    record.entry ? record.entry->url : QStringLiteral("a response"),
                     read.ok() ? QStringLiteral("compression failed") : read.error().reason())};
             return false;
         }
     }
     if (!result.ok()) {
-        // Take the partial member back, so the file ends after a whole record.
+        // Take the partial record back, so the file ends after a whole record.
         takeBack(start);
         failure_ = result.error();
         return false;
     }
     size_ = start + written;
-    if (member.entry) {
-        member.entry->offset = start;
-        member.entry->length = written;
-        member.entry->filename = QFileInfo(path_).fileName();
+    if (record.entry) {
+        record.entry->offset = start;
+        record.entry->length = written;
+        record.entry->filename = QFileInfo(path_).fileName();
     }
     return true;
 }
@@ -373,21 +223,19 @@ Expected<WarcWriter::Files> WarcWriter::finish() {
     std::lock_guard lock(mutex_);
     if (finished_) return Failure{QStringLiteral("%1: finished already").arg(path_)};
     finished_ = true;
-    const int fd = std::exchange(fd_, -1);
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return systemFailure(tempPath_, error);
-    }
-    if (::close(fd) != 0) return systemFailure(tempPath_, errno);
+    Outcome synced = syncFile(file_.get());
+    Outcome closed = file_.close();
+    if (!synced) return synced.error().about(tempPath_);
+    if (!closed) return closed.error().about(tempPath_);
 
     const QString writtenAs = path_;
     const QByteArray from = QFile::encodeName(tempPath_);
     // Taken since open(): the next free name. Each pass finds a name free that a rename then
     // finds taken, so only names appearing meanwhile keep it going; it is bounded all the same.
     for (int tries = 0;; ++tries) {
-        if (renameNoReplace(from, QFile::encodeName(path_))) break;
-        if (errno != EEXIST) return systemFailure(path_, errno);
+        Outcome renamed = renameNoReplace(from, QFile::encodeName(path_));
+        if (renamed) break;
+        if (renamed.error().code() != Failure::Exists) return renamed.error().about(path_);
         const std::optional<QString> next = freePath(wanted_);
         if (!next || tries >= kMaxNumber) return noFreeName(path_);
         path_ = *next;
@@ -397,8 +245,8 @@ Expected<WarcWriter::Files> WarcWriter::finish() {
     // Lines were written with the name chosen at open(); another one was taken if that one
     // appeared meanwhile.
     const QString index = indexPathOf(path_);
-    if (Outcome written = writeIndex(index, warc::cdxjLineEnd(QFileInfo(writtenAs).fileName()),
-                                     warc::cdxjLineEnd(QFileInfo(path_).fileName()));
+    if (Outcome written = writeIndex(index, cdxjLineEnd(QFileInfo(writtenAs).fileName()),
+                                     cdxjLineEnd(QFileInfo(path_).fileName()));
         !written)
         return written.error();
     if (Outcome synced = syncFolder(QFileInfo(path_).absolutePath()); !synced)
@@ -420,9 +268,9 @@ Outcome WarcWriter::writeIndex(const QString& index, const QByteArray& oldName,
         [&](int fd) -> Outcome {
             QByteArray chunk;
             auto flush = [&]() -> Outcome {
-                const int error = writeAll(fd, chunk);
+                Outcome written = writeAll(fd, chunk);
                 chunk.clear();
-                if (error != 0) return systemFailure(index, error);
+                if (!written) return written.error().about(index);
                 return Done{};
             };
             Outcome read = index_.readSorted([&](QByteArrayView line) -> Outcome {
@@ -435,12 +283,12 @@ Outcome WarcWriter::writeIndex(const QString& index, const QByteArray& oldName,
             });
             if (!read) return read;
             if (Outcome flushed = flush(); !flushed) return flushed;
-            if (::fsync(fd) != 0) return systemFailure(index, errno);
+            if (Outcome synced = syncFile(fd); !synced) return synced.error().about(index);
             return Done{};
         },
-        IfExists::Replace, isNonEmptyFile, owner_);
+        IfExists::Replace, {}, owner_);
     if (!written) return written.error();
     return Done{};
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::warc

@@ -2,19 +2,19 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "http/ExchangeRecorder.h"
 #include "util/Expected.h"
+#include "util/FileDescriptor.h"
 #include "util/LineSorter.h"
+#include "warc/RecordBuilders.h"
 
-namespace korvelin {
+namespace korvelin::warc {
 
 // Writes a run's HTTP transfers as a web archive file (WARC 1.1, .warc.gz: each record its own
 // gzip member) that archivists' tools read and replay, with a CDXJ index beside it.
@@ -27,7 +27,8 @@ namespace korvelin {
 // stands in for the response; a connection that failed before any request is one such record
 // on its own. A long body that was not taken (an error page) is kept in part, marked
 // WARC-Truncated. Records of one transfer lie together. No header value holds a control
-// character (see uriField and textField).
+// character (see uriField and oneLine). Each kind of record is built by its own function
+// (see RecordBuilders.h).
 //
 // Thread-safe; memory stays bounded however long the run (the index is sorted in runs on the
 // disk). The file is written under a temporary name in the target's folder and renamed by
@@ -35,7 +36,7 @@ namespace korvelin {
 // always ends after a whole transfer.
 class WarcWriter final : public ExchangeRecorder {
 public:
-    using Fields = QList<std::pair<QByteArray, QByteArray>>;
+    using Fields = warc::Fields;
 
     // Starts `path` (ending in ".warc.gz", in a folder that exists) and writes the warcinfo
     // record: the software and the format, then `fields` (e.g. "hosts", "user"). If `path`, its
@@ -51,10 +52,10 @@ public:
 
     void record(const RecordedExchange& hops) override;
 
-    // The first record that could not be written, if any. After a write failed the file holds
-    // the transfers before its own, and later ones are dropped; a transfer whose body cannot be
-    // read back from its file is left out whole, and later ones still go in.
-    std::optional<Failure> failure() const;
+    // Fails with the first record that could not be written, if any. After a write failed the
+    // file holds the transfers before its own, and later ones are dropped; a transfer whose body
+    // cannot be read back from its file is left out whole, and later ones still go in.
+    Outcome status() const;
 
     struct Files {
         QString warc;   // the file in place
@@ -62,21 +63,20 @@ public:
     };
     // Ends the file: syncs it to the disk, renames it into place, writes the index (sorted; one
     // line per response), syncs the folder. Records handed over later are dropped. After a
-    // record failed (see failure()) the file is still put in place, and the result is that
+    // record failed (see status()) the file is still put in place, and the result is that
     // failure: the archive is incomplete. Call once.
     Expected<Files> finish();
 
     QString path() const;  // where finish() puts the file
 
 private:
-    struct Member;
-    WarcWriter(QString path, QString tempPath, int fd, const QString& owner);
+    WarcWriter(QString path, QString tempPath, FileDescriptor file, const QString& owner);
     Outcome writeIndex(const QString& index, const QByteArray& oldName, const QByteArray& newName);
-    // Reads no mutable state. `lost`: why the hop cannot be written as it happened (its body
-    // cannot be read back); then nothing is returned.
-    std::vector<Member> membersOf(const RecordedHop& hop, std::optional<Failure>& lost) const;
+    // The records of one request and its answer, in order. Reads no mutable state. A failure:
+    // the hop cannot be written as it happened (its body cannot be read back).
+    Expected<std::vector<Record>> recordsOf(const RecordedHop& hop) const;
     // Under mutex_. False: not written (failure_ says why when a write failed).
-    bool writeMember(Member& member);
+    bool writeRecord(Record& record);
     void takeBack(qint64 size);  // the file ends at `size` again
     Outcome append(QByteArrayView bytes);
 
@@ -84,7 +84,7 @@ private:
     QString wanted_;  // the path asked for, where the search for a free name starts
     const QString tempPath_;
     const QString owner_;
-    int fd_ = -1;
+    FileDescriptor file_;
     bool renamed_ = false;
     QByteArray warcinfoId_;
     mutable std::mutex mutex_;
@@ -95,4 +95,4 @@ private:
     LineSorter index_;  // a CDXJ line per response
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::warc

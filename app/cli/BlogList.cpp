@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <cstdio>
+#include <optional>
 
-#include "service/ServiceAddress.h"
 #include "run/UserName.h"
+#include "service/ServiceAddress.h"
+#include "util/Lines.h"
 
 namespace korvelin::cli {
 
@@ -43,26 +45,27 @@ Expected<QByteArray> readAll(const QString& path) {
 
 }  // namespace
 
-Expected<BlogInput, InputError> blogInput(QStringView typed, const QString& givenHost) {
+Expected<BlogInput> blogInput(QStringView typed, const QString& givenHost) {
     const QString text = trimUserName(typed);
     if (text.toUtf8().size() > kMaxInputBytes)
-        return InputError{
-            Text::tr("a user name or address over %1 bytes").arg(kMaxInputBytes)};
+        return Failure(Failure::Invalid,
+                       Text::tr("a user name or address over %1 bytes").arg(kMaxInputBytes));
     BlogInput blog{text, {}};
     if (text.contains(u"://")) {
         const auto address = service::blogOfAddress(text);
         if (!address)
-            return InputError{Text::tr("\"%1\" is no blog's address (http://HOST/USER, "
-                                       "http://HOST/USER/blog, or a page under it)")
-                                  .arg(text)};
+            return Failure(Failure::Invalid,
+                           Text::tr("\"%1\" is no blog's address (http://HOST/USER, "
+                                    "http://HOST/USER/blog, or a page under it)")
+                               .arg(text));
         if (!givenHost.isEmpty() && !service::sameHost(address->host, givenHost))
-            return InputError{Text::tr("\"%1\" is on %2, not on the --blog-host %3")
-                                  .arg(text, address->host, givenHost)};
+            return Failure(Failure::Invalid, Text::tr("\"%1\" is on %2, not on the --blog-host %3")
+                                                 .arg(text, address->host, givenHost));
         blog = {trimUserName(address->user), address->host};
         if (blog.user.isEmpty())
-            return InputError{Text::tr("\"%1\" names no user").arg(text)};
+            return Failure(Failure::Invalid, Text::tr("\"%1\" names no user").arg(text));
     }
-    if (auto refusal = refusalOf(blog.user)) return InputError{*refusal, true};
+    if (auto refusal = refusalOf(blog.user)) return Failure(Failure::NotAllowed, *refusal);
     return blog;
 }
 
@@ -71,19 +74,26 @@ Expected<QList<InputLine>> readInputFile(const QString& path) {
     if (!bytes) return bytes.error();
     const QString name = path == u"-" ? Text::tr("standard input") : path;
     QList<InputLine> lines;
-    const QList<QByteArray> raw = bytes->split('\n');
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QString where = Text::tr("%1 line %2").arg(name).arg(i + 1);
-        if (raw[i].size() > kMaxInputBytes + 1)  // a CR before the line end aside
-            return Failure{Text::tr("%1: longer than %2 bytes").arg(where).arg(kMaxInputBytes)};
+    qsizetype number = 0;
+    std::optional<Failure> failure;
+    forEachLine(*bytes, [&](QByteArrayView raw, qsizetype) {
+        const QString where = Text::tr("%1 line %2").arg(name).arg(++number);
+        if (raw.size() > kMaxInputBytes + 1) {  // a CR before the line end aside
+            failure = Failure{Text::tr("%1: longer than %2 bytes").arg(where).arg(kMaxInputBytes)};
+            return false;
+        }
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString line = utf8(raw[i]);
-        if (utf8.hasError()) return Failure{Text::tr("%1: not UTF-8").arg(where)};
-        if (i == 0 && line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
+        QString line = utf8(raw);
+        if (utf8.hasError()) {
+            failure = Failure{Text::tr("%1: not UTF-8").arg(where)};
+            return false;
+        }
+        if (number == 1 && line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
         line = trimUserName(line);
-        if (line.isEmpty() || line.startsWith(u'#')) continue;
-        lines.append({line, where});
-    }
+        if (!line.isEmpty() && !line.startsWith(u'#')) lines.append({line, where});
+        return true;
+    });
+    if (failure) return *failure;
     return lines;
 }
 

@@ -16,21 +16,15 @@ struct BlogInput {
     QString host;  // from the blog's address; empty: the BlogHost setting
 };
 
-// An input that names no blog: the whole message, or the window's own notice for a refused
-// user name.
-struct InputError {
-    QString message;
-    bool refusal = false;
-};
-
 // The longest input, in UTF-8 bytes: far more than any address, far less than a line that is
 // no input at all.
 inline constexpr qsizetype kMaxInputBytes = 4096;
 
 // An input (an argument or a line) as a blog: a user name, or the blog's address on the service
 // (see service::blogOfAddress), whose host must then be `givenHost` when that is not empty.
-// `text` is trimmed first and must not be empty.
-Expected<BlogInput, InputError> blogInput(QStringView text, const QString& givenHost);
+// `text` is trimmed first and must not be empty. An input that names no blog fails as Invalid
+// with the whole message; a refused user name as NotAllowed with the window's own notice.
+Expected<BlogInput> blogInput(QStringView text, const QString& givenHost);
 
 // One line of an input file, and where it stands ("list.txt line 3").
 struct InputLine {

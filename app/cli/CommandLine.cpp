@@ -282,8 +282,9 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         auto blog = blogInput(arg, givenHost);
         if (!blog) {
             // The refusal is the same notice the window shows.
-            if (blog.error().refusal) return Exit{kUsage, {}, blog.error().message + u'\n'};
-            return usageError(blog.error().message);
+            if (blog.error().code() == Failure::NotAllowed)
+                return Exit{kUsage, {}, blog.error().reason() + u'\n'};
+            return usageError(blog.error().reason());
         }
         blogs.append(*blog);
     }
@@ -292,7 +293,7 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         if (!lines) return usageError(lines.error().reason());
         for (const InputLine& line : *lines) {
             auto blog = blogInput(line.text, givenHost);
-            if (!blog) return usageError(line.where + QStringLiteral(": ") + blog.error().message);
+            if (!blog) return usageError(line.where + QStringLiteral(": ") + blog.error().reason());
             blogs.append(*blog);
         }
     }

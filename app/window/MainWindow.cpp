@@ -148,7 +148,10 @@ void MainWindow::visitMakerPage() {
     for (const QString& dir : {programDir_, appDir_})
         if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("idhttp.txt")))) return;
     // Start-up waits for this visit: keep it short, however slowly the page comes.
-    HttpClient http({.connectTimeoutSeconds = 3, .stallTimeoutSeconds = 3, .maxTimeSeconds = 3});
+    HttpClient http({.connectTimeoutSeconds = 3,
+                     .stallTimeoutSeconds = 3,
+                     .maxTimeSeconds = 3,
+                     .userAgent = Settings::kServiceUserAgent});
     RequestOptions options;
     options.followRedirects = false;
     options.referer = (settings_.makerPage + QStringLiteral("?key=Korvelin")).toUtf8();

@@ -19,11 +19,11 @@ class FakeListPages {
 public:
     explicit FakeListPages(std::vector<QString> pages) : pages_(std::move(pages)) {}
 
-    Fetched<LinkList> links(int page) {
+    Expected<LinkList> links(int page) {
         fetched_.append(page);
         if (size_t(page) >= pages_.size()) return LinkList{};
         if (pages_[size_t(page)] == u"404")
-            return FetchError{FetchError::Kind::HttpStatus, 404, QStringLiteral("HTTP 404")};
+            return Failure(Failure::HttpStatus, QStringLiteral("HTTP 404"), 404);
         LinkList list;
         for (const QString& link : pages_[size_t(page)].split(u' ', Qt::SkipEmptyParts))
             list.append(link);

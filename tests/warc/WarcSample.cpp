@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "SampleService.h"
+#include "config/Settings.h"
 #include "http/HttpClient.h"
 #include "warc/WarcRecord.h"
 #include "warc/WarcWriter.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     const QString user = QStringLiteral("alice");
     service.generate(user, 3, 2);
     const QString base = service.baseUrl();
-    HttpClient http({5, 5});
+    HttpClient http({5, 5, 10, 300, Settings::kServiceUserAgent});
 
     // Answers whose bytes are known before recording starts.
     QByteArray expected;
@@ -53,8 +54,8 @@ int main(int argc, char** argv) {
     auto plain = http.get(base + QString::fromStdString(article));
     if (!plain) return fail(plain.error().reason());
 
-    auto writer = WarcWriter::open(out + QStringLiteral("/sample.warc.gz"),
-                                   {{"hosts", base.toUtf8()}, {"user", user.toUtf8()}});
+    auto writer = warc::WarcWriter::open(out + QStringLiteral("/sample.warc.gz"),
+                                         {{"hosts", base.toUtf8()}, {"user", user.toUtf8()}});
     if (!writer) return fail(writer.error().reason());
     http.setRecorder(writer->get());
 

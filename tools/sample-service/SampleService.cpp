@@ -21,6 +21,7 @@
 
 #include "service/Gbk.h"
 #include "service/ServiceAddress.h"
+#include "util/Deflater.h"
 
 namespace korvelin::sample {
 
@@ -74,35 +75,44 @@ void resetConnection(int localPort, int remotePort) {
     if (connect(fd, &unspec, sizeof unspec) != 0) shutdown(fd, SHUT_RDWR);
 }
 
-// zlib compression as a stream: gzip framing or, for "deflate", zlib framing.
-class Deflater {
+// The server's pool of threads, counting the connections it is handed: one task per accepted
+// connection, which then serves every request that comes over it.
+class CountingQueue : public httplib::TaskQueue {
 public:
-    explicit Deflater(bool gzip) {
-        deflateInit2(&z_, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8,
-                     Z_DEFAULT_STRATEGY);
+    CountingQueue(size_t threads, std::atomic<size_t>& accepted)
+        : pool_(threads), accepted_(accepted) {}
+    void enqueue(std::function<void()> fn) override {
+        ++accepted_;
+        pool_.enqueue(std::move(fn));
     }
-    ~Deflater() { deflateEnd(&z_); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+    void shutdown() override { pool_.shutdown(); }
+    void on_idle() override { pool_.on_idle(); }
+
+private:
+    httplib::ThreadPool pool_;
+    std::atomic<size_t>& accepted_;
+};
+
+// zlib compression as a stream: gzip framing or, for "deflate", zlib framing.
+class Encoder {
+public:
+    explicit Encoder(bool gzip)
+        : deflater_(Z_BEST_COMPRESSION, gzip ? Deflater::Framing::Gzip : Deflater::Framing::Zlib,
+                    [this](QByteArrayView bytes) {
+                        out_.append(bytes.data(), size_t(bytes.size()));
+                        return true;
+                    }) {}
 
     std::string push(const char* data, size_t size, bool finish) {
-        std::string out;
-        char buffer[16384];
-        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        z_.avail_in = uInt(size);
-        int status = Z_OK;
-        do {
-            z_.next_out = reinterpret_cast<Bytef*>(buffer);
-            z_.avail_out = sizeof buffer;
-            status = deflate(&z_, finish ? Z_FINISH : Z_NO_FLUSH);
-            out.append(buffer, sizeof buffer - z_.avail_out);
-        } while (z_.avail_out == 0 ||
-                 (finish && status != Z_STREAM_END && status != Z_STREAM_ERROR));
-        return out;
+        out_.clear();
+        deflater_.add(QByteArrayView(data, qsizetype(size)));
+        if (finish) deflater_.finish();
+        return std::exchange(out_, {});
     }
 
 private:
-    z_stream z_{};
+    std::string out_;
+    Deflater deflater_;
 };
 
 bool compresses(const QByteArray& encoding) {
@@ -111,7 +121,7 @@ bool compresses(const QByteArray& encoding) {
 
 std::string encode(const std::string& body, const QByteArray& encoding) {
     if (!compresses(encoding)) return body;
-    return Deflater(encoding == "gzip").push(body.data(), body.size(), true);
+    return Encoder(encoding == "gzip").push(body.data(), body.size(), true);
 }
 
 // A block of page-like filler for made-up bodies.
@@ -153,7 +163,9 @@ class SampleService::Impl {
 public:
     explicit Impl(Options o) : options(std::move(o)) {
         const int threads = std::max(8, options.threads);
-        server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+        server.new_task_queue = [this, threads] {
+            return new CountingQueue(size_t(threads), connections);
+        };
         server.set_keep_alive_max_count(100000);
         server.set_tcp_nodelay(true);
         server.set_keep_alive_timeout(10);
@@ -299,9 +311,9 @@ public:
                 });
             return;
         }
-        std::shared_ptr<Deflater> deflater;
+        std::shared_ptr<Encoder> deflater;
         if (compresses(fault.encoding))
-            deflater = std::make_shared<Deflater>(fault.encoding == "gzip");
+            deflater = std::make_shared<Encoder>(fault.encoding == "gzip");
         auto produced = std::make_shared<qint64>(0);  // bytes before compression
         res.set_chunked_content_provider(
             type, [this, size, deflater, produced](size_t, httplib::DataSink& sink) {
@@ -609,6 +621,7 @@ public:
     int boundPort = 0;
     int listenSocket = -1;
     std::atomic<bool> listenEnded = false;
+    std::atomic<size_t> connections = 0;  // accepted since the last clearRequests()
 
     mutable std::mutex mutex;  // guards everything below
     std::condition_variable stopped;
@@ -755,6 +768,11 @@ void SampleService::clearRequests() {
     d->log.clear();
     d->served = 0;
     d->peakInFlight = 0;
+    d->connections = 0;
+}
+
+size_t SampleService::connectionCount() const {
+    return d->connections;
 }
 
 int SampleService::peakConcurrency() const {

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QStringList>
+
+#include "support/Printers.h"
+#include "util/Deflater.h"
+#include "util/Lines.h"
+
+using namespace korvelin;
+
+namespace {
+
+// "line@start" for each line handed on, up to `stopAfter` lines.
+QStringList linesOf(QByteArrayView text, LineEnds ends, int stopAfter = 100) {
+    QStringList seen;
+    forEachLine(
+        text,
+        [&](QByteArrayView line, qsizetype start) {
+            seen << QString::fromLatin1(line.toByteArray()) + u'@' + QString::number(start);
+            return seen.size() < stopAfter;
+        },
+        ends);
+    return seen;
+}
+
+TEST(Lines, EachLineWithWhereItStarts) {
+    const struct {
+        const char* text;
+        LineEnds ends;
+        QStringList lines;
+    } cases[] = {
+        {"", LineEnds::Drop, {}},
+        {"\n", LineEnds::Drop, {"@0"}},
+        {"a\nbc\n", LineEnds::Drop, {"a@0", "bc@2"}},
+        {"a\nbc", LineEnds::Drop, {"a@0", "bc@2"}},
+        {"a\r\n\nb", LineEnds::Drop, {"a\r@0", "@3", "b@4"}},
+        {"a\nbc\n", LineEnds::Keep, {"a\n@0", "bc\n@2"}},
+        {"a\nbc", LineEnds::Keep, {"a\n@0", "bc@2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(linesOf(c.text, c.ends), c.lines);
+    }
+}
+
+TEST(Lines, TheReaderStopsTheWalk) {
+    EXPECT_EQ(linesOf("a\nb\nc\n", LineEnds::Drop, 2), (QStringList{"a@0", "b@2"}));
+    EXPECT_FALSE(forEachLine("a\nb", [](QByteArrayView, qsizetype) { return false; }));
+    EXPECT_TRUE(forEachLine("a\nb", [](QByteArrayView, qsizetype) { return true; }));
+}
+
+// What zlib reads back of a stream, in either framing (inflate detects which).
+QByteArray inflated(const QByteArray& compressed) {
+    z_stream z{};
+    inflateInit2(&z, 15 + 32);
+    QByteArray out;
+    char buffer[4096];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    z.avail_in = uInt(compressed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END && z.avail_in == 0 ? out : QByteArray("(broken)");
+}
+
+QByteArray deflated(int level, Deflater::Framing framing, const QList<QByteArray>& parts) {
+    QByteArray out;
+    Deflater deflater(level, framing, [&](QByteArrayView bytes) {
+        out += bytes;
+        return true;
+    });
+    for (const QByteArray& part : parts) EXPECT_TRUE(deflater.add(part));
+    EXPECT_TRUE(deflater.finish());
+    return out;
+}
+
+// Streams are used again once reset: a later stream of the same kind gives the very same bytes,
+// whichever kind came between.
+TEST(Deflater, EitherFramingReadsBackAndAReusedStreamGivesTheSameBytes) {
+    const QByteArray page = QByteArray("<p>a page of text</p>\n").repeated(500);
+    for (const auto framing : {Deflater::Framing::Gzip, Deflater::Framing::Zlib}) {
+        for (const int level : {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_BEST_COMPRESSION}) {
+            SCOPED_TRACE(testing::Message() << "framing " << int(framing) << " level " << level);
+            const QByteArray first = deflated(level, framing, {page.left(100), page.mid(100)});
+            EXPECT_EQ(inflated(first), page);
+            EXPECT_EQ(first.startsWith("\x1f\x8b"), framing == Deflater::Framing::Gzip);
+            (void)deflated(Z_BEST_SPEED, Deflater::Framing::Gzip, {"between"});
+            EXPECT_EQ(deflated(level, framing, {page}), first);
+        }
+    }
+}
+
+TEST(Deflater, ASinkThatRefusesEndsTheStream) {
+    Deflater deflater(Z_BEST_SPEED, Deflater::Framing::Gzip, [](QByteArrayView) { return false; });
+    deflater.add("bytes");
+    EXPECT_FALSE(deflater.finish());
+    EXPECT_FALSE(deflater.add("more"));
+}
+
+}  // namespace
