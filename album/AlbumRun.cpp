@@ -6,6 +6,7 @@
 #include "album/PictureDownload.h"
 #include "run/WalkSource.h"
 #include "service/ServiceAddress.h"
+#include "words/RunLines.h"
 
 namespace korvelin {
 
@@ -13,7 +14,7 @@ AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink&
     : appDir_(std::move(appDir)),
       userName_(std::move(userName)),
       settings_(std::move(settings)),
-      driver_(QStringLiteral("相册下载"), userName_, settings_, sink),
+      driver_(words::albumRun(), userName_, settings_, sink),
       folder_(appDir_, userName_),
       refresh_(refresh) {}
 
@@ -29,8 +30,7 @@ Outcome AlbumRun::prepare() {
 void AlbumRun::execute() {
     WalkSource source(
         {[this](int page) { return service::albumPage(settings_.blogHost, userName_, page); },
-         &PageAccess::pictureLinks, QStringLiteral(">相册页下载失败"),
-         QStringLiteral(">服务上没有 ") + userName_ + QStringLiteral(" 的默认相册")},
+         &PageAccess::pictureLinks, words::albumListFailed(), words::noSuchAlbum(userName_)},
         settings_, driver_.stopToken(), driver_.sink());
     driver_.execute(source, *this, *this, {});
 }
@@ -51,12 +51,7 @@ void AlbumRun::finish(RunArchive&, RunOutcome& outcome) {
 ClosingText AlbumRun::closingText() const {
     // Pictures kept from earlier runs are counted apart; a run that kept none says what it did.
     const int kept = summary().kept;
-    const std::vector<std::pair<QString, QString>> folder{
-        {QStringLiteral("文件夹："), folder_.albumDir() + u'/'}};
-    if (kept == 0) return {QStringLiteral(">相册下载%1：保存 %2 张，失败 %3 张。"), folder};
-    return {QStringLiteral(">相册下载%1：保存 %2 张，已存在 ") + QString::number(kept) +
-                QStringLiteral(" 张，失败 %3 张。"),
-            folder};
+    return {words::albumClosing(kept), {{words::folderLabel(), folder_.albumDir() + u'/'}}};
 }
 
 }  // namespace korvelin

@@ -6,6 +6,8 @@
 
 #include "archive/DownloadedFile.h"
 #include "service/ServiceAddress.h"
+#include "util/RegularFile.h"
+#include "words/ArticleLines.h"
 
 namespace korvelin {
 
@@ -16,30 +18,26 @@ TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolde
     const QString pictureAddress =
         service::pictureAddress(pages.photoHost(), folder.userName(), tail);
     const int number = launchIndex + 1;
-    auto failed = [&](const QString& word, const QString& why) {
-        return TaskOutcome<std::monostate>{
-            false, QStringLiteral("%1 %2 %3 (%4)").arg(number).arg(word, pictureAddress, why)};
-    };
+    auto failed = [&](QString line) { return TaskOutcome<std::monostate>{false, std::move(line)}; };
 
     // Never fetched: whatever came back could not be written inside the pic folder.
     const std::optional<QString> path = folder.albumPicture(tail);
     if (!path)
-        return failed(QStringLiteral("保存失败"),
-                      QStringLiteral("文件名 %1 指向 pic 文件夹之外").arg(tail));
+        return failed(words::saveFailed(number, pictureAddress, words::pictureNameOutside(tail)));
     // An empty file is no picture (older versions left one after a failed download).
     if (!refresh && isNonEmptyFile(*path, Links::Follow)) {
-        TaskOutcome<std::monostate> outcome{
-            true, QStringLiteral("%1 已存在 %2").arg(number).arg(pictureAddress)};
+        TaskOutcome<std::monostate> outcome{true, words::alreadyThere(number, pictureAddress)};
         outcome.kept = true;
         return outcome;
     }
     // Streamed into the temporary file, so a large picture never sits in memory. A tail with a
     // slash inside names a sub-folder, which is never created: such a picture fails to write.
     if (const auto failure = downloadToFile(pages, pictureAddress, *path)) {
-        if (!failure->fetching) return failed(QStringLiteral("保存失败"), failure->error.reason());
+        if (!failure->fetching)
+            return failed(words::saveFailed(number, pictureAddress, failure->error.reason()));
         if (failure->error.code() == Failure::Cancelled)
             return TaskOutcome<std::monostate>::stopped();
-        return failed(QStringLiteral("下载失败"), failure->error.reason());
+        return failed(words::downloadFailed(number, pictureAddress, failure->error.reason()));
     }
     return {true, QString::number(number) + u' ' + pictureAddress, std::nullopt};
 }

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "words/RecordLines.h"
+#include "words/RunLines.h"
+
 namespace korvelin {
 
 namespace {
@@ -44,10 +47,7 @@ Expected<BackupFolder> BackupFolder::find(const QString& appDir, const QString& 
         QStringList paths;
         for (const QString& name : spellings)
             paths.append(QDir::toNativeSeparators(dir.absoluteFilePath(name)));
-        return Failure(QStringLiteral(">文件夹 %1 只有大小写不同，是同一个博客的备份，本次不运行。"
-                                      "请把它们合并为一个文件夹，或把多余的移出 %2。")
-                           .arg(paths.join(QStringLiteral(" 和 ")),
-                                QDir::toNativeSeparators(dir.absolutePath())));
+        return Failure(words::folderSpellings(paths, QDir::toNativeSeparators(dir.absolutePath())));
     }
     return BackupFolder(appDir, spellings.isEmpty() ? userName : spellings.first());
 }
@@ -59,7 +59,7 @@ Expected<FolderClaim> BackupFolder::claim(const QString& appDir, const QString& 
     if (QFileInfo(found->userDir()).isDir())
         return FolderClaim{std::move(found).value(), std::nullopt};
     auto lock = FileLock::acquire(creationLock(appDir), wait);
-    if (!lock) return Failure(QStringLiteral(">无法创建文件夹 %1").arg(lock.error().reason()));
+    if (!lock) return Failure(words::cannotCreateFolder(lock.error().reason()));
     // Another run may have made the folder, in any spelling, before this one got the lock.
     auto again = find(appDir, userName);
     if (!again) return again.error();

@@ -4,6 +4,8 @@
 #include "archive/ContentsPage.h"
 #include "archive/ResumeState.h"
 #include "util/Durable.h"
+#include "words/RecordLines.h"
+#include "words/RunLines.h"
 
 namespace korvelin {
 
@@ -11,28 +13,27 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
                        const CommitReport& report) {
     CommitResult done;
     bool ok = steps.runComplete;
-    auto failed = [&](const Failure& failure, const QString& line) {
+    auto failed = [&](const Failure& failure, QString (*line)(const QString&)) {
         ok = false;
-        report(line.arg(failure.reason()), failure);
+        report(line(failure.reason()), failure);
     };
     if (auto synced = syncFileSystems({folder.userDir(), folder.htmlDir()}); !synced)
-        failed(synced.error(), QStringLiteral(">无法将文件写入磁盘 %1"));
+        failed(synced.error(), words::cannotSyncToDisk);
     // Recorded even when something failed or a stop came: the next run then fetches only what
     // is missing.
     if (steps.record) {
         if (steps.addToRecord) steps.addToRecord(*steps.record);
         if (auto written = steps.record->save(); !written)
-            failed(written.error(), QStringLiteral(">无法写入已保存文章记录 %1"));
+            failed(written.error(), words::cannotWriteRecord);
         else
             done.recorded = true;
     }
     // A stopped run moves no resume point: the articles it did not reach are fetched next time.
     if (steps.resumePoint && !steps.stopped) {
         if (!ok) {
-            report(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。"),
-                   std::nullopt);
+            report(words::failedResumePointKept(), std::nullopt);
         } else if (auto stored = ResumeState(folder).write(*steps.resumePoint); !stored) {
-            failed(stored.error(), QStringLiteral(">无法写入断点文件 %1"));
+            failed(stored.error(), words::cannotWriteResumePoint);
         } else {
             done.resumePointMoved = true;
         }
@@ -44,7 +45,7 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
     if (auto written = writeContentsPage(folder, *steps.record,
                                          [&](const QString& line) { report(line, std::nullopt); });
         !written)
-        failed(written.error(), QStringLiteral(">无法写入目录页 %1"));
+        failed(written.error(), words::cannotWriteContentsPage);
     else
         done.contentsWritten = true;
     return done;

@@ -14,6 +14,7 @@
 #include "util/Lines.h"
 #include "util/RegularFile.h"
 #include "util/SliceWriter.h"
+#include "words/RecordLines.h"
 
 namespace korvelin {
 
@@ -234,9 +235,7 @@ void removeLegacyPage(const BackupFolder& folder, const ContentsNote& note) {
     const QString legacy = folder.legacyContentsPage();
     if (legacy == folder.indexPage() || !QFileInfo::exists(legacy)) return;
     if (holdsOnlyAnOldContentsPage(legacy, folder.userName()) && QFile::remove(legacy)) return;
-    if (note)
-        note(QStringLiteral(">旧版本的目录页 %1 中有旧版本不会写下的内容，已保留。")
-                 .arg(QDir::toNativeSeparators(legacy)));
+    if (note) note(words::legacyContentsKept(QDir::toNativeSeparators(legacy)));
 }
 
 // The entry as its row shows it: a title it lacks taken from its page, or else its file.

@@ -16,6 +16,7 @@
 #include "archive/SavedRecordIndex.h"
 #include "util/LineBlocks.h"
 #include "util/RegularFile.h"
+#include "words/CheckLines.h"
 
 namespace korvelin {
 
@@ -37,22 +38,19 @@ public:
 
     VerifyReport run() {
         if (!QFileInfo(userDir_).isDir()) {
-            add(Damage::Kind::NoBackup, QStringLiteral("没有 %1 的备份：%2 不存在")
-                                            .arg(userName_, QDir::toNativeSeparators(userDir_)));
+            add(Damage::Kind::NoBackup,
+                words::noBackup(userName_, QDir::toNativeSeparators(userDir_)));
             return std::move(report_);
         }
         auto read = record_.load();
         if (read)
             read = record_.forEachPage([this](const ArticleEntry& entry) { checkPage(entry); });
         if (!read)
-            add(Damage::Kind::NoBackup,
-                QStringLiteral("无法读取已保存文章记录 %1").arg(read.error().reason()));
+            add(Damage::Kind::NoBackup, words::cannotReadRecordToCheck(read.error().reason()));
         for (const qint64 number : record_.longLines())
             add(Damage::Kind::RecordLineTooLong,
-                QStringLiteral("已保存文章记录第 %1 行过长（超过 %2 KiB），无法读取 (%3)")
-                    .arg(number)
-                    .arg(kMaxLineBytes / 1024)
-                    .arg(BackupFolder::savedRecordFileName()));
+                words::recordLineTooLong(number, kMaxLineBytes / 1024,
+                                         BackupFolder::savedRecordFileName()));
         checkIndex();
         if (read) checkUnrecordedPages();
         checkContents();
@@ -82,19 +80,16 @@ private:
         const QString where = BackupFolder::articleTarget(entry.fileName);
         const std::optional<QString> path = folder_.articlePage(entry.fileName);
         if (!path) {
-            add(Damage::Kind::NameOutside, QStringLiteral("文件名指向 html 文件夹之外 %1 (%2)")
-                                               .arg(entry.fileName, entry.address));
+            add(Damage::Kind::NameOutside, words::nameOutsideHtml(entry.fileName, entry.address));
             return;
         }
         if (!QFileInfo(*path).isFile()) {
-            add(Damage::Kind::PageMissing,
-                QStringLiteral("缺少文章页 %1 (%2)").arg(where, entry.address), &entry);
+            add(Damage::Kind::PageMissing, words::pageMissing(where, entry.address), &entry);
             return;
         }
         auto page = readRegularFile(*path);  // a FIFO in a page's place is an error, not a wait
         if (!page || !isCompletePage(*page)) {
-            add(Damage::Kind::PageIncomplete,
-                QStringLiteral("文章页不完整 %1 (%2)").arg(where, entry.address), &entry,
+            add(Damage::Kind::PageIncomplete, words::pageIncomplete(where, entry.address), &entry,
                 page ? titleOfPage(*page) : QString());
             return;
         }
@@ -109,14 +104,12 @@ private:
                 }
                 continue;
             }
-            add(Damage::Kind::PictureMissing,
-                QStringLiteral("缺少图片 html/%1 (%2)").arg(source, where), &entry,
+            add(Damage::Kind::PictureMissing, words::pictureMissing(source, where), &entry,
                 titleOfPage(*page));
         }
         if (!withPictures_) return;
         for (const WebPicture& picture : webPictures(text, entry.address))
-            add(Damage::Kind::PictureNotKept,
-                QStringLiteral("图片未保存到本地 %1 (%2)").arg(picture.address, where), &entry,
+            add(Damage::Kind::PictureNotKept, words::pictureNotKept(picture.address, where), &entry,
                 titleOfPage(*page));
     }
 
@@ -152,13 +145,12 @@ private:
                 listed_.insert(file);
                 if (!record_.contains(row.entry.key))
                     add(Damage::Kind::RecordMissing,
-                        QStringLiteral("记录中缺少文章 %1 (%2)").arg(*target, row.entry.address));
+                        words::recordLacksArticle(*target, row.entry.address));
             }
             return;
         }
-        Damage damage{
-            Damage::Kind::IndexLinkBroken,
-            QStringLiteral("索引页链接无效 %1 (%2)").arg(*target, folder_.indexFileName())};
+        Damage damage{Damage::Kind::IndexLinkBroken,
+                      words::indexLinkBroken(*target, folder_.indexFileName())};
         if (BackupFolder::isPlainFileName(file)) {
             const std::optional<ArticleEntry> saved = recordedAt(*target);
             damage.article = row.entry;
@@ -176,9 +168,8 @@ private:
         while (it.hasNext()) {
             const QString file = it.nextFileInfo().fileName();
             if (listed_.contains(file) || record_.entryOfFile(file)) continue;
-            Damage damage{
-                Damage::Kind::PageUnrecorded,
-                QStringLiteral("记录中没有文章页 %1").arg(BackupFolder::articleTarget(file))};
+            Damage damage{Damage::Kind::PageUnrecorded,
+                          words::pageUnrecorded(BackupFolder::articleTarget(file))};
             damage.article.fileName = file;
             report(std::move(damage));
         }
@@ -193,14 +184,13 @@ private:
                 if (!target || follow(*target) != Link::Broken) continue;
                 const std::optional<ArticleEntry> saved = recordedAt(*target);
                 add(Damage::Kind::ContentsLinkBroken,
-                    QStringLiteral("目录页链接无效 %1 (%2)")
-                        .arg(*target, BackupFolder::contentsFileName()),
+                    words::contentsLinkBroken(*target, BackupFolder::contentsFileName()),
                     saved ? &*saved : nullptr);
             }
             return true;
         });
         if (!read && (!record_.empty() || QFileInfo::exists(folder_.contentsPage())))
-            add(Damage::Kind::ContentsMissing, QStringLiteral("缺少目录页 %1").arg(name));
+            add(Damage::Kind::ContentsMissing, words::contentsMissing(name));
     }
 
     // The recorded article whose page a local link names ("html/{file}").
@@ -225,12 +215,8 @@ private:
 }  // namespace
 
 QString VerifyReport::summary() const {
-    const QString counts = QStringLiteral("文章页 %1 篇，图片 %2 张，本地链接 %3 个")
-                               .arg(pages)
-                               .arg(pictures)
-                               .arg(links);
-    if (whole()) return QStringLiteral(">校验完好：%1。").arg(counts);
-    return QStringLiteral(">校验未通过：发现 %1 处问题；完好的%2。").arg(problems).arg(counts);
+    if (whole()) return words::checkedWhole(pages, pictures, links);
+    return words::checkedDamaged(problems, pages, pictures, links);
 }
 
 VerifyReport verifyBackup(const BackupFolder& folder, bool withPictures,

@@ -46,7 +46,7 @@ struct VerifyReport {
     int links = 0;               // local links of the index and contents pages that open a file
 
     bool whole() const { return problems == 0; }
-    // ">校验完好：…" or ">校验发现 N 处问题：…", with the counts.
+    // words::checkedWhole() or words::checkedDamaged(), with the counts.
     QString summary() const;
 };
 

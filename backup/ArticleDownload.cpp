@@ -12,6 +12,7 @@
 #include "util/AtomicFile.h"
 #include "util/FileVersion.h"
 #include "util/RegularFile.h"
+#include "words/ArticleLines.h"
 
 namespace korvelin {
 
@@ -27,10 +28,7 @@ struct PageBody {
 QString pictureFailure(int id, const QString& address, const Failure& error,
                        const QString& articleUrl) {
     const bool local = error.code() == Failure::FileWrite;
-    return QStringLiteral("%1 %2 %3 (%4) 文章 %5")
-        .arg(id)
-        .arg(local ? QStringLiteral("图片保存失败") : QStringLiteral("图片下载失败"), address,
-             error.reason(), articleUrl);
+    return words::pictureFailed(id, address, local, error.reason(), articleUrl);
 }
 
 // However many pictures a page shows, one article asks for no more than this; those past it keep
@@ -46,11 +44,8 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
     addresses.removeDuplicates();
     PageBody page;
     if (addresses.size() > kMostPicturesPerArticle) {
-        page.failures.append(QStringLiteral("%1 图片超过每篇 %2 张的上限，其余 %3 张未下载 文章 %4")
-                                 .arg(id)
-                                 .arg(kMostPicturesPerArticle)
-                                 .arg(addresses.size() - kMostPicturesPerArticle)
-                                 .arg(articleUrl));
+        page.failures.append(words::tooManyPicturesInArticle(
+            id, kMostPicturesPerArticle, addresses.size() - kMostPicturesPerArticle, articleUrl));
         addresses.resize(kMostPicturesPerArticle);
     }
     const std::vector<Expected<QString>> got = store->keepAll(pages, addresses);
@@ -72,11 +67,8 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
         }
     }
     if (runBound)
-        page.failures.append(QStringLiteral("%1 本次图片已达上限（%2），%3 张未下载 文章 %4")
-                                 .arg(id)
-                                 .arg(runBound->reason())
-                                 .arg(overRunBound)
-                                 .arg(articleUrl));
+        page.failures.append(
+            words::runPictureBound(id, runBound->reason(), overRunBound, articleUrl));
     page.body = withKeptPictures(body, pictures, kept);
     return page;
 }
@@ -101,9 +93,8 @@ ArticleEntry entryOf(int id, const QString& url, const QString& fileName, const 
     return entry;
 }
 
-TaskOutcome<SavedArticle> failedOutcome(int id, const QString& word, const QString& url,
-                                        const QString& why) {
-    return {false, QStringLiteral("%1 %2 %3 (%4)").arg(id).arg(word, url, why)};
+TaskOutcome<SavedArticle> failedOutcome(QString line) {
+    return {false, std::move(line)};
 }
 
 // The article behind `url`, or the outcome that ends the task when it cannot be had.
@@ -113,11 +104,10 @@ std::variant<extract::Article, TaskOutcome<SavedArticle>> fetchArticle(PageAcces
     if (!article) {
         if (article.error().code() == Failure::Cancelled)
             return TaskOutcome<SavedArticle>::stopped();
-        return failedOutcome(id, QStringLiteral("下载失败"), url, article.error().reason());
+        return failedOutcome(words::downloadFailed(id, url, article.error().reason()));
     }
     if (!article->hasBody)
-        return failedOutcome(id, QStringLiteral("下载失败"), url,
-                             QStringLiteral("页面中没有文章正文"));
+        return failedOutcome(words::downloadFailed(id, url, words::noArticleBody()));
     return std::move(article).value();
 }
 
@@ -135,7 +125,7 @@ TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& fol
     PageBody page = keepPictures(pages, pictures, article.body, url, id);
     if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
     auto saved = writeArticlePage(page.body, title, folder.htmlDir(), url, ownerOf);
-    if (!saved) return failedOutcome(id, QStringLiteral("保存失败"), url, saved.error().reason());
+    if (!saved) return failedOutcome(words::saveFailed(id, url, saved.error().reason()));
     ArticleEntry entry = entryOf(id, url, saved->stem + QStringLiteral(".html"), title);
     entry.date = extract::articleDate(article.body);
     return savedOutcome(title, SavedArticle{std::move(entry), false}, std::move(page.failures));
@@ -148,8 +138,7 @@ TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& 
     const int id = launchIndex + 1;
     const std::optional<QString> path = folder.articlePage(fileName);
     if (!path)
-        return failedOutcome(id, QStringLiteral("保存失败"), url,
-                             QStringLiteral("文件名 %1 指向 html 文件夹之外").arg(fileName));
+        return failedOutcome(words::saveFailed(id, url, words::articleNameOutside(fileName)));
     auto fetched = fetchArticle(pages, url, id);
     if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) return std::move(*ended);
     const extract::Article& article = std::get<extract::Article>(fetched);
@@ -166,12 +155,11 @@ TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& 
     // there now (another run restored it, the user put it back) stays as it is.
     auto written = writeFileAtomically(*path, articlePageBytes(title, page.body), IfExists::Keep,
                                        isCompleteArticlePage);
-    if (!written)
-        return failedOutcome(id, QStringLiteral("保存失败"), url, written.error().reason());
+    if (!written) return failedOutcome(words::saveFailed(id, url, written.error().reason()));
     if (written->existed)
-        return {true, QStringLiteral("%1 已存在 %2").arg(id).arg(fileName),
+        return {true, words::alreadyThere(id, fileName),
                 SavedArticle{entryOf(id, url, fileName, title), true}, false, true};
-    return savedOutcome(QStringLiteral("%1 重新保存 %2").arg(id).arg(fileName),
+    return savedOutcome(words::savedAgain(id, fileName),
                         SavedArticle{entryOf(id, url, fileName, title), true},
                         std::move(page.failures));
 }
@@ -182,20 +170,18 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
     const int id = launchIndex + 1;
     const std::optional<QString> path = folder.articlePage(fileName);
     if (!path)
-        return failedOutcome(id, QStringLiteral("保存失败"), url,
-                             QStringLiteral("文件名 %1 指向 html 文件夹之外").arg(fileName));
+        return failedOutcome(words::saveFailed(id, url, words::articleNameOutside(fileName)));
     // The pictures take a while: a user who saves the page meanwhile keeps their edit, and the
     // page as it is then is healed again. Pictures kept on the way are not fetched twice.
     constexpr int kTries = 3;
     for (int attempt = 1;; ++attempt) {
         auto read = readFileVersion(*path);
-        if (!read) return failedOutcome(id, QStringLiteral("保存失败"), url, read.error().reason());
+        if (!read) return failedOutcome(words::saveFailed(id, url, read.error().reason()));
         const FileVersion saved = std::move(read).value();
         // Only the body holds pictures: the head and the foot stay byte for byte.
         const std::optional<QString> savedBody = bodyOfPage(saved.bytes);
         if (!savedBody)
-            return failedOutcome(id, QStringLiteral("保存失败"), url,
-                                 QStringLiteral("文章页不完整"));
+            return failedOutcome(words::saveFailed(id, url, words::articleIncomplete()));
         const QString& body = *savedBody;
 
         QStringList failures;
@@ -234,18 +220,15 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
         if (page.body != body) {
             auto replaced = replaceIfUnchanged(*path, saved, withBody(saved.bytes, page.body));
             if (!replaced)
-                return failedOutcome(id, QStringLiteral("保存失败"), url,
-                                     replaced.error().reason());
+                return failedOutcome(words::saveFailed(id, url, replaced.error().reason()));
             if (!replaced.value()) {
                 if (attempt < kTries) continue;
-                return failedOutcome(id, QStringLiteral("图片未写入页面"), url,
-                                     QStringLiteral("%1 在补存图片时一再被改动，保留原样，"
-                                                    "下次备份再补")
-                                         .arg(fileName));
+                return failedOutcome(
+                    words::picturesNotWritten(id, url, words::pageKeepsChanging(fileName)));
             }
         }
         const QString title = titleOfPage(saved.bytes);
-        return savedOutcome(QStringLiteral("%1 补存图片 %2").arg(id).arg(fileName),
+        return savedOutcome(words::picturesAdded(id, fileName),
                             SavedArticle{entryOf(id, url, fileName, title), true},
                             std::move(failures));
     }

@@ -15,6 +15,8 @@
 #include "run/WalkSource.h"
 #include "service/ServiceAddress.h"
 #include "util/RegularFile.h"
+#include "words/RecordLines.h"
+#include "words/RunLines.h"
 
 namespace korvelin {
 
@@ -23,7 +25,7 @@ BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSin
     : appDir_(std::move(appDir)),
       userName_(std::move(userName)),
       settings_(std::move(settings)),
-      driver_(QStringLiteral("备份"), userName_, settings_, sink),
+      driver_(words::backupRun(), userName_, settings_, sink),
       sink_(driver_.sink()),
       folder_(appDir_, userName_),
       clock_(std::move(clock)),
@@ -63,44 +65,37 @@ Outcome BackupRun::prepare() {
         if (!resumePoint_.isEmpty() && !heldBackup) {
             // A point stored for a backup that is gone (the folder deleted, or never filled)
             // would skip every article it no longer has.
-            sink_.log(QStringLiteral(">%1 中没有断点 %2 所属的备份，本次完整备份。")
-                          .arg(QDir::toNativeSeparators(folder_.userDir()), resumePoint_));
+            sink_.log(words::resumePointWithoutBackup(QDir::toNativeSeparators(folder_.userDir()),
+                                                      resumePoint_));
             resumePoint_.clear();
         }
     } else {
         const Failure why = stored ? section.error() : stored.error();
         // A full backup still works (existing pages are kept); only the resume point stays.
         prepared_.update(why);
-        sink_.log(QStringLiteral(">无法读取断点文件 %1，本次将完整备份，断点不会更新。")
-                      .arg(why.reason()));
+        sink_.log(words::cannotReadResumePoint(why.reason()));
     }
     // An empty file (a crash as it was first written) holds nothing to keep either.
     const bool recordThere = QFileInfo(folder_.savedRecord()).size() > 0;
     if (auto loaded = record_.load(); !loaded) {
         // The resume point alone still finds the new articles, as before the record existed.
         recordUnread_ = loaded.error();
-        sink_.log(
-            QStringLiteral(">无法读取已保存文章记录 %1，本次不跳过已保存的文章，记录不会更新。")
-                .arg(loaded.error().reason()));
+        sink_.log(words::cannotReadRecord(loaded.error().reason()));
     } else if (!recordThere && addFromIndexPage(folder_, record_) > 0) {
         // A deleted record comes back from the index page, so that what it listed is neither
         // fetched again nor lost from the contents page.
         if (auto saved = record_.save(); saved)
-            sink_.log(QStringLiteral(">已保存文章记录 %1 已按索引页重建。")
-                          .arg(QDir::toNativeSeparators(folder_.savedRecord())));
+            sink_.log(words::recordRebuilt(QDir::toNativeSeparators(folder_.savedRecord())));
     }
     if (everyArticle_ && !recordUnread_ && !record_.empty())
-        sink_.log(QStringLiteral(">config.ini 中没有 %1 的断点，本次重新备份全部文章，"
-                                 "已保存的页面不会被覆盖。")
-                      .arg(userName_));
+        sink_.log(words::noResumePoint(userName_));
     return Done{};
 }
 
 void BackupRun::execute() {
     WalkSource source(
         {[this](int page) { return service::listPage(settings_.blogHost, userName_, page); },
-         &PageAccess::articleLinks, QStringLiteral(">列表页下载失败"),
-         QStringLiteral(">服务上没有名为 ") + userName_ + QStringLiteral(" 的博客")},
+         &PageAccess::articleLinks, words::blogListFailed(), words::noSuchBlog(userName_)},
         settings_, driver_.stopToken(), sink_,
         [this](const ListedPage& page) { return onPage(page); }, [this] { return afterWalk(); });
     driver_.execute(source, *this, *this, prepared_);
@@ -111,7 +106,7 @@ PageTake BackupRun::onPage(const ListedPage& page) {
         // The blog is there: from now on the record decides what later backups skip, even when
         // this one is interrupted or fails.
         if (auto written = ResumeState(folder_).write(QString()); !written)
-            sink_.log(QStringLiteral(">无法写入断点文件 %1").arg(written.error().reason()));
+            sink_.log(words::cannotWriteResumePoint(written.error().reason()));
     }
     PageTake take = resume_->onPage(page, [this](const QString& link) { return wanted(link); });
     if (pictures_)
@@ -205,7 +200,7 @@ void BackupRun::begin(RunOutcome& outcome) {
     indexOpen_ = opened.ok();
     if (!opened) {
         outcome.update(opened.error());
-        sink_.log(QStringLiteral(">无法写入索引页 %1").arg(opened.error().reason()));
+        sink_.log(words::cannotWriteIndexPage(opened.error().reason()));
     }
 }
 
@@ -229,7 +224,7 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
         });
         if (!finished) {
             outcome.update(finished.error());
-            sink_.log(QStringLiteral(">无法写入索引页 %1").arg(finished.error().reason()));
+            sink_.log(words::cannotWriteIndexPage(finished.error().reason()));
         }
     }
     // The articles saved as the record will list them, in the package before the resume point
@@ -260,12 +255,9 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
 }
 
 ClosingText BackupRun::closingText() const {
-    const QString added =
-        picturesAdded_ > 0 ? QStringLiteral("补全图片 %1 篇，").arg(picturesAdded_.load())
-                           : QString();
-    return {QStringLiteral(">备份%1：保存 %2 篇，") + added + QStringLiteral("失败 %3 篇。"),
-            {{QStringLiteral("索引页："), folder_.indexPage()},
-             {QStringLiteral("目录页："), folder_.contentsPage()}}};
+    return {words::backupClosing(picturesAdded_.load()),
+            {{words::indexPageLabel(), folder_.indexPage()},
+             {words::contentsPageLabel(), folder_.contentsPage()}}};
 }
 
 }  // namespace korvelin

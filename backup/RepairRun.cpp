@@ -7,6 +7,8 @@
 #include "archive/Commit.h"
 #include "archive/RecordFromIndex.h"
 #include "run/FixedSource.h"
+#include "words/RecordLines.h"
+#include "words/RunLines.h"
 
 namespace korvelin {
 
@@ -15,7 +17,7 @@ RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
     : appDir_(std::move(appDir)),
       userName_(std::move(userName)),
       settings_(std::move(settings)),
-      driver_(QStringLiteral("修复"), userName_, settings_, sink),
+      driver_(words::repairRun(), userName_, settings_, sink),
       sink_(driver_.sink()),
       folder_(appDir_, userName_),
       record_(folder_.savedRecord()) {
@@ -62,8 +64,7 @@ Outcome RepairRun::prepare() {
         return ready;
     if (auto loaded = record_.load(); !loaded) {
         prepared_.update(loaded.error());
-        sink_.log(QStringLiteral(">无法读取已保存文章记录 %1，记录与目录页不会更新。")
-                      .arg(loaded.error().reason()));
+        sink_.log(words::cannotReadRecordToRepair(loaded.error().reason()));
     } else {
         recordRead_ = true;
         // A file the record gives to another article is that article's: never written for this
@@ -137,19 +138,13 @@ void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
     if (!done.recorded) return;
     for (const QString& file : unrecorded_)
         if (!record_.addressOfFile(file))
-            sink_.log(QStringLiteral(">文章页 %1 不在记录中，页面上没有它在服务上的地址，"
-                                     "无法记入记录。")
-                          .arg(BackupFolder::articleTarget(file)));
+            sink_.log(words::pageWithoutAddress(BackupFolder::articleTarget(file)));
 }
 
 ClosingText RepairRun::closingText() const {
     // Pages that only had pictures added are not said to be saved again.
     const int added = picturesAdded_;
-    QString counts;
-    if (added == 0 || summary().saved > 0) counts = QStringLiteral("重新保存 %2 篇，");
-    if (added > 0) counts += QStringLiteral("补全图片 %1 篇，").arg(added);
-    return {QStringLiteral(">修复%1：") + counts + QStringLiteral("失败 %3 篇") +
-            (contentsWritten_ ? QStringLiteral("，目录页已重写。") : QStringLiteral("。"))};
+    return {words::repairClosing(added, added == 0 || summary().saved > 0, contentsWritten_)};
 }
 
 }  // namespace korvelin

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "service/ServiceAddress.h"
+#include "words/RecordLines.h"
 
 namespace korvelin {
 
@@ -22,7 +23,7 @@ PageTake ResumePoint::onPage(const ListedPage& page,
                              const std::function<bool(const QString&)>& wanted) {
     for (const QString& link : page.repeated) shownAgain_.insert(link);
     if (page.number == 0 && page.fresh.isEmpty() && recordHoldsArticles())
-        log_(QStringLiteral(">列表第一页没有文章，已保存文章记录中却有：断点保持不变。"));
+        log_(words::firstPageEmptyPointKept());
     PageTake take{{}, true};
     if (pending_) {
         // A pinned article stands on every list page: one that is not shown again stands where
@@ -38,7 +39,7 @@ PageTake ResumePoint::onPage(const ListedPage& page,
                 if (wanted(link)) take.launch.append(link);
             return take;
         }
-        log_(QStringLiteral(">断点文章 %1 是置顶文章，继续读取列表。").arg(check.point));
+        log_(words::resumePointPinned(check.point));
         if (check.page == 0)
             for (const QString& link : check.behind)
                 firstPage_.push_back({link, savedNoLaterThanStored(link)});

@@ -24,6 +24,10 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/OneLine.cpp
     ${korvelin_root}/util/Deflater.cpp
     ${korvelin_root}/util/GbkDecode.cpp
+    ${korvelin_root}/words/RunLines.cpp
+    ${korvelin_root}/words/RecordLines.cpp
+    ${korvelin_root}/words/CheckLines.cpp
+    ${korvelin_root}/words/ArticleLines.cpp
     ${korvelin_root}/config/IniEncoding.cpp
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp

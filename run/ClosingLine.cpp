@@ -5,17 +5,17 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "words/RunLines.h"
+
 namespace korvelin {
 
 QString closingLine(const QString& runName, const RunSummary& summary,
                     const std::optional<QString>& unreached, const QString& host,
                     const ClosingText& text) {
-    const QString verdict = summary.cancelled  ? QStringLiteral("已中断")
-                            : summary.complete ? QStringLiteral("完成")
-                                               : QStringLiteral("未完成");
-    if (unreached)
-        return QStringLiteral(">%1%2：无法连接服务 %3（%4）")
-            .arg(runName, verdict, host, *unreached);
+    const QString verdict = summary.cancelled  ? words::verdictCancelled()
+                            : summary.complete ? words::verdictComplete()
+                                               : words::verdictIncomplete();
+    if (unreached) return words::unreached(runName, verdict, host, *unreached);
     QStringList named;
     for (const auto& [label, path] : text.files)
         // A folder is named with its closing '/'; a file only when a file stands there.
@@ -27,7 +27,7 @@ QString closingLine(const QString& runName, const RunSummary& summary,
         .replace(QStringLiteral("%1"), verdict)
         .replace(QStringLiteral("%2"), QString::number(summary.saved))
         .replace(QStringLiteral("%3"), QString::number(summary.failed))
-        .append(named.join(QStringLiteral("，")));
+        .append(named.join(words::filesSeparator()));
 }
 
 }  // namespace korvelin

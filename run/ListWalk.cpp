@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/ListWalk.h"
 
+#include "words/RunLines.h"
+
 namespace korvelin {
 
 ListWalk::ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink)
@@ -26,9 +28,7 @@ Outcome ListWalk::run() {
 
     for (int i = 0; !stop_.stop_requested(); ++i) {
         if (i >= hooks_.maxPages) {
-            const QString line =
-                QStringLiteral(">已读取 %1 页，列表仍未结束，超过页数上限，停止读取。")
-                    .arg(hooks_.maxPages);
+            const QString line = words::tooManyListPages(hooks_.maxPages);
             sink_.log(line);
             return Failure(line);
         }
@@ -39,14 +39,12 @@ Outcome ListWalk::run() {
             if (i == 0 && kind == Failure::HttpStatus && list.error().httpStatus() == 404 &&
                 !hooks_.missingNotice.isEmpty()) {
                 missing_ = true;
-                const QString line = QStringLiteral("%1：%2 (HTTP 404)")
-                                         .arg(hooks_.missingNotice, hooks_.address(i));
+                const QString line = words::listMissing(hooks_.missingNotice, hooks_.address(i));
                 sink_.log(line);
                 return Failure(line);
             }
-            const QString line =
-                QStringLiteral("%1 %2 (%3)")
-                    .arg(hooks_.failureNotice, hooks_.address(i), list.error().reason());
+            const QString line = words::listPageFailed(hooks_.failureNotice, hooks_.address(i),
+                                                       list.error().reason());
             // No answer at all to page 0: the run never reached the service. Its closing line
             // says so with the reason, which is told once.
             if (i == 0 && noAnswer(list.error()))
@@ -63,8 +61,7 @@ Outcome ListWalk::run() {
             for (const QString& link : links)
                 if (!seen.contains(link)) fresh.insert(link);
             if (seen.size() + fresh.size() > hooks_.maxLinks) {
-                const QString line = QStringLiteral(">本次读取的地址超过 %1 个上限，停止读取。")
-                                         .arg(hooks_.maxLinks);
+                const QString line = words::tooManyAddresses(hooks_.maxLinks);
                 sink_.log(line);
                 return Failure(line);
             }
@@ -88,10 +85,7 @@ Outcome ListWalk::run() {
         }
         const bool bringsNothing = listed.fresh.isEmpty();
         if (!bringsNothing && lastBroughtNothing && holeNotice_.isEmpty())
-            holeNotice_ = QStringLiteral(
-                              ">列表页 %1 没有文章，其后的列表页却有：这一页的文章未能读取，"
-                              "本次记为未完成，下次会重新读取这一段。")
-                              .arg(hooks_.address(i - 1));
+            holeNotice_ = words::listPageHole(hooks_.address(i - 1));
         const PageTake take = hooks_.onPage(listed);
         qsizetype added = 0;
         for (const QString& link : take.launch) added += launches_.add(link);

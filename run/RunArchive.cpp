@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "util/Folder.h"
+#include "words/RunLines.h"
 
 namespace korvelin {
 
@@ -40,9 +41,8 @@ void RunArchive::close(bool keep, RunOutcome& outcome) {
     if (!writer || !keep) return;  // the writer removes its temporary file
     auto files = writer->finish();
     if (!files) return failed(files.error(), outcome);
-    sink_.log(
-        QStringLiteral(">网页存档：%1，索引：%2")
-            .arg(QDir::toNativeSeparators(files->warc), QDir::toNativeSeparators(files->index)));
+    sink_.log(words::archiveWritten(QDir::toNativeSeparators(files->warc),
+                                    QDir::toNativeSeparators(files->index)));
     placed_ = std::move(files).value();
 }
 
@@ -50,13 +50,12 @@ void RunArchive::package(const warc::WaczPages& pages, RunOutcome& outcome) {
     if (!wacz_ || !placed_ || std::exchange(packaged_, true)) return;
     auto written = warc::writeWacz(placed_->warc, placed_->index, pages, owner_);
     if (!written) return failed(written.error(), outcome);
-    sink_.log(QStringLiteral(">网页存档包：%1").arg(QDir::toNativeSeparators(*written)));
+    sink_.log(words::archivePackaged(QDir::toNativeSeparators(*written)));
 }
 
 void RunArchive::failed(const Failure& why, RunOutcome& outcome) {
     outcome.update(why);
-    sink_.log(
-        QStringLiteral(">无法写入网页存档 %1，本次%2记为未完成。").arg(why.reason(), runName_));
+    sink_.log(words::cannotWriteArchive(why.reason(), runName_));
 }
 
 }  // namespace korvelin

@@ -5,6 +5,7 @@
 
 #include "http/HttpClient.h"
 #include "util/Durable.h"
+#include "words/RunLines.h"
 
 namespace korvelin {
 
@@ -43,7 +44,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     // Tasks or list pages ended by a stop of the shared host, not of this run, are work not
     // done: the run must not vouch for it (nor move its resume point past it).
     if (pages.cutShort() && !stopped()) {
-        const QString line = QStringLiteral(">请求被中途取消，本次%1记为未完成。").arg(runName_);
+        const QString line = words::requestsCutShort(runName_);
         sink_.log(line);
         outcome.update(Failure(line));
     }
@@ -102,9 +103,7 @@ void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunO
     tracker_.waitAll();
     source.settle();
     if (pages.refused()) {
-        const QString line =
-            QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次%2停止。")
-                .arg(QString::number(settings_.refusalTimeoutSeconds), runName_);
+        const QString line = words::serverKeepsRefusing(settings_.refusalTimeoutSeconds, runName_);
         sink_.log(line);
         outcome.update(Failure(line));
     }
@@ -133,7 +132,7 @@ void RunDriver::reportProgress(PageAccess& pages) {
 void RunDriver::makeDurable(const QStringList& folders, RunOutcome& outcome) {
     if (auto synced = syncFileSystems(folders); !synced) {
         outcome.update(synced.error());
-        sink_.log(QStringLiteral(">无法将文件写入磁盘 %1").arg(synced.error().reason()));
+        sink_.log(words::cannotSyncToDisk(synced.error().reason()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "util/Folder.h"
+#include "words/RunLines.h"
 
 namespace korvelin {
 
@@ -15,22 +16,16 @@ Outcome RunFolders::prepare(const QStringList& folders, const QString& lockPath,
     for (const QString& folder : folders) {
         if (!QFileInfo(folder).isDir()) created_.append(folder);
         if (auto made = makeFolder(folder); !made)
-            return Failure(QStringLiteral(">无法创建文件夹 %1").arg(made.error().reason()));
+            return Failure(words::cannotCreateFolder(made.error().reason()));
         if (auto writable = checkWritable(folder); !writable)
-            return Failure(
-                QStringLiteral(">无法在文件夹中写入文件 %1").arg(writable.error().reason()));
+            return Failure(words::cannotWriteInFolder(writable.error().reason()));
     }
     lockPath_ = lockPath;
     auto taken = FileLock::take(lockPath_);
     if (!taken) {
         const Failure& why = taken.error();
-        if (why.code() != Failure::Busy)
-            return Failure(QStringLiteral(">无法在文件夹中写入文件 %1").arg(why.reason()));
-        return Failure(QStringLiteral(">%1 %2 正在由另一个进程%3进行，本次不运行。")
-                           .arg(runName_, userName_,
-                                why.reason().isEmpty()
-                                    ? QString()
-                                    : QStringLiteral("（进程号 %1）").arg(why.reason())));
+        if (why.code() != Failure::Busy) return Failure(words::cannotWriteInFolder(why.reason()));
+        return Failure(words::runBusy(runName_, userName_, why.reason()));
     }
     lock_.emplace(std::move(taken).value());
     for (const QString& folder : ownFolders) removeLeftovers(folder);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/UserName.h"
 
+#include "words/RunLines.h"
+
 namespace korvelin {
 
 QString trimUserName(QStringView typed) {
@@ -20,7 +22,7 @@ bool isControlOrLineBreak(QChar c) {
 
 // How a character is named in a refusal: itself in quotes when it shows, else its code point.
 QString characterName(QChar c) {
-    if (c == u' ') return QStringLiteral("空格");
+    if (c == u' ') return words::spaceCharacter();
     if (isControlOrLineBreak(c))
         return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper();
     return QStringLiteral("“%1”").arg(c);
@@ -41,12 +43,9 @@ std::optional<QString> refusalOf(QStringView name) {
     QString shown = name.toString();
     for (QChar& c : shown)
         if (isControlOrLineBreak(c)) c = QChar(0xFFFD);
-    if (name == u"." || name == u"..")
-        return QStringLiteral(">用户名“%1”不能用作文件夹名（不能是 . 或 ..）。").arg(shown);
+    if (name == u"." || name == u"..") return words::userNameIsDots(shown);
     for (const QChar c : name)
-        if (isRefused(c))
-            return QStringLiteral(">用户名“%1”含有不能使用的字符 %2。")
-                .arg(shown, characterName(c));
+        if (isRefused(c)) return words::userNameRefused(shown, characterName(c));
     return std::nullopt;
 }
 

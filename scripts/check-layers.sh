@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fails when an include runs against the layers: util, config -> http -> service, warc -> run,
-# archive -> backup, album -> app. service and warc never include each other, nor do run and
-# archive, nor backup and album; util and config include no other layer, and the transport
+# Fails when an include runs against the layers: util -> words (the program's lines); util,
+# words, config -> http -> service, warc -> run, archive -> backup, album -> app. service and warc
+# never include each other, nor do run and archive, nor backup and album; util, words and config
+# include no other layer (words only util), and the transport
 # (http) knows nothing of the service or the web archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
     [util]="util"
-    [config]="util config"
-    [http]="util config http"
-    [service]="util config http service"
-    [warc]="util config http warc"
-    [run]="util config http service warc run"
-    [archive]="util config http service warc archive"
-    [backup]="util config http service warc run archive backup"
-    [album]="util config http service warc run archive album"
-    [app]="util config http service warc run archive backup album app"
+    [words]="util words"
+    [config]="util words config"
+    [http]="util words config http"
+    [service]="util words config http service"
+    [warc]="util words config http warc"
+    [run]="util words config http service warc run"
+    [archive]="util words config http service warc archive"
+    [backup]="util words config http service warc run archive backup"
+    [album]="util words config http service warc run archive album"
+    [app]="util words config http service warc run archive backup album app"
 )
 
 status=0

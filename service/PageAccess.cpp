@@ -9,6 +9,7 @@
 #include "service/PageText.h"
 #include "service/ServiceAddress.h"
 #include "util/RegularFile.h"
+#include "words/RunLines.h"
 
 namespace korvelin {
 
@@ -207,7 +208,7 @@ void PageAccess::tellSkipped(const QString& link) {
         skipped_.insert(link);
     }
     // Articles come from the blog host only: a link elsewhere is never requested.
-    if (notice_) notice_(QStringLiteral(">跳过其他主机上的链接 %1").arg(link));
+    if (notice_) notice_(words::skippedOtherHost(link));
 }
 
 Expected<LinkList> PageAccess::pictureLinks(const QString& url, std::stop_token abandon) {
