@@ -4,6 +4,8 @@
 #include "service/ServiceAddress.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
+#include "words/ArticleLines.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleService;
@@ -119,10 +121,11 @@ TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {
 
     EXPECT_TRUE(log.contains(QStringLiteral("1 ") + address(standard)));
     EXPECT_TRUE(log.contains(QStringLiteral("2 ") + address(noSlash)));
-    EXPECT_TRUE(log.contains(QStringLiteral("3 保存失败 %1 (文件名 %2 指向 pic 文件夹之外)")
-                                 .arg(address(escape), escape)));
-    EXPECT_EQ(log.filter(QStringLiteral("4 保存失败 ") + address(subFolder)).size(), 1);
-    EXPECT_TRUE(log.contains(QStringLiteral("5 下载失败 %1 (HTTP 404)").arg(address(missing))));
+    EXPECT_TRUE(
+        log.contains(words::saveFailed(3, address(escape), words::pictureNameOutside(escape))));
+    EXPECT_EQ(log.filter(words::saveFailed(4, address(subFolder), QString()).chopped(3)).size(), 1);
+    EXPECT_TRUE(
+        log.contains(words::downloadFailed(5, address(missing), QStringLiteral("HTTP 404"))));
     for (const auto& r : service.requests())
         EXPECT_EQ(r.path.find(".."), std::string::npos) << r.path;
 }
@@ -148,7 +151,7 @@ TEST_F(AlbumRunTest, ARerunKeepsThePicturesThereAndFetchesOnlyTheMissingOnes) {
               QStringLiteral(">相册下载完成：保存 2 张，已存在 3 张，失败 0 张。文件夹：%1/")
                   .arg(picDir()));
     for (int i : {0, 2, 4})
-        EXPECT_TRUE(log.contains(QStringLiteral("%1 已存在 %2").arg(i + 1).arg(address(tails[i]))));
+        EXPECT_TRUE(log.contains(words::alreadyThere(i + 1, address(tails[i]))));
     QStringList pictures;
     for (const auto& r : service.requests())
         if (r.path.find("/album/") == std::string::npos)
@@ -181,8 +184,8 @@ TEST_F(AlbumRunTest, AUserWithoutAnAlbumLeavesNothingBehind) {
     run.execute();
     EXPECT_FALSE(run.summary().complete);
     EXPECT_EQ(sink.lines(),
-              QStringList({QStringLiteral(">服务上没有 nobody 的默认相册：%1 (HTTP 404)")
-                               .arg(service::albumPage(service.baseUrl(), u"nobody", 0)),
+              QStringList({words::listMissing(words::noSuchAlbum(QStringLiteral("nobody")),
+                                              service::albumPage(service.baseUrl(), u"nobody", 0)),
                            QStringLiteral(">相册下载未完成：保存 0 张，失败 0 张。")}));
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/nobody")));
 }

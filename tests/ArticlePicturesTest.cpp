@@ -11,6 +11,7 @@
 #include "config/IniFile.h"
 #include "support/BlogFixture.h"
 #include "support/Printers.h"
+#include "words/ArticleLines.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -146,8 +147,8 @@ TEST_F(PicturesBackupTest, EachPictureIsKeptOnceAndAFailedOneIsFetchedAgainNextT
     EXPECT_FALSE(first.summary.complete);
     EXPECT_EQ(first.summary.saved, 2);
     EXPECT_EQ(first.summary.failed, 1);
-    EXPECT_TRUE(first.log.contains(QStringLiteral("2 图片下载失败 %1 (HTTP 404) 文章 %2")
-                                       .arg(photo("broken.png"), articleUrl("b"))))
+    EXPECT_TRUE(first.log.contains(words::pictureFailed(
+        2, photo("broken.png"), false, QStringLiteral("HTTP 404"), articleUrl("b"))))
         << first.log.join(u'\n').toStdString();
     EXPECT_EQ(storedResumePoint(kUser), QString());
 

@@ -7,6 +7,8 @@
 #include "support/Articles.h"
 #include "support/BlogFixture.h"
 #include "support/Printers.h"
+#include "words/RecordLines.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -158,7 +160,7 @@ TEST_P(BackupFailureTest, AFailureSavesNothingForItAndKeepsTheResumePoint) {
                             [&](const QString& l) { return l.startsWith(failed); }),
               1)
         << failed.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    EXPECT_TRUE(log.contains(words::failedResumePointKept()));
     for (const QString& file : QFileInfo(htmlDir()).isDir() ? filesIn(htmlDir()) : QStringList()) {
         EXPECT_FALSE(file.startsWith(u'.')) << "temporary file left: " << file.toStdString();
         EXPECT_TRUE(readAll(htmlDir() + u'/' + file).endsWith("</html>"));
@@ -214,7 +216,7 @@ TEST_F(BackupRunTest, AFolderThatCannotBeMadeStopsTheRunBeforeAnyRequest) {
     auto prepared = run.prepare();
     ASSERT_FALSE(prepared.ok());
     EXPECT_EQ(prepared.error().reason(),
-              QStringLiteral(">无法创建文件夹 %1: File exists").arg(htmlDir()));
+              words::cannotCreateFolder(htmlDir() + QStringLiteral(": File exists")));
     EXPECT_EQ(service.requestCount(), 0u);
 }
 
@@ -286,8 +288,8 @@ TEST_F(BackupRunTest, AUserTheServiceDoesNotKnowLeavesNoFoldersOrIndexPage) {
     EXPECT_FALSE(run.summary().complete);
     ASSERT_FALSE(sink.lines().isEmpty());
     EXPECT_EQ(sink.lines().first(),
-              QStringLiteral(">服务上没有名为 nobody 的博客：%1 (HTTP 404)")
-                  .arg(url(SampleService::listPath(QStringLiteral("nobody"), 0))));
+              words::listMissing(words::noSuchBlog(QStringLiteral("nobody")),
+                                 url(SampleService::listPath(QStringLiteral("nobody"), 0))));
     EXPECT_EQ(sink.lines().last(), QStringLiteral(">备份未完成：保存 0 篇，失败 0 篇。"));
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/nobody")));
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/config.ini")));

@@ -10,6 +10,7 @@
 #include "support/Entries.h"
 #include "support/Files.h"
 #include "support/Printers.h"
+#include "words/RecordLines.h"
 
 using namespace korvelin;
 using korvelin::test::readAll;
@@ -50,8 +51,7 @@ TEST(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
     EXPECT_FALSE(done.recorded);
     EXPECT_FALSE(done.resumePointMoved);
     EXPECT_EQ(failures, 1);
-    EXPECT_TRUE(
-        lines.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    EXPECT_TRUE(lines.contains(words::failedResumePointKept()));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/config.ini")));
 }
 

@@ -16,6 +16,7 @@
 #include "support/ContentsPageBytes.h"
 #include "support/Entries.h"
 #include "support/Printers.h"
+#include "words/RecordLines.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -150,7 +151,7 @@ TEST_F(ContentsBackupTest, AFolderInItsPlaceIsToldAndNotNamedAsThePage) {
     ASSERT_TRUE(QDir().mkpath(contentsPath()));
     const test::BackupResult run = backup(at(14));
     EXPECT_FALSE(run.summary.complete);
-    EXPECT_TRUE(run.log.join(u'\n').contains(QStringLiteral(">无法写入目录页 ")));
+    EXPECT_TRUE(run.log.join(u'\n').contains(words::cannotWriteContentsPage(QString())));
     EXPECT_TRUE(run.log.last().startsWith(QStringLiteral(">备份未完成")))
         << run.log.last().toStdString();
     EXPECT_FALSE(run.log.last().contains(QStringLiteral("目录页：")))

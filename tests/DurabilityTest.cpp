@@ -17,6 +17,7 @@
 #include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/SiteFiles.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using korvelin::test::filesIn;
@@ -92,9 +93,8 @@ TEST_F(DurabilityTest, OneRunOfAKindPerUserAtATimeOthersRunSideBySide) {
     BackupRun second(dir(), kUser, settings, sink);
     auto refused = second.prepare();
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().reason(),
-              QStringLiteral(">备份 alice 正在由另一个进程（进程号 %1）进行，本次不运行。")
-                  .arg(::getpid()));
+    EXPECT_EQ(refused.error().reason(), words::runBusy(words::backupRun(), QStringLiteral("alice"),
+                                                       QString::number(::getpid())));
     AlbumRun album(dir(), kUser, settings, sink);
     EXPECT_TRUE(album.prepare());
     BackupRun bob(dir(), QStringLiteral("bob"), settings, sink);
@@ -124,8 +124,8 @@ TEST_F(DurabilityTest, ASecondProcessIsRefusedAtOnceAndTheFirstCompletesUntouche
     const test::CliResult second = test::runCli(cliArgs("backup", dir()));
     EXPECT_EQ(second.exitCode, 1);
     ASSERT_EQ(second.errorLines().size(), 1) << second.errorLines().join(u'\n').toStdString();
-    EXPECT_TRUE(second.errorLines()[0].startsWith(
-        QStringLiteral(">备份 alice 正在由另一个进程（进程号 %1）").arg(first.processId())))
+    EXPECT_EQ(second.errorLines()[0], words::runBusy(words::backupRun(), QStringLiteral("alice"),
+                                                     QString::number(first.processId())))
         << second.errorLines()[0].toStdString();
 
     ASSERT_TRUE(first.waitForFinished(60'000));
@@ -157,9 +157,9 @@ TEST_F(DurabilityTest, AFolderThatCannotBeWrittenStopsTheCommandBeforeAnyRequest
     ::chmod(QFile::encodeName(userDir()).constData(), 0755);
     ASSERT_NE(denied.exitCode, 99) << "cannot switch to user nobody here";
     EXPECT_EQ(denied.exitCode, 1);
-    EXPECT_EQ(denied.errorLines(),
-              QStringList{
-                  QStringLiteral(">无法在文件夹中写入文件 %1: Permission denied").arg(userDir())});
+    EXPECT_EQ(
+        denied.errorLines(),
+        QStringList{words::cannotWriteInFolder(userDir() + QStringLiteral(": Permission denied"))});
     EXPECT_EQ(service.requestCount(), 0u);
 
     // 2. Read-only file system: a tmpfs remounted read-only after the folders were made.
@@ -179,10 +179,8 @@ TEST_F(DurabilityTest, AFolderThatCannotBeWrittenStopsTheCommandBeforeAnyRequest
         << std::strerror(errno);
     const test::CliResult readOnly = test::runCli(cliArgs("album", ro));
     EXPECT_EQ(readOnly.exitCode, 1);
-    EXPECT_EQ(
-        readOnly.errorLines(),
-        QStringList{
-            QStringLiteral(">无法在文件夹中写入文件 %1/alice: Read-only file system").arg(ro)});
+    EXPECT_EQ(readOnly.errorLines(), QStringList{words::cannotWriteInFolder(
+                                         ro + QStringLiteral("/alice: Read-only file system"))});
     EXPECT_EQ(service.requestCount(), 0u);
 }
 

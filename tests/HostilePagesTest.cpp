@@ -4,15 +4,16 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
-#include "service/Extract.h"
 #include "http/HtmlStart.h"
 #include "http/HttpClient.h"
+#include "run/UserName.h"
+#include "service/Extract.h"
 #include "service/PageAccess.h"
 #include "service/ServiceAddress.h"
-#include "run/UserName.h"
 #include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -240,8 +241,8 @@ TEST_F(HostileServiceTest, LinksToOtherHostsAreSkippedAndNeverRequested) {
     EXPECT_EQ(other.requestCount(), 0u);
     EXPECT_EQ(backup.summary.saved, 2);  // "a" and "d", the absolute link to the blog host
     EXPECT_EQ(backup.summary.failed, 0);
-    EXPECT_TRUE(backup.log.contains(QStringLiteral(">跳过其他主机上的链接 ") + elsewhere));
-    EXPECT_TRUE(backup.log.contains(QStringLiteral(">跳过其他主机上的链接 ") + withUser));
+    EXPECT_TRUE(backup.log.contains(words::skippedOtherHost(elsewhere)));
+    EXPECT_TRUE(backup.log.contains(words::skippedOtherHost(withUser)));
 }
 
 // Pages stay on the blog host: a redirect elsewhere fails the page at once, and nothing is asked

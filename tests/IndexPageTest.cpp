@@ -11,6 +11,7 @@
 #include "support/BrowserLinks.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
+#include "words/RecordLines.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleService;
@@ -192,7 +193,7 @@ TEST_F(IndexPageTest, AnIndexThatCannotBeWrittenIsReportedAndKeepsTheResumePoint
     EXPECT_FALSE(summary.complete);
     EXPECT_EQ(summary.saved, 1);
     EXPECT_TRUE(QFile::exists(dir() + QStringLiteral("/alice/html/1 t.html")));
-    EXPECT_TRUE(log.first().startsWith(QStringLiteral(">无法写入索引页 ") + indexPath()));
+    EXPECT_TRUE(log.first().startsWith(words::cannotWriteIndexPage(indexPath())));
     EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"alice", u"lastURL").value(),
               QString());
 }

@@ -14,6 +14,7 @@
 #include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
+#include "words/RecordLines.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleService;
@@ -175,8 +176,9 @@ TEST_F(KillSafetyTest, AFullDiskLeavesTheIndexPageAndConfigAsTheyWere) {
         QString path;
         QString notice;
     };
-    for (const Case& c : {Case{"index page", index, QStringLiteral(">无法写入索引页 ")},
-                          Case{"config.ini", configPath(), QStringLiteral(">无法写入断点文件 ")}}) {
+    for (const Case& c :
+         {Case{"index page", index, words::cannotWriteIndexPage(QString())},
+          Case{"config.ini", configPath(), words::cannotWriteResumePoint(QString())}}) {
         SCOPED_TRACE(c.name);
         QFile::remove(index);
         ASSERT_TRUE(ini::writeValue(configPath(), u"other", u"lastURL", u"keep"));

@@ -5,6 +5,7 @@
 #include "support/BlogFixture.h"
 #include "support/Files.h"
 #include "support/Printers.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 
@@ -25,7 +26,7 @@ TEST_F(RunBoundsTest, AnEndlessListEndsWithAFailureAtMaxArticles) {
     settings.maxArticles = 120;
     const test::BackupResult run = backup();
     EXPECT_FALSE(run.summary.complete);
-    EXPECT_TRUE(run.log.contains(QStringLiteral(">本次读取的地址超过 120 个上限，停止读取。")));
+    EXPECT_TRUE(run.log.contains(words::tooManyAddresses(120)));
     EXPECT_LE(run.summary.saved, 120);
     EXPECT_LE(requestsUnder("/blog/index/"), 3 + settings.listLookahead);
     EXPECT_EQ(ini::readValue(dir() + QStringLiteral("/config.ini"), u"alice", u"lastURL").value(),

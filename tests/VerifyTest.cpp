@@ -9,6 +9,8 @@
 #include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
+#include "words/ArticleLines.h"
+#include "words/CheckLines.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleArticle;
@@ -146,24 +148,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Damaging{"DeletedPage",
                  [](const QString& user) { QFile::remove(user + "/html/" + kPage2); },
-                 {QStringLiteral("缺少文章页 html/2 乙 Sharp1.html ({url:b})")},
+                 {words::pageMissing(QStringLiteral("html/") + kPage2, QStringLiteral("{url:b}"))},
                  {QStringLiteral("b")},
                  0},
-        Damaging{"EmptiedPage",
-                 [](const QString& user) { QFile(user + "/html/" + kPage1).resize(0); },
-                 {QStringLiteral("文章页不完整 html/1 丙.html ({url:c})")},
-                 {QStringLiteral("c")},
-                 0},
-        Damaging{"PageCutShort",
-                 [](const QString& user) { QFile(user + "/html/" + kPage3).resize(200); },
-                 {QStringLiteral("文章页不完整 html/3 甲 50% &amp; more.html ({url:a})")},
-                 {QStringLiteral("a")},
-                 0},
+        Damaging{
+            "EmptiedPage",
+            [](const QString& user) { QFile(user + "/html/" + kPage1).resize(0); },
+            {words::pageIncomplete(QStringLiteral("html/") + kPage1, QStringLiteral("{url:c}"))},
+            {QStringLiteral("c")},
+            0},
+        Damaging{
+            "PageCutShort",
+            [](const QString& user) { QFile(user + "/html/" + kPage3).resize(200); },
+            {words::pageIncomplete(QStringLiteral("html/") + kPage3, QStringLiteral("{url:a}"))},
+            {QStringLiteral("a")},
+            0},
         Damaging{"DeletedPicture",
                  removeSharedPicture,
-                 {QStringLiteral("缺少图片 html/pictures/{pic:shared.png} (html/1 丙.html)"),
-                  QStringLiteral(
-                      "缺少图片 html/pictures/{pic:shared.png} (html/3 甲 50% &amp; more.html)")},
+                 {words::pictureMissing(QStringLiteral("pictures/{pic:shared.png}"),
+                                        QStringLiteral("html/") + kPage1),
+                  words::pictureMissing(QStringLiteral("pictures/{pic:shared.png}"),
+                                        QStringLiteral("html/") + kPage3)},
                  {QStringLiteral("a"), QStringLiteral("c")},
                  1},
         Damaging{"IndexRowWhoseFileIsGone",
@@ -172,12 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                      QFile::remove(user + "/html/" + kPage3);
                      removeRecordLine(user, kPage3);
                  },
-                 {QStringLiteral("索引页链接无效 html/3 甲 50% &amp; more.html (alice.html)")},
+                 {words::indexLinkBroken(QStringLiteral("html/") + kPage3,
+                                         QStringLiteral("alice.html"))},
                  {QStringLiteral("a")},
                  0},
         Damaging{"DeletedContentsPage",
                  [](const QString& user) { QFile::remove(user + "/contents page.html"); },
-                 {QStringLiteral("缺少目录页 contents page.html")},
+                 {words::contentsMissing(QStringLiteral("contents page.html"))},
                  {},
                  0},
         Damaging{
@@ -242,7 +248,8 @@ TEST_F(VerifyFixture, AnOldIndexRowWithMarkupInItsTitleIsReadWholeAtAPieceEdge) 
 
     const VerifyReport report = verifyBackup(BackupFolder(dir(), kUser), true);
     EXPECT_EQ(problemLines(report),
-              QStringList{QStringLiteral("索引页链接无效 html/gone.html (alice.html)")});
+              QStringList{words::indexLinkBroken(QStringLiteral("html/gone.html"),
+                                                 QStringLiteral("alice.html"))});
 }
 
 // The command: problems on stdout, the verdict on stderr, exit 1 until the backup is whole.
@@ -254,7 +261,8 @@ TEST_F(VerifyFixture, TheCommandPrintsEachProblemAndExitsOneUntilRepaired) {
     EXPECT_EQ(r.errors, QStringLiteral(">校验完好：文章页 3 篇，图片 2 张，本地链接 6 个。\n"));
 
     QFile::remove(htmlDir() + u'/' + kPage2);
-    const QString problem = expand(QStringLiteral("缺少文章页 html/2 乙 Sharp1.html ({url:b})"));
+    const QString problem =
+        expand(words::pageMissing(QStringLiteral("html/") + kPage2, QStringLiteral("{url:b}")));
     r = test::runCli(verify);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.lines, QStringList{problem});
@@ -264,7 +272,7 @@ TEST_F(VerifyFixture, TheCommandPrintsEachProblemAndExitsOneUntilRepaired) {
     r = test::runCli(verify + QStringList{QStringLiteral("--repair"), QStringLiteral("--blog-host"),
                                           service.baseUrl()});
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
-    EXPECT_EQ(r.lines, (QStringList{problem, QStringLiteral("1 重新保存 ") + kPage2}));
+    EXPECT_EQ(r.lines, (QStringList{problem, words::savedAgain(1, kPage2)}));
     EXPECT_TRUE(
         r.errors.endsWith(QStringLiteral(">修复完成：重新保存 1 篇，失败 0 篇，目录页已重写。\n"
                                          ">校验完好：文章页 3 篇，图片 2 张，本地链接 6 个。\n")))
@@ -313,8 +321,7 @@ TEST_F(VerifyFixture, ARecordLineTooLongIsNamed) {
     const VerifyReport report = verifyBackup(BackupFolder(dir(), kUser), true);
     // After the header and the three articles, each with its date line.
     EXPECT_EQ(problemLines(report),
-              QStringList{QStringLiteral(
-                  "已保存文章记录第 8 行过长（超过 64 KiB），无法读取 (saved.tsv)")});
+              QStringList{words::recordLineTooLong(8, 64, QStringLiteral("saved.tsv"))});
     EXPECT_EQ(report.pages, 3);
 }
 

@@ -14,6 +14,8 @@
 #include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/SiteFiles.h"
+#include "words/RecordLines.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using korvelin::test::filesIn;
@@ -56,8 +58,7 @@ TEST_F(WaczRunTest, ABackupPackagesItsArchiveWithAPagePerArticleSaved) {
     EXPECT_EQ(filesIn(warcDir()), (QStringList{QStringLiteral("alice-20261215T080506Z.cdxj"),
                                                QStringLiteral("alice-20261215T080506Z.wacz"),
                                                QStringLiteral("alice-20261215T080506Z.warc.gz")}));
-    EXPECT_TRUE(
-        result.log.contains(QStringLiteral(">网页存档包：") + stem + QStringLiteral(".wacz")))
+    EXPECT_TRUE(result.log.contains(words::archivePackaged(stem + QStringLiteral(".wacz"))))
         << result.log.join(u'\n').toStdString();
     expectPackage(stem, recordPath());
 }
@@ -124,8 +125,7 @@ TEST_F(WaczRunTest, APackageThatCannotBeWrittenMakesTheRunIncompleteAndLeavesNoF
     static const QRegularExpression failed(QStringLiteral(
         "^>无法写入网页存档 .*alice-\\d{8}T\\d{6}Z\\.wacz: File too large，本次备份记为未完成。$"));
     EXPECT_EQ(cli.errorLines().filter(failed).size(), 1) << cli.errors.toStdString();
-    EXPECT_TRUE(cli.errorLines().contains(
-        QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    EXPECT_TRUE(cli.errorLines().contains(words::failedResumePointKept()));
     EXPECT_EQ(storedResumePoint(kUser), QString());
     const QStringList left = filesIn(warcDir());
     ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();

@@ -13,6 +13,8 @@
 #include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
+#include "words/RecordLines.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -171,8 +173,7 @@ TEST_F(WalkTest, WithoutTheRecordAPinnedResumePointIsToldByTheNextPage) {
     const Result r = backup();
     EXPECT_TRUE(r.summary.complete);
     EXPECT_TRUE(webUrls(r.links).contains(articleUrl(QStringLiteral("n1"))));
-    EXPECT_TRUE(r.log.contains(QStringLiteral(">断点文章 %1 是置顶文章，继续读取列表。")
-                                   .arg(articleUrl(QStringLiteral("a1")))));
+    EXPECT_TRUE(r.log.contains(words::resumePointPinned(articleUrl(QStringLiteral("a1")))));
     EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("n1")));
 
     // A pinned article posted since, stored as the resume point while the walk ended on page 0.
@@ -267,8 +268,7 @@ TEST_F(WalkTest, AListLongerThanTheBoundFailsAndKeepsTheResumePoint) {
     EXPECT_FALSE(r.summary.complete);
     EXPECT_EQ(r.summary.saved, 6);  // what pages 0 and 1 held is saved all the same
     EXPECT_EQ(requestsUnder("/blog/index/"), 2);
-    EXPECT_TRUE(
-        r.log.contains(QStringLiteral(">已读取 2 页，列表仍未结束，超过页数上限，停止读取。")));
+    EXPECT_TRUE(r.log.contains(words::tooManyListPages(2)));
     EXPECT_EQ(storedResumePoint(kUser), QStringLiteral("http://old/1"));
 }
 
@@ -284,9 +284,9 @@ TEST_F(WalkTest, APageWithoutTheListFrameIsAFailedPageTriedAgain) {
     EXPECT_FALSE(r.summary.complete);
     EXPECT_EQ(r.summary.saved, 3);
     EXPECT_EQ(requestsOf(SampleService::listPath(kUser, 1)), 3);
-    EXPECT_TRUE(r.log.contains(QStringLiteral(">列表页下载失败 %1 (not a list page: no \"<div "
-                                              "class=tit>\")")
-                                   .arg(url(SampleService::listPath(kUser, 1)))));
+    EXPECT_TRUE(r.log.contains(
+        words::listPageFailed(words::blogListFailed(), url(SampleService::listPath(kUser, 1)),
+                              QStringLiteral("not a list page: no \"<div class=tit>\""))));
     EXPECT_EQ(storedResumePoint(kUser), QStringLiteral("http://old/1"));
 
     // Once the page is back the next run heals; a page that fails once is simply retried.
@@ -325,11 +325,9 @@ TEST_P(RefusalTest, TheRunGivesUpAfterTheRefusalTimeAndKeepsTheResumePoint) {
     const Result r = backup();
     EXPECT_FALSE(r.summary.complete);
     EXPECT_EQ(r.summary.saved, 0);
-    EXPECT_TRUE(
-        r.log.contains(QStringLiteral(">服务器持续拒绝请求（1 秒内没有一次成功），本次备份停止。")))
+    EXPECT_TRUE(r.log.contains(words::serverKeepsRefusing(1, words::backupRun())))
         << r.log.join(u'\n').toStdString();
-    EXPECT_TRUE(
-        r.log.contains(QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    EXPECT_TRUE(r.log.contains(words::failedResumePointKept()));
     EXPECT_EQ(storedResumePoint(kUser), QStringLiteral("http://old/1"));
     // Only the articles the workers had in hand were tried: those still waiting are never
     // fetched.
@@ -355,8 +353,7 @@ TEST_F(WalkTest, TheCommandLineExitsOneWhenTheServiceKeepsRefusing) {
     const auto r = test::runCli({QStringLiteral("backup"), kUser, QStringLiteral("--dir"), dir(),
                                  QStringLiteral("--blog-host"), service.baseUrl()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.errorLines().contains(
-        QStringLiteral(">服务器持续拒绝请求（1 秒内没有一次成功），本次备份停止。")))
+    EXPECT_TRUE(r.errorLines().contains(words::serverKeepsRefusing(1, words::backupRun())))
         << r.errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/config.ini")));
 }

@@ -21,6 +21,8 @@
 #include "support/SiteFiles.h"
 #include "support/WarcRead.h"
 #include "warc/WarcRecord.h"
+#include "words/RecordLines.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using namespace korvelin::test::warcread;
@@ -80,9 +82,8 @@ TEST_F(WarcRunTest, ABackupKeepsOneArchiveThatAnIndependentReaderAccepts) {
     EXPECT_EQ(warcFiles(), (QStringList{QStringLiteral("alice-20261215T080506Z.cdxj"),
                                         QStringLiteral("alice-20261215T080506Z.warc.gz")}));
     const QString archive = onlyArchive();
-    EXPECT_TRUE(
-        result.log.contains(QStringLiteral(">网页存档：%1，索引：%2")
-                                .arg(archive, archive.chopped(8) + QStringLiteral(".cdxj"))));
+    EXPECT_TRUE(result.log.contains(
+        words::archiveWritten(archive, archive.chopped(8) + QStringLiteral(".cdxj"))));
 
     const std::vector<ReadRecord> records = readWarc(archive);
     expectSound(records);
@@ -259,8 +260,7 @@ TEST_F(WarcRunTest, AFailedArchiveMakesTheRunIncompleteAndKeepsTheResumePoint) {
     static const QRegularExpression failed(
         QStringLiteral("^>无法写入网页存档 .*File too large，本次备份记为未完成。$"));
     EXPECT_EQ(cli.errorLines().filter(failed).size(), 1) << cli.errors.toStdString();
-    EXPECT_TRUE(cli.errorLines().contains(
-        QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。")));
+    EXPECT_TRUE(cli.errorLines().contains(words::failedResumePointKept()));
     EXPECT_EQ(storedResumePoint(kUser), QString());
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(albums));
