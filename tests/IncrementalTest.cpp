@@ -9,6 +9,7 @@
 #include "support/Articles.h"
 #include "support/BlogFixture.h"
 #include "support/Printers.h"
+#include "words/RecordLines.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -226,9 +227,8 @@ TEST_F(IncrementalTest, AnUnreadableRecordIsReportedAndTheBackupWorksAsWithout) 
     const Backup run = backup();
     EXPECT_FALSE(run.summary.complete);
     EXPECT_EQ(run.summary.saved, 4);
-    EXPECT_TRUE(
-        run.log.first().startsWith(QStringLiteral(">无法读取已保存文章记录 ") + recordPath()))
-        << run.log.first().toStdString();
+    EXPECT_EQ(run.log.first(),
+              words::cannotReadRecord(recordPath() + QStringLiteral(": is a folder")));
     // The resume point does not depend on the record.
     EXPECT_EQ(storedResumePoint(kUser), articleUrl(QStringLiteral("a4")));
     EXPECT_TRUE(QFileInfo(recordPath()).isDir());

@@ -15,6 +15,7 @@
 #include "backup/BackupRun.h"
 #include "support/BlogFixture.h"
 #include "support/Printers.h"
+#include "words/RecordLines.h"
 
 using namespace korvelin;
 using namespace std::chrono_literals;
@@ -114,7 +115,7 @@ bool returnsWithoutWaitingOn(const QStringList& fifos, const std::function<void(
 struct FifoCase {
     const char* name;
     const char* fifo;      // relative to the program folder
-    const char* lineHead;  // how the run's line about it starts
+    QString (*line)(const QString& reason);  // the run's line about it
     friend void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -144,18 +145,15 @@ TEST_P(FifoTest, WhereABackupReadsIsAnErrorNotAWait) {
         report = runToEnd(run, sink);
     }));
     EXPECT_FALSE(report.complete);
-    const QString said =
-        QString::fromUtf8(c.lineHead) + fifo + QStringLiteral(": is not a regular file");
-    EXPECT_TRUE(std::any_of(report.lines.cbegin(), report.lines.cend(), [&](const QString& line) {
-        return line.startsWith(said);
-    })) << report.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(report.lines.contains(c.line(fifo + QStringLiteral(": is not a regular file"))))
+        << report.lines.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WhereABackupReads, FifoTest,
-    ::testing::Values(FifoCase{"IndexPage", "alice/alice.html", ">无法写入索引页 "},
-                      FifoCase{"ResumePoints", "config.ini", ">无法读取断点文件 "},
-                      FifoCase{"SavedRecord", "alice/saved.tsv", ">无法读取已保存文章记录 "}),
+    ::testing::Values(FifoCase{"IndexPage", "alice/alice.html", words::cannotWriteIndexPage},
+                      FifoCase{"ResumePoints", "config.ini", words::cannotReadResumePoint},
+                      FifoCase{"SavedRecord", "alice/saved.tsv", words::cannotReadRecord}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // verify reads every page back; a FIFO in place of one (or of the index page) is reported, and
