@@ -7,6 +7,7 @@
 #include "support/Articles.h"
 #include "support/BlogFixture.h"
 #include "support/Printers.h"
+#include "words/ArticleLines.h"
 #include "words/RecordLines.h"
 #include "words/RunLines.h"
 
@@ -184,26 +185,37 @@ INSTANTIATE_TEST_SUITE_P(
                         s.setFault(SampleService::articlePath(kUser, QStringLiteral("a5")),
                                    {Fault::Kind::Status, 500});
                     },
-                    QStringLiteral("3 下载失败 %1/alice/blog/item/a5.html (HTTP 500)"), 6},
+                    words::downloadFailed(3, QStringLiteral("%1/alice/blog/item/a5.html"),
+                                          QStringLiteral("HTTP 500")),
+                    6},
         FailureCase{"ArticleTruncated",
                     [](SampleService& s, const QString&) {
                         s.setFault(SampleService::articlePath(kUser, QStringLiteral("a1")),
                                    {Fault::Kind::Truncated});
                     },
-                    QStringLiteral("7 下载失败 %1/alice/blog/item/a1.html (truncated"), 6},
-        FailureCase{
-            "ErrorPageServedWithStatus200",
-            [](SampleService& s, const QString&) {
-                Fault f{Fault::Kind::Body};
-                f.body = "<html><title>Busy_try later</title><body>rate limited</body></html>";
-                s.setFault(SampleService::articlePath(kUser, QStringLiteral("a7")), f);
-            },
-            QStringLiteral("1 下载失败 %1/alice/blog/item/a7.html (页面中没有文章正文)"), 6},
-        FailureCase{"ListPageFails",
+                    // The reason goes on past "truncated".
+                    words::downloadFailed(7, QStringLiteral("%1/alice/blog/item/a1.html"),
+                                          QStringLiteral("truncated"))
+                        .chopped(1),
+                    6},
+        FailureCase{"ErrorPageServedWithStatus200",
                     [](SampleService& s, const QString&) {
-                        s.setFault(SampleService::listPath(kUser, 1), {Fault::Kind::Status, 503});
+                        Fault f{Fault::Kind::Body};
+                        f.body =
+                            "<html><title>Busy_try later</title><body>rate limited</body></html>";
+                        s.setFault(SampleService::articlePath(kUser, QStringLiteral("a7")), f);
                     },
-                    QStringLiteral(">列表页下载失败 %1/alice/blog/index/1 (HTTP 503)"), 3}),
+                    words::downloadFailed(1, QStringLiteral("%1/alice/blog/item/a7.html"),
+                                          words::noArticleBody()),
+                    6},
+        FailureCase{
+            "ListPageFails",
+            [](SampleService& s, const QString&) {
+                s.setFault(SampleService::listPath(kUser, 1), {Fault::Kind::Status, 503});
+            },
+            words::listPageFailed(words::blogListFailed(), QStringLiteral("%1/alice/blog/index/1"),
+                                  QStringLiteral("HTTP 503")),
+            3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupRunTest, AFolderThatCannotBeMadeStopsTheRunBeforeAnyRequest) {

@@ -20,6 +20,7 @@
 #include "support/BlogFixture.h"
 #include "support/Entries.h"
 #include "support/Printers.h"
+#include "words/RecordLines.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -142,7 +143,8 @@ TEST_F(ResumeTruthTest, AnEmptyRecordIsRebuiltFromTheIndexPage) {
     ASSERT_TRUE(QFile(userDir() + QStringLiteral("/saved.tsv")).resize(0));
     const test::BackupResult again = backup();
     EXPECT_TRUE(again.summary.complete);
-    EXPECT_EQ(again.log.filter(QStringLiteral("已按索引页重建")).size(), 1);
+    EXPECT_EQ(
+        again.log.filter(words::recordRebuilt(userDir() + QStringLiteral("/saved.tsv"))).size(), 1);
     SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
     ASSERT_TRUE(record.load().ok());
     EXPECT_EQ(record.size(), 5u);
