@@ -63,7 +63,7 @@ QString requestsCutShort(const QString& run) {
     return QStringLiteral(">请求被中途取消，本次%1记为未完成。").arg(run);
 }
 
-QString serverKeepsRefusing(qint64 seconds, const QString& run) {
+QString serverKeepsRefusing(double seconds, const QString& run) {
     return QStringLiteral(">服务器持续拒绝请求（%1 秒内没有一次成功），本次%2停止。")
         .arg(QString::number(seconds), run);
 }

@@ -30,7 +30,7 @@ QString archivePackaged(const QString& wacz);
 QString cannotWriteArchive(const QString& reason, const QString& run);
 
 QString requestsCutShort(const QString& run);
-QString serverKeepsRefusing(qint64 seconds, const QString& run);
+QString serverKeepsRefusing(double seconds, const QString& run);
 
 QString tooManyListPages(qint64 pages);
 QString tooManyAddresses(qint64 addresses);
