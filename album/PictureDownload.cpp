@@ -6,6 +6,7 @@
 
 #include "archive/DownloadedFile.h"
 #include "service/ServiceAddress.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 

@@ -7,6 +7,7 @@
 #include "archive/DownloadedFile.h"
 #include "http/TransferFailure.h"
 #include "util/Folder.h"
+#include "util/RegularFile.h"
 
 namespace korvelin {
 

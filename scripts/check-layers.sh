@@ -3,14 +3,14 @@
 # Fails when an include runs against the layers: util, config -> http -> service, warc -> run,
 # archive -> backup, album -> app. service and warc never include each other, nor do run and
 # archive, nor backup and album; util and config include no other layer, and the transport
-# (http) knows nothing of the service or the web archive.
+# (http) knows nothing of the settings, the service or the web archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
     [util]="util"
     [config]="util config"
-    [http]="util config http"
+    [http]="util http"
     [service]="util config http service"
     [warc]="util config http warc"
     [run]="util config http service warc run"
