@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "service/ServiceAddress.h"
+#include "archive/ArticleEntry.h"
 #include "util/AtomicFile.h"
 #include "util/RegularFile.h"
 
@@ -156,14 +156,14 @@ Expected<SavedPage> writeArticlePage(const QString& content, const QString& titl
                                      const NameOwner& ownerOf) {
     const QString stem = fileNameStem(title);
     const QByteArray page = articlePageBytes(title, content);
-    const QString path0 = service::pagePath(address);
+    const QString path0 = ArticleEntry::keyOf(address);
     for (int k = 1; k <= kMaxNames; ++k) {
         const QString name = numberedStem(stem, k);
         const QString fileName = name + QStringLiteral(".html");
         // A name the record gives to another article stays that article's, whatever its file
         // holds now.
         if (const std::optional<QString> owner = ownerOf ? ownerOf(fileName) : std::nullopt;
-            owner && service::pagePath(*owner) != path0)
+            owner && ArticleEntry::keyOf(*owner) != path0)
             continue;
         const QString path = htmlDir + u'/' + fileName;
         if (holds(path, page)) return SavedPage{name, true};

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "archive/ArticleEntry.h"
 #include "archive/ArticlePage.h"
 #include "archive/Commit.h"
 #include "archive/RecordFromIndex.h"
@@ -110,7 +111,7 @@ PageTake BackupRun::onPage(const ListedPage& page) {
     }
     PageTake take = resume_->onPage(page, [this](const QString& link) { return wanted(link); });
     if (pictures_)
-        for (const QString& link : take.launch) launchedPaths_.insert(service::pagePath(link));
+        for (const QString& link : take.launch) launchedPaths_.insert(ArticleEntry::keyOf(link));
     return take;
 }
 
@@ -121,7 +122,7 @@ QStringList BackupRun::afterWalk() {
     if (!pictures_ || recordUnread_) return heals;
     std::lock_guard lock(refetchLock_);
     for (size_t i = 0; i < record_.size() && !driver_.stopped(); ++i) {
-        const QString path = service::pagePath(record_.entry(i).address);
+        const QString path = ArticleEntry::keyOf(record_.entry(i).address);
         if (path.isEmpty() || launchedPaths_.contains(path)) continue;
         launchedPaths_.insert(path);
         const std::optional<ArticleEntry> saved = record_.find(path);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "service/ServiceAddress.h"
+#include "archive/ArticleEntry.h"
 #include "words/RecordLines.h"
 
 namespace korvelin {
@@ -11,7 +11,7 @@ namespace korvelin {
 ResumePoint::ResumePoint(QString stored, const SavedRecord* record,
                          std::function<void(const QString&)> log)
     : stored_(std::move(stored)),
-      storedPath_(stored_.isEmpty() ? QString() : service::pagePath(stored_)),
+      storedPath_(stored_.isEmpty() ? QString() : ArticleEntry::keyOf(stored_)),
       record_(record),
       log_(std::move(log)) {}
 
@@ -46,7 +46,7 @@ PageTake ResumePoint::onPage(const ListedPage& page,
     }
     for (qsizetype i = 0; i < page.fresh.size(); ++i) {
         const QString& link = page.fresh[i];
-        if (!storedPath_.isEmpty() && service::pagePath(link) == storedPath_) {
+        if (!storedPath_.isEmpty() && ArticleEntry::keyOf(link) == storedPath_) {
             if (!unsavedBehind(page.fresh, i)) {
                 if (page.number == 0) metOnFirstPage_ = link;
                 take.goOn = false;

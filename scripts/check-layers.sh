@@ -3,8 +3,8 @@
 # Fails when an include runs against the layers: util -> words (the program's lines); util,
 # words, config -> http -> service, warc -> run, archive -> backup, album -> app. service and warc
 # never include each other, nor do run and archive, nor backup and album; util, words and config
-# include no other layer (words only util), and the transport
-# (http) knows nothing of the service or the web archive.
+# include no other layer (words only util), and the transport (http) knows nothing of the
+# settings, the service or the web archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +12,7 @@ declare -A allowed=(
     [util]="util"
     [words]="util words"
     [config]="util words config"
-    [http]="util words config http"
+    [http]="util words http"
     [service]="util words config http service"
     [warc]="util words config http warc"
     [run]="util words config http service warc run"

@@ -12,7 +12,8 @@ CompactStrings::Ref CompactStrings::add(QByteArrayView bytes) {
     const std::size_t size = sizeof length + std::size_t(bytes.size());
     if (chunks_.empty() || used_ + size > sizes_.back()) {
         const std::size_t chunk = std::max(kChunk, size);
-        chunks_.push_back(std::make_unique<char[]>(chunk));
+        // Not zeroed: pages not yet written to take no memory.
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
         sizes_.push_back(chunk);
         used_ = 0;
     }

@@ -21,6 +21,7 @@
 #include "util/AtomicFile.h"
 #include "util/Durable.h"
 #include "util/RegularFile.h"
+#include "util/SliceWriter.h"
 #include "util/WriteAll.h"
 #include "warc/Cdxj.h"
 
@@ -252,21 +253,15 @@ private:
 
 // pages/pages.jsonl into `fd`.
 Outcome writePages(int fd, const WaczPages& pages, const QString& target) {
-    QByteArray chunk = kPagesHeader;
-    const auto flush = [&]() -> Outcome {
-        Outcome written = writeAll(fd, chunk);
-        chunk.clear();
-        if (!written) return written.error().about(target);
-        return Done{};
-    };
-    for (std::size_t i = 0; i < pages.count; ++i) {
+    SliceWriter out(fd, 1 << 20);
+    out.add(kPagesHeader);
+    for (std::size_t i = 0; i < pages.count && !out.failed(); ++i) {
         const WaczPage page = pages.page(i);
-        chunk += "{\"url\": " + jsonString(page.url) + ", \"title\": " + jsonString(page.title) +
-                 ", \"ts\": \"" + page.time.toUTC().toString(Qt::ISODate).toLatin1() + "\"}\n";
-        if (chunk.size() < (1 << 20)) continue;
-        if (Outcome flushed = flush(); !flushed) return flushed;
+        out.add("{\"url\": " + jsonString(page.url) + ", \"title\": " + jsonString(page.title) +
+                ", \"ts\": \"" + page.time.toUTC().toString(Qt::ISODate).toLatin1() + "\"}\n");
     }
-    return flush();
+    if (Outcome written = out.finish(); !written) return written.error().about(target);
+    return Done{};
 }
 
 }  // namespace

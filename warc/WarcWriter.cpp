@@ -11,6 +11,7 @@
 #include "util/Durable.h"
 #include "util/Folder.h"
 #include "util/RegularFile.h"
+#include "util/SliceWriter.h"
 #include "util/WriteAll.h"
 #include "warc/WaczPackage.h"
 
@@ -266,23 +267,19 @@ Outcome WarcWriter::writeIndex(const QString& index, const QByteArray& oldName,
     auto written = writeFileAtomically(
         index,
         [&](int fd) -> Outcome {
-            QByteArray chunk;
-            auto flush = [&]() -> Outcome {
-                Outcome written = writeAll(fd, chunk);
-                chunk.clear();
-                if (!written) return written.error().about(index);
-                return Done{};
-            };
+            SliceWriter out(fd, 1024 * 1024);
             Outcome read = index_.readSorted([&](QByteArrayView line) -> Outcome {
-                if (oldName == newName)
-                    chunk += line;
-                else
-                    chunk += line.chopped(oldName.size()).toByteArray() + newName;
-                chunk += '\n';
-                return chunk.size() >= 1024 * 1024 ? flush() : Outcome(Done{});
+                if (oldName == newName) {
+                    out.add(line);
+                } else {
+                    out.add(line.chopped(oldName.size()));
+                    out.add(newName);
+                }
+                out.add("\n");
+                return out.failed() ? Outcome(Failure()) : Outcome(Done{});  // ends the read
             });
+            if (Outcome written = out.finish(); !written) return written.error().about(index);
             if (!read) return read;
-            if (Outcome flushed = flush(); !flushed) return flushed;
             if (Outcome synced = syncFile(fd); !synced) return synced.error().about(index);
             return Done{};
         },
