@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fails when an include runs against the layers: util -> words (the program's lines); util,
-# words, config -> http -> service, warc -> run, archive -> backup, album -> app. service and warc
-# never include each other, nor do run and archive, nor backup and album; util, words and config
-# include no other layer (words only util), and the transport (http) knows nothing of the
-# settings, the service or the web archive.
+# Fails when an include runs against the layers: util, words (the program's lines), config ->
+# http -> service, warc -> run, archive -> backup, album -> app. service and warc never include
+# each other, nor do run and archive, nor backup and album; util, words and config include no
+# other layer (words and config only util); the transport (http) and the web archive (warc) know
+# nothing of the settings, the service or the program's lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
     [util]="util"
     [words]="util words"
-    [config]="util words config"
-    [http]="util words http"
+    [config]="util config"
+    [http]="util http"
     [service]="util words config http service"
-    [warc]="util words config http warc"
+    [warc]="util http warc"
     [run]="util words config http service warc run"
     [archive]="util words config http service warc archive"
     [backup]="util words config http service warc run archive backup"
