@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "archive/SavedRecord.h"
 #include "backup/ResumePoint.h"
 #include "support/Entries.h"
 #include "support/FakeListPages.h"
@@ -102,5 +103,46 @@ INSTANTIATE_TEST_SUITE_P(
         ResumeCase{"AnEmptyFirstPageKeepsThePoint", "c", "c", {}, "", {0, 1}, "c"},
         ResumeCase{"AnEmptyBlogStoresNoPoint", {}, "", {}, "", {0, 1}, ""}),
     [](const ::testing::TestParamInfo<ResumeCase>& info) { return std::string(info.param.name); });
+
+// The point stored is the first link of page 0 that is neither pinned (shown on a later page
+// too) nor dated by the record at or before the old point.
+TEST(ResumePointChoice, IsTheNewestStandingArticle) {
+    QTemporaryDir dir;
+    SavedRecord record(dir.filePath(QStringLiteral("saved.tsv")));
+    ASSERT_TRUE(record.load().ok());
+    const QDateTime early(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    record.add(test::recorded(early, QStringLiteral("http://h/u/blog/item/old.html"),
+                              QStringLiteral("o.html"), {}));
+    record.add(test::recorded(early, QStringLiteral("http://h/u/blog/item/point.html"),
+                              QStringLiteral("p.html"), {}));
+    ASSERT_TRUE(record.save().ok());
+    auto link = [](const char* id) {
+        return QStringLiteral("http://h/u/blog/item/%1.html").arg(QLatin1String(id));
+    };
+    const auto all = [](const QString&) { return true; };
+
+    struct Case {
+        const char* name;
+        QString stored;
+        QList<ListedPage> pages;
+        QString newest;
+    } cases[] = {
+        {"PinnedFirst",
+         {},
+         {{0, {link("pin"), link("n2"), link("n1")}, {}}, {1, {link("a")}, {link("pin")}}},
+         link("n2")},
+        {"OlderPinnedSavedBefore",
+         link("point"),
+         {{0, {link("old"), link("n1"), link("point")}, {}}},
+         link("n1")},
+        {"Plain", {}, {{0, {link("n2"), link("n1")}, {}}, {1, {}, {}}}, link("n2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResumePoint point(c.stored, &record, [](const QString&) {});
+        for (const ListedPage& page : c.pages) (void)point.onPage(page, all);
+        EXPECT_EQ(point.newest(), c.newest);
+    }
+}
 
 }  // namespace

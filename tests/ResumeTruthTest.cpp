@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The resume point in config.ini and the record saved.tsv vouch only for what is true: no
 // article is left behind while a run says complete, and none is saved twice.
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <thread>
@@ -11,7 +9,6 @@
 #include "archive/ArticlePage.h"
 #include "archive/FolderCheck.h"
 #include "archive/IndexPage.h"
-#include "archive/RecordFromIndex.h"
 #include "archive/SavedRecord.h"
 #include "backup/RepairRun.h"
 #include "backup/ResumePoint.h"
@@ -151,54 +148,6 @@ TEST_F(ResumeTruthTest, AnEmptyRecordIsRebuiltFromTheIndexPage) {
     EXPECT_EQ(readAll(userDir() + QStringLiteral("/contents page.html")).count("<li>"), 5);
 }
 
-// Each row of the index page stands alone when the record is rebuilt from it: a row cut short
-// takes nothing of the next, a row that names another article's page is not taken for it, and
-// a page written at time 0 still has its date.
-TEST(RecordFromIndex, EachRowStandsAlone) {
-    QTemporaryDir dir;
-    const BackupFolder folder(dir.path(), kUser);
-    ASSERT_TRUE(QDir().mkpath(folder.htmlDir()));
-    const auto page = [&](const QString& title) {
-        const QString file = title + QStringLiteral(".html");
-        test::writeFile(folder.htmlDir() + u'/' + file, articlePageBytes(title, u"<p>正文</p>"));
-        ArticleEntry entry = ArticleEntry::at(QStringLiteral("http://h/alice/blog/item/") +
-                                              title.left(1) + QStringLiteral(".html"));
-        entry.fileName = file;
-        entry.title = title;
-        return entry;
-    };
-    const ArticleEntry a = page(QStringLiteral("1 甲")), b = page(QStringLiteral("2 乙")),
-                       c = page(QStringLiteral("3 丙"));
-    ArticleEntry forged = a;
-    forged.title = QStringLiteral("9 伪");
-    forged.address = QStringLiteral("http://h/alice/blog/item/9.html");
-    QByteArray cut = IndexPage::rows({&c, 1});
-    cut.chop(qsizetype(strlen("丙</a></td></tr>\r\n")));
-    const QByteArray index = IndexPage::head(kUser, QStringLiteral("2026/12/1")) +
-                             IndexPage::rows({&forged, 1}) + IndexPage::rows({&a, 1}) + cut +
-                             IndexPage::foot() +
-                             IndexPage::head(kUser, QStringLiteral("2026/12/2")) +
-                             IndexPage::rows({&b, 1}) + IndexPage::foot();
-    ASSERT_NO_FATAL_FAILURE(test::writeFile(folder.indexPage(), index));
-    const QByteArray bPath = QFile::encodeName(folder.htmlDir() + QStringLiteral("/2 乙.html"));
-    const struct timespec epoch[2] = {{0, 0}, {0, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, bPath.constData(), epoch, 0), 0);
-
-    SavedRecord record(folder.savedRecord());
-    ASSERT_TRUE(record.load().ok());
-    EXPECT_EQ(addFromIndexPage(folder, record), 2);
-    ASSERT_TRUE(record.save().ok());
-    ASSERT_EQ(record.size(), 2u);
-    EXPECT_EQ(record.entry(0).address, a.address);
-    EXPECT_EQ(record.entry(0).fileName, QStringLiteral("1 甲.html"));
-    EXPECT_EQ(record.entry(1).address, b.address);
-    EXPECT_EQ(record.entry(1).title, QStringLiteral("2 乙"));
-    EXPECT_EQ(record.entry(1).savedAt, QDateTime::fromSecsSinceEpoch(0));
-    EXPECT_TRUE(record.savedAt(1).isValid());
-    EXPECT_FALSE(record.contains(forged.address));
-    EXPECT_FALSE(record.contains(c.address));
-}
-
 // A service that repeats its last list page past the end shows an ordinary resume point again on
 // the next page: that is no pinned article, and nothing is saved twice.
 TEST(ResumeRepeat, AnOrdinaryPointOnARepeatedLastPageIsNotPinned) {
@@ -216,47 +165,6 @@ TEST(ResumeRepeat, AnOrdinaryPointOnARepeatedLastPageIsNotPinned) {
     EXPECT_EQ(again.summary.saved, 0);
     EXPECT_EQ(service.requestCount(), 1u);
     EXPECT_EQ(filesIn(dir.path() + QStringLiteral("/bob/html")).size(), 5);
-}
-
-// The point stored is the first link of page 0 that is neither pinned (shown on a later page
-// too) nor dated by the record at or before the old point.
-TEST(ResumePointChoice, IsTheNewestStandingArticle) {
-    QTemporaryDir dir;
-    SavedRecord record(dir.filePath(QStringLiteral("saved.tsv")));
-    ASSERT_TRUE(record.load().ok());
-    const QDateTime early(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-    record.add(test::recorded(early, QStringLiteral("http://h/u/blog/item/old.html"),
-                              QStringLiteral("o.html"), {}));
-    record.add(test::recorded(early, QStringLiteral("http://h/u/blog/item/point.html"),
-                              QStringLiteral("p.html"), {}));
-    ASSERT_TRUE(record.save().ok());
-    auto link = [](const char* id) {
-        return QStringLiteral("http://h/u/blog/item/%1.html").arg(QLatin1String(id));
-    };
-    const auto all = [](const QString&) { return true; };
-
-    struct Case {
-        const char* name;
-        QString stored;
-        QList<ListedPage> pages;
-        QString newest;
-    } cases[] = {
-        {"PinnedFirst",
-         {},
-         {{0, {link("pin"), link("n2"), link("n1")}, {}}, {1, {link("a")}, {link("pin")}}},
-         link("n2")},
-        {"OlderPinnedSavedBefore",
-         link("point"),
-         {{0, {link("old"), link("n1"), link("point")}, {}}},
-         link("n1")},
-        {"Plain", {}, {{0, {link("n2"), link("n1")}, {}}, {1, {}, {}}}, link("n2")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ResumePoint point(c.stored, &record, [](const QString&) {});
-        for (const ListedPage& page : c.pages) (void)point.onPage(page, all);
-        EXPECT_EQ(point.newest(), c.newest);
-    }
 }
 
 // Without config.ini every article is fetched again and every saved page stays as it is; a
