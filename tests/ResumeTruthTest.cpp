@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The resume point in config.ini and the record saved.tsv vouch only for what is true: no
 // article is left behind while a run says complete, and none is saved twice.
-
 #include <QTemporaryDir>
 #include <thread>
 
