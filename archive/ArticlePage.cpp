@@ -166,10 +166,14 @@ Expected<SavedPage> writeArticlePage(const QString& content, const QString& titl
             owner && ArticleEntry::keyOf(*owner) != path0)
             continue;
         const QString path = htmlDir + u'/' + fileName;
+        // Mostly the name is free: the page is written at once, whole or not at all.
+        auto created = writeNewFile(path, page);
+        if (!created) return created.error();
+        if (*created) return SavedPage{name, false};
         if (holds(path, page)) return SavedPage{name, true};
         // Any other file there stays: a page saved before, one the user edited, or something
         // else. Only a cut copy of this very page (a crash while it was written) is replaced.
-        if (QFileInfo::exists(path) && !holdsCutCopy(path, page)) continue;
+        if (!holdsCutCopy(path, page)) continue;
         // Another writer may take the name between the look and the rename: the rename never
         // replaces what it finds then, unless that is a cut copy of this page too.
         auto written = writeFileAtomically(path, page, IfExists::Keep, [&page](const QString& at) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -59,6 +61,45 @@ TEST(AtomicFile, ALinkInThePlaceOfTheFileIsReplacedNeverWrittenThrough) {
             EXPECT_EQ(readAll(path), QByteArray("the page"));
             EXPECT_EQ(snapshot(outside.path()), before);
         }
+    }
+}
+
+// A new file is written whole or not at all and never takes the place of anything, a link
+// (dangling or not) included; both ways leave no temporary file behind.
+TEST(AtomicFile, ANewFileNeverReplacesWhatIsThere) {
+    for (const NewFileWay way : {NewFileWay::Unnamed, NewFileWay::TemporaryName}) {
+        SCOPED_TRACE(way == NewFileWay::Unnamed ? "unnamed" : "temporary name");
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString path = dir.filePath(QStringLiteral("1 第1篇.html"));
+        const mode_t mask = ::umask(027);
+        auto written = writeNewFile(path, "the page", way);
+        ::umask(mask);
+        ASSERT_TRUE(written) << written.error().reason().toStdString();
+        EXPECT_TRUE(*written);
+        EXPECT_EQ(readAll(path), QByteArray("the page"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);  // 0666 less the umask, as for any file made
+
+        auto again = writeNewFile(path, "another page", way);
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(*again);
+        EXPECT_EQ(readAll(path), QByteArray("the page"));
+
+        const QString link = dir.filePath(QStringLiteral("link.html"));
+        ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("gone.html")), link));
+        auto overLink = writeNewFile(link, "a page", way);
+        ASSERT_TRUE(overLink);
+        EXPECT_FALSE(*overLink);
+        EXPECT_TRUE(snapshot(outside.path()).empty());
+
+        auto nowhere = writeNewFile(dir.filePath(QStringLiteral("no folder/page.html")), "x", way);
+        ASSERT_FALSE(nowhere);
+        EXPECT_TRUE(nowhere.error().reason().contains(QStringLiteral("no folder/page.html")));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                 QDir::NoDotAndDotDot),
+                  QStringList({QStringLiteral("1 第1篇.html"), QStringLiteral("link.html")}));
     }
 }
 

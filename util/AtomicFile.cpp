@@ -45,6 +45,49 @@ Outcome renameNoReplace(const QByteArray& from, const QByteArray& to) {
     return Done{};
 }
 
+namespace {
+
+// Through a temporary name: for file systems without O_TMPFILE, or without /proc to link by.
+Expected<bool> writeNewFileByRename(const QString& path, QByteArrayView bytes) {
+    auto made = createTemp(QFileInfo(path).absolutePath());
+    if (!made) return made.error().about(path);
+    Outcome done = writeAll(made->file.get(), bytes);
+    if (done) done = made->file.close();
+    if (done) done = renameNoReplace(made->name, QFile::encodeName(path));
+    if (done) return true;
+    ::unlink(made->name.constData());
+    if (done.error().code() == Failure::Exists) return false;
+    return done.error().about(path);
+}
+
+}  // namespace
+
+Expected<bool> writeNewFile(const QString& path, QByteArrayView bytes, NewFileWay way) {
+    if (way == NewFileWay::TemporaryName) return writeNewFileByRename(path, bytes);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    FileDescriptor file(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!file) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return writeNewFileByRename(path, bytes);
+        return systemFailure(path, errno);
+    }
+    if (Outcome written = writeAll(file.get(), bytes); !written) return written.error().about(path);
+    // An unnamed file is linked by its /proc name; linkat() never replaces what is there.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+        if (Outcome closed = file.close(); !closed) {
+            ::unlink(QFile::encodeName(path).constData());
+            return closed.error().about(path);
+        }
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+        return writeNewFileByRename(path, bytes);
+    return systemFailure(path, errno);
+}
+
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,
                                           IfExists ifExists, const IsComplete& isComplete) {
     return writeFileAtomically(

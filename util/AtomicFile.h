@@ -39,6 +39,15 @@ Expected<TempFile> createTemp(const QString& folder, const QString& owner = {},
 // system's words alone.
 Outcome renameNoReplace(const QByteArray& from, const QByteArray& to);
 
+// Writes `bytes` as a new file at `path` that appears whole or not at all, and never replaces
+// anything there, a dangling link included: false when something is. The file is created 0666
+// less the umask; a failure leaves nothing behind and names the file. It is written unnamed
+// (O_TMPFILE) and linked into place, one change to the folder instead of a create and a rename;
+// a file system that cannot do that gets a temporary file and a rename that never replaces.
+enum class NewFileWay { Unnamed, TemporaryName };
+Expected<bool> writeNewFile(const QString& path, QByteArrayView bytes,
+                            NewFileWay way = NewFileWay::Unnamed);
+
 // Whether an existing file at a path is whole (for IfExists::Keep); none: a regular file that is
 // not empty (isNonEmptyFile).
 using IsComplete = std::function<bool(const QString& path)>;
