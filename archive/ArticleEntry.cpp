@@ -16,4 +16,8 @@ QString ArticleEntry::keyOf(QStringView address) {
     return service::pagePath(address);
 }
 
+QDateTime ArticleEntry::savedAtOf(const QDateTime& runStart) {
+    return runStart.toOffsetFromUtc(runStart.offsetFromUtc());
+}
+
 }  // namespace korvelin

@@ -22,6 +22,9 @@ struct ArticleEntry {
     static ArticleEntry at(QString address);
     // What tells the article at `address` (an address, or a path on the service) apart.
     static QString keyOf(QStringView address);
+    // `runStart` as the entries of that run carry it: at its fixed offset from UTC, as the record
+    // writes and reads it, so that no entry looks the time zone up again.
+    static QDateTime savedAtOf(const QDateTime& runStart);
 };
 
 }  // namespace korvelin

@@ -238,10 +238,10 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
                    outcome);
     CommitSteps steps;
     steps.record = recordUnread_ ? nullptr : &record_;
-    steps.addToRecord = [this](SavedRecord& record) {
+    steps.addToRecord = [this, savedAt = ArticleEntry::savedAtOf(startedAt_)](SavedRecord& record) {
         for (const PackedArticle& packed : savedThisRun_) {
             ArticleEntry saved = articles_.unpack(packed).entry;
-            saved.savedAt = startedAt_;
+            saved.savedAt = savedAt;
             record.add(saved);
         }
     };

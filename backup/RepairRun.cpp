@@ -119,12 +119,12 @@ void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
     CommitSteps steps;
     steps.record = recordRead_ ? &record_ : nullptr;
     // A page only the index page still knew of is listed again.
-    steps.addToRecord = [&](SavedRecord& record) {
+    steps.addToRecord = [&, savedAt = ArticleEntry::savedAtOf(startedAt_)](SavedRecord& record) {
         if (recordFromIndex_) addFromIndexPage(folder_, record);
         for (const SavedArticle& saved : results) {
             if (record.contains(saved.entry.key)) continue;
             ArticleEntry entry = saved.entry;
-            entry.savedAt = startedAt_;
+            entry.savedAt = savedAt;
             record.add(entry);
         }
     };

@@ -55,7 +55,7 @@ QByteArray originOf(const char* address, const char* base = nullptr) {
 }
 
 struct Transfer {
-    CURL* easy = nullptr;
+    CURL* easy = nullptr;  // the slot's, for this transfer
     QByteArray body;
     int fd = -1;  // the body goes to this file instead of `body`
     qint64 maxBytes = 0;
@@ -82,10 +82,6 @@ struct Transfer {
 
     // Only with a recorder: what goes over the wire for it.
     std::optional<ExchangeCapture> capture;
-
-    ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-    }
 };
 
 bool isSuccess(long status, bool followRedirects) {
@@ -248,7 +244,10 @@ public:
 
     ~Engine() {
         // Every call has returned: no slot is in use.
-        for (CURLM* slot : slots_) curl_multi_cleanup(slot);
+        for (const Slot& slot : slots_) {
+            curl_multi_cleanup(slot.multi);
+            curl_easy_cleanup(slot.easy);
+        }
         curl_slist_free_all(headers_);
     }
 
@@ -263,12 +262,14 @@ public:
         t.fd = fd;
         if (ExchangeRecorder* recorder = options.recorder ? options.recorder : recorder_.load())
             t.capture.emplace(*recorder, url, fd);
-        t.easy = curl_easy_init();
-        if (!t.easy) return transferFailure(Failure::Other, QStringLiteral("no handle"));
-        configure(t, url.toUtf8(), options);
         if (cancelled_.load()) return transferFailure(Failure::Cancelled);
-        CURLM* slot = takeSlot();
-        if (!slot) return transferFailure(Failure::Other, QStringLiteral("no handle"));
+        const std::optional<Slot> taken = takeSlot();
+        if (!taken) return transferFailure(Failure::Other, QStringLiteral("no handle"));
+        CURLM* slot = taken->multi;
+        // The slot's handle, as new: its buffers are made once, not for every transfer.
+        t.easy = taken->easy;
+        curl_easy_reset(t.easy);
+        configure(t, url.toUtf8(), options);
         t.started = Clock::now();
         curl_multi_add_handle(slot, t.easy);
         std::optional<Expected<Response>> result;
@@ -287,7 +288,7 @@ public:
             curl_multi_poll(slot, nullptr, 0, 1000, nullptr);
         }
         curl_multi_remove_handle(slot, t.easy);
-        returnSlot(slot);
+        returnSlot(*taken);
         // Before the caller gets the result: a body file is as the transfer left it.
         if (t.capture) t.capture->finish(*result, t.keepBody, t.received, t.body);
         return std::move(*result);
@@ -298,28 +299,38 @@ public:
     void cancelAll() {
         std::lock_guard lock(mutex_);
         cancelled_ = true;
-        for (CURLM* slot : slots_) curl_multi_wakeup(slot);
+        for (const Slot& slot : slots_) curl_multi_wakeup(slot.multi);
     }
 
 private:
-    // A multi handle no other call uses meanwhile; its connections stay open for the next call
-    // that takes it. Null when libcurl cannot make one.
-    CURLM* takeSlot() {
+    // A multi handle and an easy handle no other call uses meanwhile; the connections stay open
+    // for the next call that takes them.
+    struct Slot {
+        CURLM* multi = nullptr;
+        CURL* easy = nullptr;
+    };
+
+    // None when libcurl cannot make the handles.
+    std::optional<Slot> takeSlot() {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
-            CURLM* slot = idle_.back();  // the most recently used: its connection is warm
+            const Slot slot = idle_.back();  // the most recently used: its connection is warm
             idle_.pop_back();
             return slot;
         }
-        CURLM* slot = curl_multi_init();
-        if (!slot) return nullptr;
+        Slot slot{curl_multi_init(), curl_easy_init()};
+        if (!slot.multi || !slot.easy) {
+            if (slot.multi) curl_multi_cleanup(slot.multi);
+            if (slot.easy) curl_easy_cleanup(slot.easy);
+            return std::nullopt;
+        }
         // The blog host, the photo host and a redirect's target.
-        curl_multi_setopt(slot, CURLMOPT_MAXCONNECTS, 8L);
+        curl_multi_setopt(slot.multi, CURLMOPT_MAXCONNECTS, 8L);
         slots_.push_back(slot);
         return slot;
     }
 
-    void returnSlot(CURLM* slot) {
+    void returnSlot(const Slot& slot) {
         std::lock_guard lock(mutex_);
         idle_.push_back(slot);
     }
@@ -413,8 +424,8 @@ private:
     HttpLimits limits_;
     curl_slist* headers_ = nullptr;
     std::mutex mutex_;
-    std::vector<CURLM*> slots_;  // every slot made, for cancelAll and the end
-    std::vector<CURLM*> idle_;
+    std::vector<Slot> slots_;  // every slot made, for cancelAll and the end
+    std::vector<Slot> idle_;
     std::atomic<bool> cancelled_ = false;
     std::atomic<ExchangeRecorder*> recorder_ = nullptr;
 };
