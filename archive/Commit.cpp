@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/Commit.h"
 
+#include <future>
+
 #include "archive/ContentsPage.h"
 #include "archive/ResumeState.h"
 #include "util/Durable.h"
@@ -17,12 +19,16 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
         ok = false;
         report(line(failure.reason()), failure);
     };
-    if (auto synced = syncFileSystems({folder.userDir(), folder.htmlDir()}); !synced)
-        failed(synced.error(), words::cannotSyncToDisk);
+    // The record's new lines are made in memory while the disk catches up; nothing is written
+    // before it has.
+    std::future<Outcome> syncing = std::async(std::launch::async, [&folder] {
+        return syncFileSystems({folder.userDir(), folder.htmlDir()});
+    });
+    if (steps.record && steps.addToRecord) steps.addToRecord(*steps.record);
+    if (Outcome synced = syncing.get(); !synced) failed(synced.error(), words::cannotSyncToDisk);
     // Recorded even when something failed or a stop came: the next run then fetches only what
     // is missing.
     if (steps.record) {
-        if (steps.addToRecord) steps.addToRecord(*steps.record);
         if (auto written = steps.record->save(); !written)
             failed(written.error(), words::cannotWriteRecord);
         else

@@ -111,7 +111,7 @@ int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* user)
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t n = size * count;
-    const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+    const QByteArrayView line = QByteArrayView(data, qsizetype(n)).trimmed();
     if (t.capture) t.capture->responseLine(QByteArrayView(data, qsizetype(n)));
     if (line.startsWith("HTTP/")) {  // a new answer: a redirect, an interim or the final one
         t.status = statusOfLine(line);

@@ -15,6 +15,7 @@ public:
         sink_.taskLine(kind, oneLine(line));
     }
     void trace(const QString& line) override { sink_.trace(oneLine(line)); }
+    bool tracing() const override { return sink_.tracing(); }
     void progress(const RunProgress& p) override { sink_.progress(p); }
     void finished(const RunSummary& s) override { sink_.finished(s); }
 

@@ -38,7 +38,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     }
     PageAccess& pages = *access;
     pages.setRecorder(archive.recorder());
-    pages.setTrace([this](const QString& line) { sink_.trace(line); });
+    if (sink_.tracing()) pages.setTrace([this](const QString& line) { sink_.trace(line); });
     pages.setNotice([this](const QString& line) { sink_.log(line); });
     drive(source, task, pages, outcome);
     // Tasks or list pages ended by a stop of the shared host, not of this run, are work not

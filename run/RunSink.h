@@ -39,6 +39,8 @@ public:
     virtual void taskLine(LineKind, const QString& line) { log(line); }
     // Each request and retry, for a reader who asked for them; ignored by default.
     virtual void trace(const QString&) {}
+    // Whether trace() shows anything: a run nobody traces makes no line for each request.
+    virtual bool tracing() const { return false; }
     virtual void progress(const RunProgress&) {}
     virtual void finished(const RunSummary&) {}
 };

@@ -2,7 +2,6 @@
 #include "service/ArticleDate.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QTime>
 
 #include "service/Extract.h"
@@ -17,15 +16,41 @@ constexpr qsizetype kMaxDateText = 64;
 }  // namespace
 
 bool isArticleDate(QStringView text) {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})"
-                       "(?: ([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?")));
+    // "yyyy-M-d", then " h:mm" and ":ss" if there: read by hand, as every article and every row
+    // of the contents page asks.
     if (text.size() > kMaxDateText) return false;
-    const auto m = pattern.match(text.toString());
-    if (!m.hasMatch()) return false;
-    const auto number = [&m](int i) { return m.capturedView(i).toInt(); };
-    if (!QDate(number(1), number(2), number(3)).isValid()) return false;
-    return m.capturedView(4).isEmpty() || QTime(number(4), number(5), number(6)).isValid();
+    qsizetype at = 0;
+    // A number of `least` to `most` digits, or -1.
+    const auto number = [&](int least, int most) {
+        int value = 0;
+        int digits = 0;
+        while (digits < most && at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
+            value = value * 10 + (text[at].unicode() - u'0');
+            ++at;
+            ++digits;
+        }
+        return digits >= least ? value : -1;
+    };
+    const auto mark = [&](char16_t c) {
+        if (at >= text.size() || text[at] != c) return false;
+        ++at;
+        return true;
+    };
+    const int year = number(4, 4);
+    if (year < 0 || !mark(u'-')) return false;
+    const int month = number(1, 2);
+    if (month < 0 || !mark(u'-')) return false;
+    const int day = number(1, 2);
+    if (day < 0 || !QDate(year, month, day).isValid()) return false;
+    if (at == text.size()) return true;
+    if (!mark(u' ')) return false;
+    const int hour = number(1, 2);
+    if (hour < 0 || !mark(u':')) return false;
+    const int minute = number(2, 2);
+    if (minute < 0) return false;
+    int second = 0;
+    if (mark(u':') && (second = number(2, 2)) < 0) return false;
+    return at == text.size() && QTime(hour, minute, second).isValid();
 }
 
 QString articleDate(QStringView body) {

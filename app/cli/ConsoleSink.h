@@ -28,6 +28,7 @@ public:
     void log(const QString& line) override;
     void taskLine(LineKind kind, const QString& line) override;
     void trace(const QString& line) override;
+    bool tracing() const override { return detail_.verbose; }
     void progress(const RunProgress& p) override;
     void finished(const RunSummary&) override;
     // A run of several blogs: how many have ended, for the status line.

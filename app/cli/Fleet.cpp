@@ -150,6 +150,7 @@ private:
             fleet_.console_.taskLine(kind, line);
         }
         void trace(const QString& line) override { fleet_.console_.trace(line); }
+        bool tracing() const override { return fleet_.console_.tracing(); }
         void progress(const RunProgress& p) override { fleet_.progressOf(blog_, p); }
         // The console's own end comes once, after the last blog.
         void finished(const RunSummary&) override {}
