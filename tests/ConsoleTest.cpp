@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "ConsoleSink.h"
@@ -78,4 +80,28 @@ TEST(Console, SplitsTheStreamsAndKeepsTheStatusLineBelowTheLines) {
         std::fclose(out);
         std::fclose(err);
     }
+}
+
+// Saved lines to a file are passed on in blocks, yet never after a notice printed later: with
+// both streams in one file (`> log 2>&1`) the lines stay in the order they happened.
+TEST(Console, BothStreamsInOneFileKeepTheOrderOfTheLines) {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("log")));
+    std::FILE* out = std::fopen(path.constData(), "a");
+    std::FILE* err = std::fopen(path.constData(), "a");
+    ASSERT_TRUE(out && err);
+    {
+        ConsoleSink sink(out, err, std::nullopt, QStringLiteral("articles"), {false, false});
+        sink.taskLine(LineKind::Saved, QStringLiteral("1 第一篇"));
+        sink.taskLine(LineKind::Saved, QStringLiteral("2 第二篇"));
+        sink.log(QStringLiteral("服务器要求暂停"));
+        sink.taskLine(LineKind::Saved, QStringLiteral("3 第三篇"));
+        sink.finished({});
+    }
+    std::fclose(out);
+    std::fclose(err);
+    QFile log(QFile::decodeName(path));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()),
+              QStringLiteral("1 第一篇\n2 第二篇\n服务器要求暂停\n3 第三篇\n"));
 }

@@ -1,18 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleSink.h"
 
+#include <unistd.h>
+
+#include <chrono>
+
 namespace korvelin::cli {
 
-namespace {}  // namespace
+namespace {
+
+// How long a line to a file or a pipe may wait to be passed on with the ones after it.
+constexpr auto kHoldAtMost = std::chrono::milliseconds(250);
+
+}  // namespace
 
 void ConsoleSink::write(std::FILE* to, const QByteArray& bytes) {
     // A reader that went away (`| head`) ends the printing, never the run: SIGPIPE is ignored
     // and the stream is left alone from its first failed write on.
     bool& closed = to == out_ ? outClosed_ : errClosed_;
     if (closed) return;
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to) != size_t(bytes.size()) ||
-        std::fflush(to) != 0)
+    // Lines to the two streams stay in the order they were printed when both go to one file.
+    if (to == err_) flushOut();
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to) != size_t(bytes.size())) {
         closed = true;
+        return;
+    }
+    // A flush (a write to the system) for every line costs more than the rest of a saved
+    // article's line; a terminal still gets each line at once.
+    if (to == out_ && outFlusher_.joinable()) {
+        if (!outHeld_) outWaiting_.notify_one();
+        outHeld_ = true;
+        return;
+    }
+    if (std::fflush(to) != 0) closed = true;
+}
+
+void ConsoleSink::flushOut() {
+    if (!outHeld_) return;
+    outHeld_ = false;
+    if (!outClosed_ && std::fflush(out_) != 0) outClosed_ = true;
 }
 
 ConsoleSink::ConsoleSink(std::FILE* out, std::FILE* err, std::optional<LineControls> status,
@@ -23,6 +49,24 @@ ConsoleSink::ConsoleSink(std::FILE* out, std::FILE* err, std::optional<LineContr
       detail_(detail),
       status_(std::move(noun)) {
     clock_.start();
+    if (::isatty(::fileno(out_))) return;
+    outFlusher_ = std::jthread([this](std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        while (!stop.stop_requested()) {
+            outWaiting_.wait(lock, stop, [this] { return outHeld_; });
+            outWaiting_.wait_for(lock, stop, kHoldAtMost, [] { return false; });
+            flushOut();
+        }
+    });
+}
+
+ConsoleSink::~ConsoleSink() {
+    if (outFlusher_.joinable()) {
+        outFlusher_.request_stop();
+        outFlusher_.join();
+    }
+    std::lock_guard lock(mutex_);
+    flushOut();
 }
 
 void ConsoleSink::clearStatus() {
@@ -41,9 +85,10 @@ void ConsoleSink::drawStatus() {
 }
 
 void ConsoleSink::print(std::FILE* to, const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
     std::lock_guard lock(mutex_);
     clearStatus();
-    write(to, line.toUtf8() + '\n');
+    write(to, bytes);
     drawStatus();
 }
 
@@ -77,6 +122,7 @@ void ConsoleSink::blogs(int ended, int total) {
 void ConsoleSink::finished(const RunSummary&) {
     std::lock_guard lock(mutex_);
     clearStatus();
+    flushOut();
     runEnded_ = true;
 }
 

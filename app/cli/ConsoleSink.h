@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "RunStatus.h"
 #include "Terminal.h"
@@ -15,7 +17,9 @@ namespace korvelin::cli {
 // Prints a run's lines as UTF-8, in the order they happen: what was saved or kept to `out`
 // (none with quiet), failures, notices, the summary and (verbose) each request to `err`. With
 // line controls, a status line stays at the bottom of `err`: cleared before each line is
-// printed and drawn again after it, until the run finishes.
+// printed and drawn again after it, until the run finishes. Lines to an `out` that is no
+// terminal (a file, a pipe) are passed on in blocks: at the latest a quarter of a second after
+// they are printed, before anything is written to `err`, and when the run finishes.
 class ConsoleSink : public RunSink {
 public:
     struct Detail {
@@ -24,6 +28,9 @@ public:
     };
     ConsoleSink(std::FILE* out, std::FILE* err, std::optional<LineControls> status, QString noun,
                 Detail detail);
+    ~ConsoleSink() override;
+    ConsoleSink(const ConsoleSink&) = delete;
+    ConsoleSink& operator=(const ConsoleSink&) = delete;
 
     void log(const QString& line) override;
     void taskLine(LineKind kind, const QString& line) override;
@@ -39,6 +46,8 @@ private:
     void drawStatus();
     void print(std::FILE* to, const QString& line);
     void write(std::FILE* to, const QByteArray& bytes);
+    // Passes on what `out` holds; the lock held.
+    void flushOut();
 
     std::mutex mutex_;
     std::FILE* out_;
@@ -51,6 +60,9 @@ private:
     bool runEnded_ = false;
     bool outClosed_ = false;  // a write failed: the reader is gone
     bool errClosed_ = false;
+    bool outHeld_ = false;     // lines to `out` wait in its buffer
+    std::condition_variable_any outWaiting_;
+    std::jthread outFlusher_;  // passes held lines on; only when `out` is no terminal
 };
 
 }  // namespace korvelin::cli
