@@ -23,6 +23,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     // list of fat pages then held twice the memory it used.
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     tracker_.reset();
+    writingBack_ = false;
     end_ = {};
     kind.begin(outcome);
     RunArchive archive(kind.warcTarget(), settings_, userName_, runName_, folders_, sink_, outcome);
@@ -108,6 +109,13 @@ void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunO
         outcome.update(Failure(line));
     }
     downloadSlots_.join();
+    // A write-back error is reported once: the early sync may have taken it from the final one.
+    if (writeBack_.valid()) {
+        if (Outcome early = writeBack_.get(); !early) {
+            outcome.update(early.error());
+            sink_.log(words::cannotSyncToDisk(early.error().reason()));
+        }
+    }
 }
 
 void RunDriver::finishTask(PageAccess& pages, TaskReport outcome) {
@@ -117,6 +125,7 @@ void RunDriver::finishTask(PageAccess& pages, TaskReport outcome) {
     }
     tracker_.finish(outcome.ok, outcome.line, outcome.kept);
     reportProgress(pages);
+    writeBackEarly(tracker_.counts());
     sink_.taskLine(
         outcome.ok ? (outcome.kept ? LineKind::Kept : LineKind::Saved) : LineKind::Failed,
         outcome.line);
@@ -127,6 +136,13 @@ void RunDriver::finishTask(PageAccess& pages, TaskReport outcome) {
 void RunDriver::reportProgress(PageAccess& pages) {
     const TaskCounts c = tracker_.counts();
     sink_.progress({c.launched, c.finished, c.failed, walking_, pages.pausing()});
+}
+
+void RunDriver::writeBackEarly(const TaskCounts& counts) {
+    if (walking_ || counts.launched - counts.finished > settings_.jobs) return;
+    if (folders_.folders().isEmpty() || writingBack_.exchange(true)) return;
+    writeBack_ = std::async(std::launch::async,
+                            [folders = folders_.folders()] { return syncFileSystems(folders); });
 }
 
 void RunDriver::makeDurable(const QStringList& folders, RunOutcome& outcome) {

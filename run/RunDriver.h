@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <future>
 #include <optional>
 #include <stop_token>
 
@@ -64,6 +65,9 @@ private:
     // Counts the task finished, then reports it unless a stop ended it.
     void finishTask(PageAccess& pages, TaskReport outcome);
     void reportProgress(PageAccess& pages);
+    // Once every task left is under way, what the run wrote so far goes to the disk while the
+    // last answers come: the sync before anything vouches for the run then has little left.
+    void writeBackEarly(const TaskCounts& counts);
 
     const QString runName_;
     const QString userName_;
@@ -75,6 +79,8 @@ private:
     TaskTracker tracker_;
     DownloadSlots downloadSlots_;
     std::atomic<bool> walking_ = false;  // the source is still launching
+    std::atomic<bool> writingBack_ = false;
+    std::future<Outcome> writeBack_;  // its failure fails the run: the final sync may not see it
     LinkSource::End end_;
     RunSummary summary_;
 };

@@ -13,6 +13,7 @@ namespace korvelin {
 Outcome RunFolders::prepare(const QStringList& folders, const QString& lockPath,
                             const QStringList& ownFolders) {
     created_.clear();
+    folders_ = folders;
     for (const QString& folder : folders) {
         if (!QFileInfo(folder).isDir()) created_.append(folder);
         if (auto made = makeFolder(folder); !made)

@@ -24,6 +24,8 @@ public:
     // the folder and the reason.
     Outcome prepare(const QStringList& folders, const QString& lockPath,
                     const QStringList& ownFolders);
+    // The folders prepare() was given.
+    const QStringList& folders() const { return folders_; }
     // A folder the run made after its preparation (the archive's), removed with the others.
     void madeFolder(const QString& folder) { created_.append(folder); }
     // Nothing of the run is kept: the lock file goes, and the folders it made when empty.
@@ -36,6 +38,7 @@ private:
     const QString userName_;
     std::optional<FileLock> lock_;  // held from prepare() until the run ends or goes
     QString lockPath_;
+    QStringList folders_;
     QStringList created_;  // in order of creation
 };
 
