@@ -83,9 +83,8 @@ Expected<bool> writeNewFile(const QString& path, QByteArrayView bytes, NewFileWa
         return true;
     }
     if (errno == EEXIST) return false;
-    if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-        return writeNewFileByRename(path, bytes);
-    return systemFailure(path, errno);
+    // No /proc, or one that cannot link (some sandboxes): the other way says what else is wrong.
+    return writeNewFileByRename(path, bytes);
 }
 
 Expected<WriteResult> writeFileAtomically(const QString& path, const QByteArray& bytes,

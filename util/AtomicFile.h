@@ -43,7 +43,8 @@ Outcome renameNoReplace(const QByteArray& from, const QByteArray& to);
 // anything there, a dangling link included: false when something is. The file is created 0666
 // less the umask; a failure leaves nothing behind and names the file. It is written unnamed
 // (O_TMPFILE) and linked into place, one change to the folder instead of a create and a rename;
-// a file system that cannot do that gets a temporary file and a rename that never replaces.
+// a file system that cannot do that, or a system whose /proc cannot link it, gets a temporary
+// file and a rename that never replaces.
 enum class NewFileWay { Unnamed, TemporaryName };
 Expected<bool> writeNewFile(const QString& path, QByteArrayView bytes,
                             NewFileWay way = NewFileWay::Unnamed);
