@@ -48,16 +48,17 @@ Outcome renameNoReplace(const QByteArray& from, const QByteArray& to) {
 namespace {
 
 // Through a temporary name: for file systems without O_TMPFILE, or without /proc to link by.
+// Whatever is at the path counts as taken.
 Expected<bool> writeNewFileByRename(const QString& path, QByteArrayView bytes) {
-    auto made = createTemp(QFileInfo(path).absolutePath());
-    if (!made) return made.error().about(path);
-    Outcome done = writeAll(made->file.get(), bytes);
-    if (done) done = made->file.close();
-    if (done) done = renameNoReplace(made->name, QFile::encodeName(path));
-    if (done) return true;
-    ::unlink(made->name.constData());
-    if (done.error().code() == Failure::Exists) return false;
-    return done.error().about(path);
+    auto written = writeFileAtomically(
+        path,
+        [&](int fd) -> Outcome {
+            if (Outcome done = writeAll(fd, bytes); !done) return done.error().about(path);
+            return Done{};
+        },
+        IfExists::Keep, [](const QString&) { return true; });
+    if (!written) return written.error();
+    return !written->existed;
 }
 
 }  // namespace
