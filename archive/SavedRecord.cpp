@@ -193,6 +193,13 @@ void SavedRecord::add(const ArticleEntry& entry) {
     text_ += record::lineOf(entry);
 }
 
+void SavedRecord::reserveForAdding(size_t entries, qsizetype textBytes) {
+    // Per line: the start time with its offset, three tabs, the date line's start and two line
+    // ends; escapes are rare enough to grow for.
+    constexpr qsizetype kFixedBytes = 48;
+    text_.reserve(text_.size() + textBytes + qsizetype(entries) * kFixedBytes);
+}
+
 Outcome SavedRecord::save() {
     std::vector<Known> added = std::move(added_);
     added_.clear();

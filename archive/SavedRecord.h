@@ -50,6 +50,10 @@ public:
     // Adds an entry to write with the next save(), unless the record holds its article already
     // (by its key). Its launch number is not kept.
     void add(const ArticleEntry& entry);
+    // Room for `entries` more entries whose texts take `textBytes` in UTF-8, made before adding
+    // them: the lines of 100,000 articles are tens of MiB, and a buffer grown step by step holds
+    // its old copy and its new one at once.
+    void reserveForAdding(size_t entries, qsizetype textBytes);
     // Rewrites the file atomically: what it holds now (lines another run added since load()
     // included, every line as it was) and then the added entries. Writes nothing when there is
     // nothing to add.

@@ -23,6 +23,8 @@ PackedArticle ArticleStore::pack(const SavedArticle& saved) {
     QByteArray address = entry.address.toUtf8();
     const QByteArray date = entry.date.toUtf8();
     QByteArray key = entry.key.toUtf8();
+    const qsizetype unpackedBytes =
+        title.size() + file.size() + address.size() + date.size() + key.size();
     std::uint32_t lengths[kTexts] = {};
     // Most file names are the title and ".html"; most addresses share the first one's folder and
     // end with their key.
@@ -35,6 +37,7 @@ PackedArticle ArticleStore::pack(const SavedArticle& saved) {
         key.clear();
     }
     std::lock_guard lock(mutex_);
+    textBytes_ += unpackedBytes;
     if (sharedFolder_.isEmpty()) sharedFolder_ = address.left(address.lastIndexOf('/') + 1);
     if (!sharedFolder_.isEmpty() && address.startsWith(sharedFolder_)) {
         address.remove(0, sharedFolder_.size());
@@ -81,9 +84,15 @@ SavedArticle ArticleStore::unpack(const PackedArticle& packed) const {
     return {std::move(entry), packed.refetched};
 }
 
+qsizetype ArticleStore::textBytes() const {
+    std::lock_guard lock(mutex_);
+    return textBytes_;
+}
+
 void ArticleStore::clear() {
     std::lock_guard lock(mutex_);
     sharedFolder_.clear();
+    textBytes_ = 0;
     strings_.clear();
 }
 

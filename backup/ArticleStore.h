@@ -26,11 +26,14 @@ public:
     PackedArticle pack(const SavedArticle& saved);
     SavedArticle unpack(const PackedArticle& packed) const;
     void clear();
+    // What the texts of every packed entry take in UTF-8, unpacked.
+    qsizetype textBytes() const;
 
 private:
     mutable std::mutex mutex_;
     CompactStrings strings_;
     QByteArray sharedFolder_;  // the first address up to its last "/"
+    qsizetype textBytes_ = 0;
 };
 
 }  // namespace korvelin

@@ -239,6 +239,7 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     CommitSteps steps;
     steps.record = recordUnread_ ? nullptr : &record_;
     steps.addToRecord = [this, savedAt = ArticleEntry::savedAtOf(startedAt_)](SavedRecord& record) {
+        record.reserveForAdding(savedThisRun_.size(), articles_.textBytes());
         for (const PackedArticle& packed : savedThisRun_) {
             ArticleEntry saved = articles_.unpack(packed).entry;
             saved.savedAt = savedAt;
