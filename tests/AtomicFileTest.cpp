@@ -67,8 +67,9 @@ TEST(AtomicFile, ALinkInThePlaceOfTheFileIsReplacedNeverWrittenThrough) {
 // A new file is written whole or not at all and never takes the place of anything, a link
 // (dangling or not) included; both ways leave no temporary file behind.
 TEST(AtomicFile, ANewFileNeverReplacesWhatIsThere) {
-    for (const NewFileWay way : {NewFileWay::Unnamed, NewFileWay::TemporaryName}) {
-        SCOPED_TRACE(way == NewFileWay::Unnamed ? "unnamed" : "temporary name");
+    for (const NewFileWay way :
+         {NewFileWay::Unnamed, NewFileWay::UnnamedByProcName, NewFileWay::TemporaryName}) {
+        SCOPED_TRACE(int(way));
         QTemporaryDir dir;
         QTemporaryDir outside;
         const QString path = dir.filePath(QStringLiteral("1 第1篇.html"));

@@ -73,12 +73,22 @@ Expected<bool> writeNewFile(const QString& path, QByteArrayView bytes, NewFileWa
         return systemFailure(path, errno);
     }
     if (Outcome written = writeAll(file.get(), bytes); !written) return written.error().about(path);
-    // An unnamed file is linked by its /proc name; linkat() never replaces what is there.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
-                 AT_SYMLINK_FOLLOW) == 0) {
+    // linkat() never replaces what is there. The unnamed file is linked by its descriptor where
+    // the kernel lets its opener do that (newer kernels, or CAP_DAC_READ_SEARCH), which spares a
+    // walk through /proc; otherwise (ENOENT) by its /proc name.
+    const QByteArray target = QFile::encodeName(path);
+    const bool byDescriptor = way != NewFileWay::UnnamedByProcName;
+    int linked = byDescriptor
+                     ? ::linkat(file.get(), "", AT_FDCWD, target.constData(), AT_EMPTY_PATH)
+                     : -1;
+    if (linked != 0 && (!byDescriptor || errno == ENOENT)) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+        linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(),
+                          AT_SYMLINK_FOLLOW);
+    }
+    if (linked == 0) {
         if (Outcome closed = file.close(); !closed) {
-            ::unlink(QFile::encodeName(path).constData());
+            ::unlink(target.constData());
             return closed.error().about(path);
         }
         return true;

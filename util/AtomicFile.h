@@ -44,8 +44,8 @@ Outcome renameNoReplace(const QByteArray& from, const QByteArray& to);
 // less the umask; a failure leaves nothing behind and names the file. It is written unnamed
 // (O_TMPFILE) and linked into place, one change to the folder instead of a create and a rename;
 // a file system that cannot do that, or a system whose /proc cannot link it, gets a temporary
-// file and a rename that never replaces.
-enum class NewFileWay { Unnamed, TemporaryName };
+// file and a rename that never replaces. The ways other than Unnamed are its fallbacks, forced.
+enum class NewFileWay { Unnamed, UnnamedByProcName, TemporaryName };
 Expected<bool> writeNewFile(const QString& path, QByteArrayView bytes,
                             NewFileWay way = NewFileWay::Unnamed);
 
