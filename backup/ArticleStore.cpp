@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backup/ArticleStore.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace korvelin {
 
@@ -82,6 +84,22 @@ SavedArticle ArticleStore::unpack(const PackedArticle& packed) const {
     entry.date = QString::fromUtf8(texts[3]);
     entry.key = QString::fromUtf8(texts[4]);
     return {std::move(entry), packed.refetched};
+}
+
+void ArticleStore::drain(const std::vector<PackedArticle>& order,
+                         const std::function<void(SavedArticle)>& each) {
+    // The first chunk that the articles from i on need; entries are packed as their tasks end,
+    // so the order given is close to the order packed but not the same.
+    std::vector<std::uint32_t> firstNeeded(order.size() + 1,
+                                           std::numeric_limits<std::uint32_t>::max());
+    for (size_t i = order.size(); i-- > 0;)
+        firstNeeded[i] = std::min(firstNeeded[i + 1], order[i].texts.chunk);
+    for (size_t i = 0; i < order.size(); ++i) {
+        each(unpack(order[i]));
+        std::lock_guard lock(mutex_);
+        strings_.releaseBefore({firstNeeded[i + 1], 0});
+    }
+    clear();
 }
 
 qsizetype ArticleStore::textBytes() const {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "backup/ArticleDownload.h"
 #include "util/CompactStrings.h"
@@ -25,6 +27,11 @@ class ArticleStore {
 public:
     PackedArticle pack(const SavedArticle& saved);
     SavedArticle unpack(const PackedArticle& packed) const;
+    // Hands each article of `order` to `each`, unpacked, and lets go of each chunk once no
+    // article after it in `order` needs it: the store is empty after. A run's record takes the
+    // same texts again, so that at 100,000 articles both held whole would hold them twice.
+    void drain(const std::vector<PackedArticle>& order,
+               const std::function<void(SavedArticle)>& each);
     void clear();
     // What the texts of every packed entry take in UTF-8, unpacked.
     qsizetype textBytes() const;

@@ -167,13 +167,6 @@ TaskReport BackupRun::run(PageAccess& pages, const Launch& launch) {
                     [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
 }
 
-std::vector<ArticleEntry> BackupRun::links() const {
-    std::vector<ArticleEntry> links;
-    links.reserve(savedThisRun_.size());
-    for (const PackedArticle& saved : savedThisRun_) links.push_back(articles_.unpack(saved).entry);
-    return links;
-}
-
 bool BackupRun::showsWebPictures(const ArticleEntry& saved) const {
     const std::optional<QString> path = folder_.articlePage(saved.fileName);
     if (!path) return false;
@@ -219,6 +212,9 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     // An article fetched again stands in the index document of the backup that first saved it.
     std::erase_if(results, [](const PackedArticle& saved) { return saved.refetched; });
     savedThisRun_ = std::move(results);
+    if (savedListener_)
+        for (const PackedArticle& saved : savedThisRun_)
+            savedListener_(articles_.unpack(saved).entry);
     if (indexOpen_) {
         auto finished = index_.append(savedThisRun_.size(), [this](size_t i) {
             return articles_.unpack(savedThisRun_[i]).entry;
@@ -231,20 +227,20 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     // The articles saved as the record will list them, in the package before the resume point
     // can move.
     archive.package({savedThisRun_.size(),
-                    [this](size_t i) {
-                        const ArticleEntry saved = articles_.unpack(savedThisRun_[i]).entry;
-                        return warc::WaczPage{saved.address, saved.title, startedAt_};
-                    }},
-                   outcome);
+                     [this](size_t i) {
+                         const ArticleEntry saved = articles_.unpack(savedThisRun_[i]).entry;
+                         return warc::WaczPage{saved.address, saved.title, startedAt_};
+                     }},
+                    outcome);
     CommitSteps steps;
     steps.record = recordUnread_ ? nullptr : &record_;
     steps.addToRecord = [this, savedAt = ArticleEntry::savedAtOf(startedAt_)](SavedRecord& record) {
         record.reserveForAdding(savedThisRun_.size(), articles_.textBytes());
-        for (const PackedArticle& packed : savedThisRun_) {
-            ArticleEntry saved = articles_.unpack(packed).entry;
-            saved.savedAt = savedAt;
-            record.add(saved);
-        }
+        articles_.drain(savedThisRun_, [&](SavedArticle saved) {
+            saved.entry.savedAt = savedAt;
+            record.add(saved.entry);
+        });
+        savedThisRun_.clear();  // their texts are gone
     };
     steps.stopped = driver_.stopped();
     steps.runComplete = outcome.ok();

@@ -23,10 +23,10 @@
 #include "backup/ArticleStore.h"
 #include "backup/ResumePoint.h"
 #include "config/Settings.h"
+#include "run/ListWalk.h"
 #include "run/Run.h"
 #include "run/RunDriver.h"
 #include "run/TaskResults.h"
-#include "run/ListWalk.h"
 
 namespace korvelin {
 
@@ -60,8 +60,11 @@ public:
     const RunSummary& summary() const override { return driver_.summary(); }
     void shareHost(HostShare* share) { driver_.shareHost(share); }
 
-    // The articles saved by the run, by launch number.
-    std::vector<ArticleEntry> links() const;
+    // Told of each article the run saved and lists in its index page, by launch number, when
+    // its downloads are over: the run lets go of them once its record holds them.
+    void onSaved(std::function<void(const ArticleEntry&)> listener) {
+        savedListener_ = std::move(listener);
+    }
     const BackupFolder& folder() const { return folder_; }
 
 private:
@@ -99,7 +102,8 @@ private:
     ArticleStore articles_;                    // the texts of the articles saved by the run
     TaskResults<PackedArticle> results_;       // as the tasks finish
     std::vector<PackedArticle> savedThisRun_;  // the articles saved by the run, by id
-    std::unique_ptr<PictureStore> pictures_;   // with ArticlePictures only
+    std::function<void(const ArticleEntry&)> savedListener_;
+    std::unique_ptr<PictureStore> pictures_;  // with ArticlePictures only
     bool everyArticle_ = false;  // no section in config.ini: every article is fetched again
     std::mutex refetchLock_;     // the walk adds, tasks read
     // Saved articles whose pages still show pictures from the web: their file, by address.

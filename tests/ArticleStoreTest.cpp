@@ -53,4 +53,35 @@ TEST(ArticleStore, EveryArticleComesBackAsItWentIn) {
     }
 }
 
+// Drained in an order other than the one packed, over many chunks, each article still comes back
+// whole: no chunk goes while an article after it in that order needs it.
+TEST(ArticleStore, DrainedOutOfOrderEveryArticleComesBackWhole) {
+    ArticleStore store;
+    std::vector<PackedArticle> packed;
+    const auto titleOf = [](int id) { return QString::number(id) + u' ' + QString(400, u'文'); };
+    const auto addressOf = [](int id) {
+        return QStringLiteral("http://h/u/blog/item/%1.html").arg(id);
+    };
+    for (int id = 1; id <= 3001; ++id)  // about 3.7 MB: four chunks
+        packed.push_back(store.pack(
+            article(id, titleOf(id), titleOf(id) + QStringLiteral(".html"), addressOf(id))));
+    // Neighbours swapped, and the last one packed handed over first.
+    std::vector<PackedArticle> order;
+    order.push_back(packed.back());
+    for (size_t i = 0; i + 2 < packed.size(); i += 2) {
+        order.push_back(packed[i + 1]);
+        order.push_back(packed[i]);
+    }
+    std::vector<int> seen;
+    store.drain(order, [&](SavedArticle back) {
+        const int id = back.entry.launchNumber;
+        seen.push_back(id);
+        EXPECT_EQ(back.entry.title, titleOf(id));
+        EXPECT_EQ(back.entry.address, addressOf(id));
+    });
+    ASSERT_EQ(seen.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(seen[i], order[i].id);
+    EXPECT_EQ(store.textBytes(), 0);
+}
+
 }  // namespace

@@ -132,6 +132,8 @@ TEST_F(WarcRunTest, AStoppedRunLeavesAWholeArchiveOfWhatItFetched) {
     test::HeldArticles held(service, 5);
     RecordingSink sink;
     BackupRun run(dir(), kUser, settings, sink);
+    std::vector<ArticleEntry> saved;
+    run.onSaved([&saved](const ArticleEntry& entry) { saved.push_back(entry); });
     ASSERT_TRUE(run.prepare());
     auto done = std::async(std::launch::async, [&] { run.execute(); });
     for (int i = 0; i < 3000 && held.holding() < 2; ++i) std::this_thread::sleep_for(10ms);
@@ -140,13 +142,13 @@ TEST_F(WarcRunTest, AStoppedRunLeavesAWholeArchiveOfWhatItFetched) {
     ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
     held.release();
     ASSERT_TRUE(run.summary().cancelled);
-    ASSERT_GE(run.links().size(), 5u);
-    ASSERT_LT(run.links().size(), 60u);
+    ASSERT_GE(saved.size(), 5u);
+    ASSERT_LT(saved.size(), 60u);
 
     const std::vector<ReadRecord> records = readWarc(onlyArchive());
     expectSound(records);
     const QMap<QString, QByteArray> kept = payloads(records);
-    for (const ArticleEntry& row : run.links())
+    for (const ArticleEntry& row : saved)
         EXPECT_EQ(kept.value(row.address), served(row.address)) << row.address.toStdString();
     EXPECT_EQ(storedResumePoint(kUser), QString());
 }

@@ -78,13 +78,12 @@ Expected<bool> writeNewFile(const QString& path, QByteArrayView bytes, NewFileWa
     // walk through /proc; otherwise (ENOENT) by its /proc name.
     const QByteArray target = QFile::encodeName(path);
     const bool byDescriptor = way != NewFileWay::UnnamedByProcName;
-    int linked = byDescriptor
-                     ? ::linkat(file.get(), "", AT_FDCWD, target.constData(), AT_EMPTY_PATH)
-                     : -1;
+    int linked =
+        byDescriptor ? ::linkat(file.get(), "", AT_FDCWD, target.constData(), AT_EMPTY_PATH) : -1;
     if (linked != 0 && (!byDescriptor || errno == ENOENT)) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
-        linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(),
-                          AT_SYMLINK_FOLLOW);
+        linked =
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
     }
     if (linked == 0) {
         if (Outcome closed = file.close(); !closed) {

@@ -26,12 +26,14 @@ inline BackupResult runBackup(const QString& dir, const QString& user, const Set
     RecordingSink sink;
     BackupRun run(dir, user, settings, sink,
                   StartClock{[at] { return at; }, QLocale(QLocale::Chinese, QLocale::China)});
+    std::vector<ArticleEntry> saved;
+    run.onSaved([&saved](const ArticleEntry& entry) { saved.push_back(entry); });
     const bool prepared = run.prepare().ok();
     EXPECT_TRUE(prepared);
     if (!prepared) return {};
     run.execute();
     EXPECT_EQ(sink.finishedCalls(), 1);
-    return {run.summary(), run.links(), sink.lines()};
+    return {run.summary(), std::move(saved), sink.lines()};
 }
 
 }  // namespace korvelin::test
