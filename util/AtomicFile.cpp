@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,10 @@ Expected<bool> writeNewFileByRename(const QString& path, QByteArrayView bytes) {
 
 Expected<bool> writeNewFile(const QString& path, QByteArrayView bytes, NewFileWay way) {
     if (way == NewFileWay::TemporaryName) return writeNewFileByRename(path, bytes);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // The folder as the path names it: relative to the working folder as the path itself is.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QByteArray folder =
+        slash < 0 ? QByteArray(".") : QFile::encodeName(path.first(std::max<qsizetype>(slash, 1)));
     FileDescriptor file(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (!file) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
