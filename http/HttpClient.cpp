@@ -73,12 +73,12 @@ struct Transfer {
     QByteArray contentEncoding;
     QByteArray contentType;
     QByteArray location;
-    bool headerDone = false;            // its header block has ended
-    HtmlStart htmlStart;                // of the kept body, when HTML is refused
-    bool keepBody = false;              // its body is the result (otherwise read and dropped)
-    qint64 received = 0;                // bytes of the kept body, after decoding
-    qint64 dropped = 0;                 // bytes of a body not kept
-    std::optional<Failure> refusal;     // why a callback ended the transfer
+    bool headerDone = false;         // its header block has ended
+    HtmlStart htmlStart;             // of the kept body, when HTML is refused
+    bool keepBody = false;           // its body is the result (otherwise read and dropped)
+    qint64 received = 0;             // bytes of the kept body, after decoding
+    qint64 dropped = 0;              // bytes of a body not kept
+    std::optional<Failure> refusal;  // why a callback ended the transfer
 
     // Only with a recorder: what goes over the wire for it.
     std::optional<ExchangeCapture> capture;
@@ -96,8 +96,8 @@ Failure tooLarge(qint64 limit, qint64 declared = -1) {
 
 // Each request's head as sent, for the capture.
 int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* user) {
-    if (type != CURLINFO_HEADER_OUT) return 0;
     auto& t = *static_cast<Transfer*>(user);
+    if (type != CURLINFO_HEADER_OUT || !t.capture) return 0;
     const char* url = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
     const char* ip = nullptr;
@@ -266,9 +266,8 @@ public:
         const std::optional<Slot> taken = takeSlot();
         if (!taken) return transferFailure(Failure::Other, QStringLiteral("no handle"));
         CURLM* slot = taken->multi;
-        // The slot's handle, as new: its buffers are made once, not for every transfer.
+        // The slot's handle keeps its buffers and the options every transfer shares.
         t.easy = taken->easy;
-        curl_easy_reset(t.easy);
         configure(t, url.toUtf8(), options);
         t.started = Clock::now();
         curl_multi_add_handle(slot, t.easy);
@@ -326,6 +325,7 @@ private:
         }
         // The blog host, the photo host and a redirect's target.
         curl_multi_setopt(slot.multi, CURLMOPT_MAXCONNECTS, 8L);
+        configureShared(slot.easy);
         slots_.push_back(slot);
         return slot;
     }
@@ -335,21 +335,16 @@ private:
         idle_.push_back(slot);
     }
 
-    void configure(Transfer& t, const QByteArray& url, const RequestOptions& options) {
-        CURL* e = t.easy;
-        curl_easy_setopt(e, CURLOPT_URL, url.constData());
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    // The options every transfer of the engine shares, set once per handle.
+    void configureShared(CURL* e) const {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(limits_.maxRedirects));
         if (!limits_.userAgent.isEmpty())
             curl_easy_setopt(e, CURLOPT_USERAGENT, limits_.userAgent.constData());
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
-        if (!options.referer.isEmpty())
-            curl_easy_setopt(e, CURLOPT_REFERER, options.referer.constData());
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                          long(std::ceil(limits_.connectTimeoutSeconds * 1000)));
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -360,16 +355,25 @@ private:
         // back; the Accept-Encoding header sent is still the one in headers_.
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "identity");
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, onDebug);
+    }
+
+    // The options of this transfer: each one is set, or cleared, every time, as the handle keeps
+    // what the transfer before it set.
+    static void configure(Transfer& t, const QByteArray& url, const RequestOptions& options) {
+        CURL* e = t.easy;
+        curl_easy_setopt(e, CURLOPT_URL, url.constData());
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+        curl_easy_setopt(e, CURLOPT_REFERER,
+                         options.referer.isEmpty() ? nullptr : options.referer.constData());
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
-        if (t.capture) {
-            // The request heads as sent come only through the debug callback.
-            curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, onDebug);
-            curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
-            curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
-        }
+        // The request heads as sent come only through the debug callback.
+        curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
+        curl_easy_setopt(e, CURLOPT_VERBOSE, t.capture ? 1L : 0L);
     }
 
     Expected<Response> outcome(Transfer& t, CURLcode code) const {

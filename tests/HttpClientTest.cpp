@@ -50,6 +50,26 @@ TEST_F(HttpClientTest, SendsExactlyTheHeadersOfTheClassicClient) {
     EXPECT_EQ(requests[0].headers, expected);
 }
 
+// One thread's transfers go one after another over the same handle: what one asked for, a Referer
+// or no redirects followed, goes no further than that transfer.
+TEST_F(HttpClientTest, ATransferLeavesNothingOfItsOwnToTheNext) {
+    service.setFault("/moved", {Fault::Kind::Redirect, 302, QString::fromStdString(articlePath())});
+    RequestOptions own;
+    own.referer = "http://127.0.0.1/maker";
+    own.followRedirects = false;
+    auto first = http.get(url("/moved"), own);
+    ASSERT_TRUE(first) << first.error().reason().toStdString();
+    EXPECT_EQ(first->status, 302);
+    auto next = http.get(url("/moved"));
+    ASSERT_TRUE(next) << next.error().reason().toStdString();
+    EXPECT_EQ(next->status, 200);
+
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[0].hasHeader("Referer"));
+    for (size_t i = 1; i < requests.size(); ++i) EXPECT_FALSE(requests[i].hasHeader("Referer"));
+}
+
 TEST_F(HttpClientTest, DecodesGbkPagesAndKeepsBinaryBodiesIntact) {
     auto page = pages().article(article());
     ASSERT_TRUE(page) << page.error().reason().toStdString();
