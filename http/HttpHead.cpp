@@ -39,7 +39,12 @@ bool sameName(QByteArrayView a, QByteArrayView b) {
 }
 
 int statusOfLine(QByteArrayView line) {
-    return line.toByteArray().split(' ').value(1).toInt();
+    // The second word: read in place, as for every answer.
+    const qsizetype first = line.indexOf(' ');
+    if (first < 0) return 0;
+    const QByteArrayView rest = line.sliced(first + 1);
+    const qsizetype second = rest.indexOf(' ');
+    return (second < 0 ? rest : rest.first(second)).toInt();
 }
 
 int statusOf(QByteArrayView head) {
