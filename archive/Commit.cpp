@@ -25,7 +25,9 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
         return syncFileSystems({folder.userDir(), folder.htmlDir()});
     });
     if (steps.record && steps.addToRecord) steps.addToRecord(*steps.record);
-    if (Outcome synced = syncing.get(); !synced) failed(synced.error(), words::cannotSyncToDisk);
+    Outcome synced = syncing.get();
+    if (synced && steps.earlierWriteBack) synced = steps.earlierWriteBack();
+    if (!synced) failed(synced.error(), words::cannotSyncToDisk);
     // Recorded even when something failed or a stop came: the next run then fetches only what
     // is missing.
     if (steps.record) {

@@ -23,6 +23,9 @@ struct CommitSteps {
     bool runComplete = true;
     // The point to store; nothing: the run does not move one.
     std::optional<QString> resumePoint;
+    // The result of a write-back the run started earlier, taken once the final sync is done and
+    // before anything is written: its failure fails the commit as the final sync's would.
+    std::function<Outcome()> earlierWriteBack;
 };
 
 // Reports a step: the line for the log, and the failure when the step failed.

@@ -243,6 +243,7 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
         savedThisRun_.clear();  // their texts are gone
     };
     steps.stopped = driver_.stopped();
+    steps.earlierWriteBack = [this] { return driver_.takeWriteBack(); };
     steps.runComplete = outcome.ok();
     steps.resumePoint = resume_->newest();
     commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {

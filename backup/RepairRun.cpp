@@ -129,6 +129,7 @@ void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
         }
     };
     steps.stopped = driver_.stopped();
+    steps.earlierWriteBack = [this] { return driver_.takeWriteBack(); };
     const CommitResult done =
         commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {
             if (failure) outcome.update(*failure);

@@ -66,7 +66,13 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     // What the downloads freed goes back to the system before finish() writes the index, the
     // record and the contents page: otherwise their memory comes on top of it.
     ::malloc_trim(0);
+    // The index page and the record's lines are made while the disk catches up; the run kind
+    // takes the write-back's result before its commit writes anything that vouches for pages.
     kind.finish(archive, outcome);
+    if (Outcome early = takeWriteBack(); !early) {
+        outcome.update(early.error());
+        sink_.log(words::cannotSyncToDisk(early.error().reason()));
+    }
     // A run kind that lists no pages (the album) has its package made here.
     archive.package({}, outcome);
     summary_.complete = !summary_.cancelled && outcome.ok();
@@ -109,13 +115,6 @@ void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunO
         outcome.update(Failure(line));
     }
     downloadSlots_.join();
-    // A write-back error is reported once: the early sync may have taken it from the final one.
-    if (writeBack_.valid()) {
-        if (Outcome early = writeBack_.get(); !early) {
-            outcome.update(early.error());
-            sink_.log(words::cannotSyncToDisk(early.error().reason()));
-        }
-    }
 }
 
 void RunDriver::finishTask(PageAccess& pages, TaskReport outcome) {
@@ -145,8 +144,15 @@ void RunDriver::writeBackEarly(const TaskCounts& counts) {
                             [folders = folders_.folders()] { return syncFileSystems(folders); });
 }
 
+Outcome RunDriver::takeWriteBack() {
+    if (!writeBack_.valid()) return Done{};
+    return writeBack_.get();
+}
+
 void RunDriver::makeDurable(const QStringList& folders, RunOutcome& outcome) {
-    if (auto synced = syncFileSystems(folders); !synced) {
+    Outcome synced = syncFileSystems(folders);
+    if (synced) synced = takeWriteBack();
+    if (!synced) {
         outcome.update(synced.error());
         sink_.log(words::cannotSyncToDisk(synced.error().reason()));
     }

@@ -58,6 +58,11 @@ public:
     // Puts everything the run wrote in `folders` on the disk before anything vouches for it
     // (the summary, the resume point); a failure is logged and makes the run incomplete.
     void makeDurable(const QStringList& folders, RunOutcome& outcome);
+    // The result of the write-back started while the last answers came in, waited for; Done
+    // when none was started or it was taken already. A write-back error is reported once, so
+    // the final sync may not see what this one saw: whoever writes what vouches for the run's
+    // pages takes it after the final sync and before writing. Taken after finish() otherwise.
+    Outcome takeWriteBack();
 
 private:
     // The download slots and the source, until every task has ended.

@@ -11,6 +11,7 @@
 #include "support/Files.h"
 #include "support/Printers.h"
 #include "words/RecordLines.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using korvelin::test::readAll;
@@ -70,6 +71,38 @@ TEST(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
     EXPECT_FALSE(done.resumePointMoved);
     EXPECT_TRUE(done.contentsWritten);
     EXPECT_TRUE(readAll(folder.contentsPage()).contains("html/1 a.html"));
+    EXPECT_FALSE(QFileInfo::exists(folder.resumeFile()));
+}
+
+// A write-back the run started earlier failed: the error may never reach the final sync, so the
+// commit takes it in, after the final sync, as if that had failed. The record lists what the run
+// saved, as after any failure; the resume point stays.
+TEST(CommitOrder, AnEarlierWriteBackThatFailedKeepsTheResumePoint) {
+    QTemporaryDir dir;
+    const BackupFolder folder(dir.path(), kUser);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
+    SavedRecord record(folder.savedRecord());
+    ASSERT_TRUE(record.load().ok());
+    CommitSteps steps = oneArticleInto(record);
+    steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
+    int taken = 0;
+    steps.earlierWriteBack = [&taken]() -> Outcome {
+        ++taken;
+        return Failure(QStringLiteral("Input/output error"));
+    };
+    QStringList lines;
+    int failures = 0;
+    const CommitResult done =
+        commitRun(folder, steps, [&](const QString& line, const std::optional<Failure>& failure) {
+            lines << line;
+            failures += failure.has_value();
+        });
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(lines.contains(words::cannotSyncToDisk(QStringLiteral("Input/output error"))));
+    EXPECT_TRUE(lines.contains(words::failedResumePointKept()));
+    EXPECT_TRUE(done.recorded);
+    EXPECT_FALSE(done.resumePointMoved);
     EXPECT_FALSE(QFileInfo::exists(folder.resumeFile()));
 }
 
