@@ -154,9 +154,15 @@ std::vector<size_t> newestFirst(const SavedRecord& record) {
         size_t first, end;
     };
     std::vector<Backup> backups;
+    QByteArrayView lastText;
     for (size_t i = 0; i < record.size(); ++i) {
-        const QDateTime at = record.savedAt(i);
-        if (backups.empty() || backups.back().at != at) backups.push_back({at, i, i});
+        // Read as a time only where the text changes: 100,000 lines are a few backups.
+        if (const QByteArrayView text = record.savedAtText(i);
+            backups.empty() || text != lastText) {
+            const QDateTime at = record.savedAt(i);
+            if (backups.empty() || backups.back().at != at) backups.push_back({at, i, i});
+            lastText = text;
+        }
         backups.back().end = i + 1;
     }
     std::reverse(backups.begin(), backups.end());
@@ -241,8 +247,8 @@ void removeLegacyPage(const BackupFolder& folder, const ContentsNote& note) {
 // The entry as its row shows it: a title it lacks taken from its page, or else its file.
 ArticleEntry withTitle(ArticleEntry entry, const BackupFolder& folder) {
     QString& title = entry.title;
-    if (const auto path = folder.articlePage(entry.fileName); title.isEmpty() && path)
-        title = titleOfSavedPage(*path);
+    if (title.isEmpty())
+        if (const auto path = folder.articlePage(entry.fileName)) title = titleOfSavedPage(*path);
     if (title.isEmpty()) {
         title = entry.fileName;
         if (title.endsWith(QStringLiteral(".html"))) title.chop(5);

@@ -140,8 +140,11 @@ ArticleEntry SavedRecord::entry(size_t i) const {
 }
 
 QDateTime SavedRecord::savedAt(size_t i) const {
-    return QDateTime::fromString(QString::fromLatin1(fieldsOf(lineAt(text_, pages_[i])).at),
-                                 Qt::ISODate);
+    return QDateTime::fromString(QString::fromLatin1(savedAtText(i)), Qt::ISODate);
+}
+
+QByteArrayView SavedRecord::savedAtText(size_t i) const {
+    return fieldsOf(lineAt(text_, pages_[i])).at;
 }
 
 void SavedRecord::adopt(QByteArray text) {

@@ -44,6 +44,8 @@ public:
     bool empty() const { return pages_.empty(); }
     ArticleEntry entry(size_t i) const;
     QDateTime savedAt(size_t i) const;
+    // The start time as the line writes it: one text for every line of one backup.
+    QByteArrayView savedAtText(size_t i) const;
     // The address of the article whose line names `fileName` as its page; nothing when no line
     // does.
     std::optional<QString> addressOfFile(QStringView fileName) const;
