@@ -32,37 +32,52 @@ CommitSteps oneArticleInto(SavedRecord& record) {
     return steps;
 }
 
-// The record could not be written: the resume point stays where it was, so the next run fetches
-// what the record lacks.
-TEST(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
+// A user's folder with its html/ in `dir`.
+BackupFolder madeFolder(const QTemporaryDir& dir) {
+    EXPECT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
+    return BackupFolder(dir.path(), kUser);
+}
+
+// A user's folder and its record, read: empty.
+class CommitOrder : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(record.load().ok()); }
+
     QTemporaryDir dir;
-    const BackupFolder folder(dir.path(), kUser);
-    ASSERT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
-    SavedRecord record(dir.path() + QStringLiteral("/no such folder/saved.tsv"));
-    ASSERT_TRUE(record.load().ok());
-    CommitSteps steps = oneArticleInto(record);
-    steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
+    const BackupFolder folder = madeFolder(dir);
+    SavedRecord record{folder.savedRecord()};
+};
+
+// What a commit reported: its lines, and how many of them came with a failure.
+struct Reported {
     QStringList lines;
     int failures = 0;
-    const CommitResult done =
-        commitRun(folder, steps, [&](const QString& line, const std::optional<Failure>& failure) {
+    CommitReport report() {
+        return [this](const QString& line, const std::optional<Failure>& failure) {
             lines << line;
             failures += failure.has_value();
-        });
+        };
+    }
+};
+
+// The record could not be written: the resume point stays where it was, so the next run fetches
+// what the record lacks.
+TEST_F(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
+    SavedRecord unwritable(dir.path() + QStringLiteral("/no such folder/saved.tsv"));
+    ASSERT_TRUE(unwritable.load().ok());
+    CommitSteps steps = oneArticleInto(unwritable);
+    steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
+    Reported reported;
+    const CommitResult done = commitRun(folder, steps, reported.report());
     EXPECT_FALSE(done.recorded);
     EXPECT_FALSE(done.resumePointMoved);
-    EXPECT_EQ(failures, 1);
-    EXPECT_TRUE(lines.contains(words::failedResumePointKept()));
+    EXPECT_EQ(reported.failures, 1);
+    EXPECT_TRUE(reported.lines.contains(words::failedResumePointKept()));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/config.ini")));
 }
 
 // A stopped run lists what it saved in the contents page too; only the resume point stays.
-TEST(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
-    QTemporaryDir dir;
-    const BackupFolder folder(dir.path(), kUser);
-    ASSERT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
-    SavedRecord record(folder.savedRecord());
-    ASSERT_TRUE(record.load().ok());
+TEST_F(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
     CommitSteps steps = oneArticleInto(record);
     steps.stopped = true;
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
@@ -77,12 +92,7 @@ TEST(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
 // A write-back the run started earlier failed: the error may never reach the final sync, so the
 // commit takes it in, after the final sync, as if that had failed. The record lists what the run
 // saved, as after any failure; the resume point stays.
-TEST(CommitOrder, AnEarlierWriteBackThatFailedKeepsTheResumePoint) {
-    QTemporaryDir dir;
-    const BackupFolder folder(dir.path(), kUser);
-    ASSERT_TRUE(QDir(dir.path()).mkpath(kUser + QStringLiteral("/html")));
-    SavedRecord record(folder.savedRecord());
-    ASSERT_TRUE(record.load().ok());
+TEST_F(CommitOrder, AnEarlierWriteBackThatFailedKeepsTheResumePoint) {
     CommitSteps steps = oneArticleInto(record);
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
     int taken = 0;
@@ -90,17 +100,13 @@ TEST(CommitOrder, AnEarlierWriteBackThatFailedKeepsTheResumePoint) {
         ++taken;
         return Failure(QStringLiteral("Input/output error"));
     };
-    QStringList lines;
-    int failures = 0;
-    const CommitResult done =
-        commitRun(folder, steps, [&](const QString& line, const std::optional<Failure>& failure) {
-            lines << line;
-            failures += failure.has_value();
-        });
+    Reported reported;
+    const CommitResult done = commitRun(folder, steps, reported.report());
     EXPECT_EQ(taken, 1);
-    EXPECT_EQ(failures, 1);
-    EXPECT_TRUE(lines.contains(words::cannotSyncToDisk(QStringLiteral("Input/output error"))));
-    EXPECT_TRUE(lines.contains(words::failedResumePointKept()));
+    EXPECT_EQ(reported.failures, 1);
+    EXPECT_TRUE(
+        reported.lines.contains(words::cannotSyncToDisk(QStringLiteral("Input/output error"))));
+    EXPECT_TRUE(reported.lines.contains(words::failedResumePointKept()));
     EXPECT_TRUE(done.recorded);
     EXPECT_FALSE(done.resumePointMoved);
     EXPECT_FALSE(QFileInfo::exists(folder.resumeFile()));
