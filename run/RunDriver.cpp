@@ -5,6 +5,7 @@
 
 #include "http/HttpClient.h"
 #include "util/Durable.h"
+#include "util/GbkDecode.h"
 #include "words/RunLines.h"
 
 namespace korvelin {
@@ -22,6 +23,8 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     // largest buffer freed, after which such buffers stay in the threads' heaps: an endless
     // list of fat pages then held twice the memory it used.
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Made while page 0 is on its way, rather than after it has come.
+    const auto gbkTable = std::async(std::launch::async, prepareGbkTable);
     tracker_.reset();
     writingBack_ = false;
     end_ = {};

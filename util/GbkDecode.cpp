@@ -132,6 +132,10 @@ QString gbkToTextByConverter(QByteArrayView bytes) {
     return out;
 }
 
+void prepareGbkTable() {
+    (void)table();
+}
+
 QString gbkToText(QByteArrayView bytes) {
     if (bytes.isEmpty()) return {};
     const Table* t = table();

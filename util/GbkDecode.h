@@ -19,6 +19,10 @@ UConverter* gbkConverter();
 // more UTF-16 units than bytes. Thread-safe.
 QString gbkToText(QByteArrayView bytes);
 
+// Makes gbkToText()'s table now, once per process: it takes a few milliseconds, which the first
+// page decoded otherwise waits for. Thread-safe.
+void prepareGbkTable();
+
 // The same through ICU's converter itself: what the table is made from and checked against.
 QString gbkToTextByConverter(QByteArrayView bytes);
 
