@@ -153,9 +153,7 @@ Outcome RunDriver::takeWriteBack() {
 }
 
 void RunDriver::makeDurable(const QStringList& folders, RunOutcome& outcome) {
-    Outcome synced = syncFileSystems(folders);
-    if (synced) synced = takeWriteBack();
-    if (!synced) {
+    if (auto synced = syncFileSystems(folders); !synced) {
         outcome.update(synced.error());
         sink_.log(words::cannotSyncToDisk(synced.error().reason()));
     }

@@ -61,7 +61,8 @@ public:
     // The result of the write-back started while the last answers came in, waited for; Done
     // when none was started or it was taken already. A write-back error is reported once, so
     // the final sync may not see what this one saw: whoever writes what vouches for the run's
-    // pages takes it after the final sync and before writing. Taken after finish() otherwise.
+    // pages takes it after the final sync and before writing. Taken after finish() otherwise,
+    // before the summary vouches for the run.
     Outcome takeWriteBack();
 
 private:
