@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The core library, shared by the programs, the tests, the benchmark and the fuzz build.
 # Expects Qt6::Core, CURL::libcurl and ICU::uc to be found, and KORVELIN_VERSION to be set.
-find_package(ZLIB REQUIRED)  # the WARC writer's gzip members
+find_package(ZLIB REQUIRED)  # gzip members streamed, HTTP deflate bodies
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)  # SHA-1 digests of archived transfers
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)  # the WACZ package
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)  # a web archive's records
 get_filename_component(korvelin_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 # The core: transport, the service's pages, the web archive, the shared run machinery, the
 # backup and album runs. Qt Core only — never Widgets.
@@ -23,6 +25,8 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/LineBlocks.cpp
     ${korvelin_root}/util/OneLine.cpp
     ${korvelin_root}/util/Deflater.cpp
+    ${korvelin_root}/util/GzipMember.cpp
+    ${korvelin_root}/util/Sha1.cpp
     ${korvelin_root}/util/GbkDecode.cpp
     ${korvelin_root}/words/RunLines.cpp
     ${korvelin_root}/words/RecordLines.cpp
@@ -88,5 +92,5 @@ add_library(korvelin_core STATIC
 )
 target_include_directories(korvelin_core PUBLIC ${korvelin_root})
 target_link_libraries(korvelin_core PUBLIC Qt6::Core PRIVATE CURL::libcurl ICU::uc ZLIB::ZLIB
-    PkgConfig::LIBZIP)
+    OpenSSL::Crypto PkgConfig::LIBZIP PkgConfig::LIBDEFLATE)
 target_compile_definitions(korvelin_core PUBLIC KORVELIN_VERSION="${KORVELIN_VERSION}")

@@ -13,7 +13,7 @@ export DEBIAN_FRONTEND=noninteractive
 # The programs (-DBUILD_TESTING=OFF), their translations, man pages and Debian package.
 build=(cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-tools-dev qt6-l10n-tools libcurl4-openssl-dev libicu-dev libncurses-dev
-    zlib1g-dev libzip-dev help2man dpkg-dev)
+    zlib1g-dev libdeflate-dev libssl-dev libzip-dev help2man dpkg-dev)
 # The tests with the sample service and the benchmark, the fuzzers, the package's checks, the
 # contents page in a browser, Qt's own Chinese texts, the power-cut test's file systems.
 tests=(libgtest-dev libcpp-httplib-dev

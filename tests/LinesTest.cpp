@@ -4,9 +4,12 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <thread>
+#include <vector>
 
 #include "support/Printers.h"
 #include "util/Deflater.h"
+#include "util/GzipMember.h"
 #include "util/Lines.h"
 
 using namespace korvelin;
@@ -96,6 +99,35 @@ TEST(Deflater, EitherFramingReadsBackAndAReusedStreamGivesTheSameBytes) {
             EXPECT_EQ(deflated(level, framing, {page}), first);
         }
     }
+}
+
+// A member made in one step reads back as the parts joined, at every level a record uses
+// (pictures are stored, text is compressed), and from threads at once: each keeps its own
+// compressor, and one thread's members never change with what another compresses.
+TEST(GzipMember, ReadsBackAsThePartsJoinedAtEveryLevelAndFromManyThreads) {
+    const QByteArray page = QByteArray("<p>a page of text</p>\n").repeated(500);
+    for (const int level : {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_BEST_COMPRESSION}) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        const QByteArray member = gzipMember(level, {"head\r\n", page, "", "\r\n\r\n"});
+        EXPECT_TRUE(member.startsWith("\x1f\x8b"));
+        EXPECT_EQ(inflated(member), "head\r\n" + page + "\r\n\r\n");
+        EXPECT_EQ(member.size() < page.size(), level != Z_NO_COMPRESSION);
+    }
+    EXPECT_EQ(inflated(gzipMember(Z_BEST_SPEED, {})), QByteArray());
+
+    const QByteArray alone = gzipMember(Z_BEST_SPEED, {page});
+    std::vector<QByteArray> made(8);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < made.size(); ++i)
+            threads.emplace_back([&, i] {
+                for (int round = 0; round < 50; ++round) {
+                    (void)gzipMember(Z_BEST_SPEED, {QByteArray::number(round).repeated(300)});
+                    made[i] = gzipMember(Z_BEST_SPEED, {page});
+                }
+            });
+    }
+    for (const QByteArray& member : made) EXPECT_EQ(member, alone);
 }
 
 TEST(Deflater, ASinkThatRefusesEndsTheStream) {

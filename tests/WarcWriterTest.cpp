@@ -35,6 +35,7 @@ TEST(WarcPieces, Base32DatesAndAddressKeys) {
               "3I42H3S6NNFQ2MSVX7XZKYAYSCX5QBYJ");
     EXPECT_EQ(warc::dateField(1714564800'000042), "2024-05-01T12:00:00.000042Z");
     EXPECT_EQ(warc::timestamp14(1714564800'999999), "20240501120000");
+    EXPECT_EQ(warc::dateField(-1), "1969-12-31T23:59:59.999999Z");
 
     const std::pair<const char*, const char*> keys[] = {
         {"http://www.Example.com:8080/A/b.html?z=1&a=2#top", "com,example:8080)/a/b.html?a=2&z=1"},

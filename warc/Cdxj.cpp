@@ -60,13 +60,21 @@ QByteArray cdxjLineEnd(const QString& filename) {
 }
 
 QByteArray CdxjEntry::line() const {
-    QByteArray json = "{\"url\": " + jsonString(url);
-    if (!mime.isEmpty()) json += ", \"mime\": " + jsonString(QString::fromLatin1(mime));
-    json += ", \"status\": \"" + QByteArray::number(status) + '"';
-    json += ", \"digest\": \"" + digest + '"';
-    json += ", \"length\": \"" + QByteArray::number(length) + '"';
-    json += ", \"offset\": \"" + QByteArray::number(offset) + "\", " + cdxjLineEnd(filename);
-    return surt(url) + ' ' + timestamp14(dateMicroseconds) + ' ' + json;
+    return lineStart() + lineRest();
+}
+
+QByteArray CdxjEntry::lineStart() const {
+    QByteArray line = surt(url) + ' ' + timestamp14(dateMicroseconds) + " {\"url\": " +
+                      jsonString(url);
+    if (!mime.isEmpty()) line += ", \"mime\": " + jsonString(QString::fromLatin1(mime));
+    line += ", \"status\": \"" + QByteArray::number(status) + '"';
+    line += ", \"digest\": \"" + digest + '"';
+    return line;
+}
+
+QByteArray CdxjEntry::lineRest() const {
+    return ", \"length\": \"" + QByteArray::number(length) + "\", \"offset\": \"" +
+           QByteArray::number(offset) + "\", " + cdxjLineEnd(filename);
 }
 
 }  // namespace korvelin::warc

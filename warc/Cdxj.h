@@ -23,7 +23,10 @@ struct CdxjEntry {
     qint64 offset = 0;  // of the record's gzip member in the file
     QString filename;
 
-    QByteArray line() const;  // without the line end
+    QByteArray line() const;  // without the line end: lineStart() + lineRest()
+    // The line up to where the record lies: what a writer can make before it writes the record.
+    QByteArray lineStart() const;
+    QByteArray lineRest() const;  // length, offset and file name
 };
 
 // A JSON string literal, quotes included.

@@ -3,11 +3,10 @@
 
 #include <zlib.h>
 
-#include <QCryptographicHash>
-
 #include "http/HttpHead.h"
-#include "util/Deflater.h"
+#include "util/GzipMember.h"
 #include "util/OneLine.h"
+#include "util/Sha1.h"
 
 namespace korvelin::warc {
 
@@ -39,21 +38,9 @@ int levelFor(QByteArrayView contentType) {
     return Z_BEST_SPEED;
 }
 
-// The parts as one gzip member.
-QByteArray gzipped(int level, std::initializer_list<QByteArrayView> parts) {
-    QByteArray member;
-    Deflater gzip(level, Deflater::Framing::Gzip, [&](QByteArrayView bytes) {
-        member += bytes;
-        return true;
-    });
-    for (QByteArrayView part : parts) gzip.add(part);
-    gzip.finish();
-    return member;
-}
-
 Record compressedRecord(const QByteArray& header, QByteArrayView block) {
     Record record;
-    record.compressed = gzipped(Z_BEST_SPEED, {header, block, kRecordEnd});
+    record.compressed = gzipMember(Z_BEST_SPEED, {header, block, kRecordEnd});
     return record;
 }
 
@@ -62,8 +49,8 @@ Record compressedRecord(const QByteArray& header, QByteArrayView block) {
 Record warcinfoRecord(const QByteArray& recordId, const QString& fileName, const Fields& fields) {
     QByteArray info = "software: Korvelin/" KORVELIN_VERSION "\r\nformat: WARC File Format 1.1\r\n";
     for (const auto& [name, value] : fields) info += name + ": " + oneLine(value) + "\r\n";
-    QCryptographicHash digest(QCryptographicHash::Sha1);
-    digest.addData(info);
+    Sha1 digest;
+    digest.add(info);
     const QByteArray header = RecordHeader("warcinfo")
                                   .field("WARC-Record-ID", recordId)
                                   .field("WARC-Date", dateField(microsecondsNow()))
@@ -75,9 +62,9 @@ Record warcinfoRecord(const QByteArray& recordId, const QString& fileName, const
 }
 
 Record requestRecord(const RecordedHop& hop, const HopIds& ids) {
-    QCryptographicHash block(QCryptographicHash::Sha1);
-    QCryptographicHash payload(QCryptographicHash::Sha1);
-    block.addData(hop.requestHead);
+    Sha1 block;
+    Sha1 payload;
+    block.add(hop.requestHead);
     const QByteArray header = RecordHeader("request")
                                   .field("WARC-Record-ID", ids.requestId)
                                   .field("WARC-Date", ids.date)
@@ -96,12 +83,12 @@ Expected<Record> responseRecord(const RecordedHop& hop, const HopIds& ids) {
     const Body body =
         hop.bodyFd >= 0 ? Body(hop.bodyFd, hop.bodyOffset, hop.bodyLength) : Body(hop.body);
     const QByteArray httpHead = restateForStoredBody(hop.responseHead, body.size());
-    QCryptographicHash blockDigest(QCryptographicHash::Sha1);
-    QCryptographicHash payloadDigest(QCryptographicHash::Sha1);
-    blockDigest.addData(httpHead);
+    Sha1 blockDigest;
+    Sha1 payloadDigest;
+    blockDigest.add(httpHead);
     Outcome read = body.forEachBlock([&](QByteArrayView bytes) {
-        blockDigest.addData(bytes);
-        payloadDigest.addData(bytes);
+        blockDigest.add(bytes);
+        payloadDigest.add(bytes);
     });
     // The answer came whole; a note of a failure would not be what happened.
     if (!read) return read.error().about(QString::fromUtf8(ids.url));
@@ -131,7 +118,7 @@ Expected<Record> responseRecord(const RecordedHop& hop, const HopIds& ids) {
     entry.digest = payloadField.mid(5);
     response.entry = std::move(entry);
     if (body.inMemory()) {
-        response.compressed = gzipped(response.level, {response.head, hop.body, kRecordEnd});
+        response.compressed = gzipMember(response.level, {response.head, hop.body, kRecordEnd});
         response.head.clear();
     } else {
         response.body = body;
@@ -144,8 +131,8 @@ Record failureRecord(const RecordedHop& hop, const HopIds& ids) {
     if (!hop.responseHead.isEmpty())
         fields += "http-status-line: " +
                   oneLine(hop.responseHead.left(hop.responseHead.indexOf('\n')).trimmed()) + "\r\n";
-    QCryptographicHash digest(QCryptographicHash::Sha1);
-    digest.addData(fields);
+    Sha1 digest;
+    digest.add(fields);
     const QByteArray header = RecordHeader("metadata")
                                   .field("WARC-Record-ID", ids.answerId)
                                   .field("WARC-Date", ids.date)

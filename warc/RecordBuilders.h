@@ -22,6 +22,7 @@ struct Record {
     Body body;
     int level = 1;                   // zlib's
     std::optional<CdxjEntry> entry;  // a response's index line, less where it lies
+    QByteArray indexStart;           // the entry's lineStart(), made outside the writer's lock
 };
 
 using Fields = QList<std::pair<QByteArray, QByteArray>>;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "warc/WarcRecord.h"
 
-#include <QDateTime>
 #include <QUuid>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include "util/OneLine.h"
 #include "util/RegularFile.h"
@@ -29,19 +30,52 @@ QByteArray base32(QByteArrayView bytes) {
     return out;
 }
 
-QByteArray digestField(QCryptographicHash& sha1) {
+QByteArray digestField(Sha1& sha1) {
     return "sha1:" + base32(sha1.result());
 }
 
+namespace {
+
+// The calendar of a UTC time, read with gmtime_r: a transfer's records state two dates, and
+// QDateTime's formatting cost more than the rest of their heads.
+struct UtcTime {
+    tm fields{};
+    int microseconds = 0;
+};
+
+UtcTime utcTime(qint64 microsecondsUtc) {
+    qint64 seconds = microsecondsUtc / 1'000'000;
+    qint64 microseconds = microsecondsUtc % 1'000'000;
+    if (microseconds < 0) {
+        microseconds += 1'000'000;
+        --seconds;
+    }
+    UtcTime time;
+    const time_t since = time_t(seconds);
+    gmtime_r(&since, &time.fields);
+    time.microseconds = int(microseconds);
+    return time;
+}
+
+}  // namespace
+
 QByteArray dateField(qint64 microsecondsUtc) {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(microsecondsUtc / 1000, Qt::UTC);
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '.' +
-           QByteArray::number(microsecondsUtc % 1'000'000).rightJustified(6, '0') + 'Z';
+    const UtcTime time = utcTime(microsecondsUtc);
+    const tm& t = time.fields;
+    char text[48];
+    const int size = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ",
+                                   t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                                   t.tm_min, t.tm_sec, time.microseconds);
+    return QByteArray(text, size);
 }
 
 QByteArray timestamp14(qint64 microsecondsUtc) {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(microsecondsUtc / 1000, Qt::UTC);
-    return time.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    const tm t = utcTime(microsecondsUtc).fields;
+    char text[32];
+    const int size = std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d",
+                                   t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                                   t.tm_min, t.tm_sec);
+    return QByteArray(text, size);
 }
 
 QByteArray uriField(QByteArrayView address) {

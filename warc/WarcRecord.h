@@ -3,11 +3,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QCryptographicHash>
 #include <QString>
 #include <functional>
 
 #include "util/Expected.h"
+#include "util/Sha1.h"
 
 namespace korvelin::warc {
 
@@ -17,7 +17,7 @@ namespace korvelin::warc {
 QByteArray base32(QByteArrayView bytes);
 
 // A digest as records state it: "sha1:" and the base32 of the SHA-1.
-QByteArray digestField(QCryptographicHash& sha1);
+QByteArray digestField(Sha1& sha1);
 
 // "2024-05-01T12:00:00.123456Z": a UTC time to the microsecond.
 QByteArray dateField(qint64 microsecondsUtc);

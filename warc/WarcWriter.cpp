@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "util/AtomicFile.h"
 #include "util/Deflater.h"
@@ -65,6 +66,7 @@ WarcWriter::WarcWriter(QString path, QString tempPath, FileDescriptor file, cons
     : path_(std::move(path)),
       tempPath_(std::move(tempPath)),
       owner_(owner),
+      fileName_(QFileInfo(path_).fileName()),
       file_(std::move(file)),
       index_(QFileInfo(path_).absolutePath(), owner) {}
 
@@ -139,7 +141,19 @@ void WarcWriter::record(const RecordedExchange& hops) {
             lost = built.error();
             break;
         }
-        for (Record& record : built.value()) records.push_back(std::move(record));
+        for (Record& record : built.value()) {
+            if (record.entry) record.indexStart = record.entry->lineStart();
+            records.push_back(std::move(record));
+        }
+    }
+    // Records all in memory go in with one write.
+    QByteArray together;
+    if (!lost && std::all_of(records.begin(), records.end(),
+                             [](const Record& record) { return !record.compressed.isEmpty(); })) {
+        qsizetype size = 0;
+        for (const Record& record : records) size += record.compressed.size();
+        together.reserve(size);
+        for (const Record& record : records) together += record.compressed;
     }
     std::lock_guard lock(mutex_);
     if (finished_ || failure_) return;
@@ -150,14 +164,26 @@ void WarcWriter::record(const RecordedExchange& hops) {
     }
     // A transfer's records go in whole or not at all: no request stands without its answer.
     const qint64 start = size_;
-    for (Record& record : records) {
-        if (writeRecord(record)) continue;
-        takeBack(start);
-        return;
+    if (!together.isEmpty()) {
+        if (Outcome written = append(together); !written) {
+            takeBack(start);
+            failure_ = written.error();
+            return;
+        }
+        for (Record& record : records) {
+            place(record, size_, record.compressed.size());
+            size_ += record.compressed.size();
+        }
+    } else {
+        for (Record& record : records) {
+            if (writeRecord(record)) continue;
+            takeBack(start);
+            return;
+        }
     }
     for (const Record& record : records) {
         if (!record.entry) continue;
-        if (Outcome added = index_.add(record.entry->line()); !added) {
+        if (Outcome added = index_.add(record.indexStart + record.entry->lineRest()); !added) {
             failure_ = added.error();
             return;
         }
@@ -212,12 +238,15 @@ bool WarcWriter::writeRecord(Record& record) {
         return false;
     }
     size_ = start + written;
-    if (record.entry) {
-        record.entry->offset = start;
-        record.entry->length = written;
-        record.entry->filename = QFileInfo(path_).fileName();
-    }
+    place(record, start, written);
     return true;
+}
+
+void WarcWriter::place(Record& record, qint64 offset, qint64 length) const {
+    if (!record.entry) return;
+    record.entry->offset = offset;
+    record.entry->length = length;
+    record.entry->filename = fileName_;
 }
 
 Expected<WarcWriter::Files> WarcWriter::finish() {

@@ -77,6 +77,8 @@ private:
     Expected<std::vector<Record>> recordsOf(const RecordedHop& hop) const;
     // Under mutex_. False: not written (failure_ says why when a write failed).
     bool writeRecord(Record& record);
+    // Where a record was written, for its index line.
+    void place(Record& record, qint64 offset, qint64 length) const;
     void takeBack(qint64 size);  // the file ends at `size` again
     Outcome append(QByteArrayView bytes);
 
@@ -84,6 +86,7 @@ private:
     QString wanted_;  // the path asked for, where the search for a free name starts
     const QString tempPath_;
     const QString owner_;
+    const QString fileName_;  // as the index lines name the file until finish() renames it
     FileDescriptor file_;
     bool renamed_ = false;
     QByteArray warcinfoId_;
