@@ -32,9 +32,10 @@ QByteArray jsonString(const QString& text) {
 QByteArray surt(const QString& url) {
     static const QRegularExpression www(QStringLiteral("^(https?://)www\\d*\\."),
                                         QRegularExpression::CaseInsensitiveOption);
-    QString text = url;
-    text.replace(www, QStringLiteral("\\1"));
-    const QUrl parsed(text.toLower());
+    QString text = url.toLower();
+    // Most addresses have no "www": the pattern is tried only where it may match.
+    if (text.contains(u"://www")) text.replace(www, QStringLiteral("\\1"));
+    const QUrl parsed(text);
     if (!parsed.isValid() || parsed.host().isEmpty() ||
         (parsed.scheme() != u"http" && parsed.scheme() != u"https"))
         return url.toUtf8();
