@@ -3,13 +3,16 @@
 #include <zlib.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QStringList>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "support/Printers.h"
 #include "util/Deflater.h"
 #include "util/GzipMember.h"
+#include "util/Sha1.h"
 #include "util/Lines.h"
 
 using namespace korvelin;
@@ -101,17 +104,21 @@ TEST(Deflater, EitherFramingReadsBackAndAReusedStreamGivesTheSameBytes) {
     }
 }
 
-// A member made in one step reads back as the parts joined, at every level a record uses
-// (pictures are stored, text is compressed), and from threads at once: each keeps its own
-// compressor, and one thread's members never change with what another compresses.
+// A member reads back as the parts joined, at every level a record uses (pictures are stored,
+// text is compressed), made in one step or, past a mebibyte, streamed; and from threads at
+// once: each keeps its own compressor, and one thread's members never change with what another
+// compresses.
 TEST(GzipMember, ReadsBackAsThePartsJoinedAtEveryLevelAndFromManyThreads) {
     const QByteArray page = QByteArray("<p>a page of text</p>\n").repeated(500);
-    for (const int level : {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_BEST_COMPRESSION}) {
-        SCOPED_TRACE(testing::Message() << "level " << level);
-        const QByteArray member = gzipMember(level, {"head\r\n", page, "", "\r\n\r\n"});
-        EXPECT_TRUE(member.startsWith("\x1f\x8b"));
-        EXPECT_EQ(inflated(member), "head\r\n" + page + "\r\n\r\n");
-        EXPECT_EQ(member.size() < page.size(), level != Z_NO_COMPRESSION);
+    const QByteArray longPage = page.repeated(150);  // 1.6 MiB
+    for (const QByteArray& body : {page, longPage}) {
+        for (const int level : {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_BEST_COMPRESSION}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << ", " << body.size());
+            const QByteArray member = gzipMember(level, {"head\r\n", body, "", "\r\n\r\n"});
+            EXPECT_TRUE(member.startsWith("\x1f\x8b"));
+            EXPECT_EQ(inflated(member), "head\r\n" + body + "\r\n\r\n");
+            EXPECT_EQ(member.size() < body.size(), level != Z_NO_COMPRESSION);
+        }
     }
     EXPECT_EQ(inflated(gzipMember(Z_BEST_SPEED, {})), QByteArray());
 
@@ -128,6 +135,19 @@ TEST(GzipMember, ReadsBackAsThePartsJoinedAtEveryLevelAndFromManyThreads) {
             });
     }
     for (const QByteArray& member : made) EXPECT_EQ(member, alone);
+}
+
+// However the bytes come, the digest is SHA-1's: Qt's portable code is the reference.
+TEST(Sha1, GivesQtsDigestWhateverThePieces) {
+    const QByteArray bytes = QByteArray("0123456789abcdef").repeated(4097);
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(64), bytes.size()}) {
+        const QByteArrayView whole = QByteArrayView(bytes).first(size);
+        Sha1 inPieces;
+        for (qsizetype at = 0; at < size; at += 1000)
+            inPieces.add(whole.sliced(at, std::min<qsizetype>(1000, size - at)));
+        EXPECT_EQ(inPieces.result(), QCryptographicHash::hash(whole, QCryptographicHash::Sha1))
+            << size;
+    }
 }
 
 TEST(Deflater, ASinkThatRefusesEndsTheStream) {

@@ -2,6 +2,7 @@
 #include "util/GzipMember.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,8 @@
 #include <new>
 
 #include <QtGlobal>
+
+#include "util/Deflater.h"
 
 namespace korvelin {
 
@@ -22,6 +25,7 @@ struct FreeCompressor {
 using Compressor = std::unique_ptr<libdeflate_compressor, FreeCompressor>;
 
 constexpr int kMostLevel = 12;
+constexpr qsizetype kOneStepMost = 1024 * 1024;
 
 // A compressor holds its tables (200 KiB at level 1), made once: each thread keeps the ones it
 // used, so that no call waits for another or allocates them afresh.
@@ -35,13 +39,29 @@ libdeflate_compressor& compressorFor(int level) {
     return *compressor;
 }
 
+// Through zlib as the parts come: a long body is not copied whole once more.
+QByteArray streamedMember(int level, std::initializer_list<QByteArrayView> parts) {
+    QByteArray member;
+    Deflater gzip(std::min(level, Z_BEST_COMPRESSION), Deflater::Framing::Gzip,
+                  [&](QByteArrayView bytes) {
+                      member += bytes;
+                      return true;
+                  });
+    bool ok = true;
+    for (QByteArrayView part : parts) ok = ok && gzip.add(part);
+    if (!ok || !gzip.finish()) throw std::bad_alloc();  // zlib fails only for want of memory
+    return member;
+}
+
 }  // namespace
 
 QByteArray gzipMember(int level, std::initializer_list<QByteArrayView> parts) {
-    libdeflate_compressor& compressor = compressorFor(std::clamp(level, 0, kMostLevel));
-    // libdeflate takes its input whole: the parts are copied once into one buffer.
+    level = std::clamp(level, 0, kMostLevel);
     qsizetype size = 0;
     for (QByteArrayView part : parts) size += part.size();
+    if (size > kOneStepMost) return streamedMember(level, parts);
+    libdeflate_compressor& compressor = compressorFor(level);
+    // libdeflate takes its input whole: the parts are copied once into one buffer.
     QByteArray joined;
     joined.reserve(size);
     for (QByteArrayView part : parts) joined.append(part);

@@ -8,9 +8,10 @@
 namespace korvelin {
 
 // The parts, one after another, as one gzip member (RFC 1952) compressed at `level` (0 to 12,
-// as zlib's levels up to 9; 0 stores, for payloads compressed already), in one step. For the
-// small members a web archive is made of (a record each) this is about twice as fast as zlib's
-// streaming; a body too large to hold goes through Deflater instead.
+// as zlib's levels up to 9; 0 stores, for payloads compressed already). Up to a mebibyte in one
+// step by libdeflate: for the small members a web archive is made of (a record each) about
+// twice as fast as zlib's streaming. Longer parts stream through zlib (at most level 9), so that
+// none is held twice.
 QByteArray gzipMember(int level, std::initializer_list<QByteArrayView> parts);
 
 }  // namespace korvelin
