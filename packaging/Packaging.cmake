@@ -198,7 +198,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends names the packages of the shared libraries the programs link (Qt, libcurl, ICU, zlib,
-# libzip), as dpkg-shlibdeps finds them for the release built on; scripts/test-package.sh checks.
+# libdeflate, OpenSSL's libcrypto, libzip), as dpkg-shlibdeps finds them for the release built
+# on; scripts/test-package.sh checks.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window needs a platform plugin; Qt's own texts in other languages are welcome.
 if(KORVELIN_BUILD_WINDOW)
