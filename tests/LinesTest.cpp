@@ -12,8 +12,8 @@
 #include "support/Printers.h"
 #include "util/Deflater.h"
 #include "util/GzipMember.h"
-#include "util/Sha1.h"
 #include "util/Lines.h"
+#include "util/Sha1.h"
 
 using namespace korvelin;
 

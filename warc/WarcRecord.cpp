@@ -36,8 +36,9 @@ QByteArray digestField(Sha1& sha1) {
 
 namespace {
 
-// The calendar of a UTC time, read with gmtime_r: a transfer's records state two dates, and
-// QDateTime's formatting cost more than the rest of their heads.
+// The calendar of a UTC time, read with gmtime_r and written with snprintf: every transfer
+// states two dates in its records and a third in its index line, and this takes a third of the
+// time of formatting a QDateTime.
 struct UtcTime {
     tm fields{};
     int microseconds = 0;
