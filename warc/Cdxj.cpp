@@ -60,10 +60,6 @@ QByteArray cdxjLineEnd(const QString& filename) {
     return "\"filename\": " + jsonString(filename) + '}';
 }
 
-QByteArray CdxjEntry::line() const {
-    return lineStart() + lineRest();
-}
-
 QByteArray CdxjEntry::lineStart() const {
     QByteArray line = surt(url) + ' ' + timestamp14(dateMicroseconds) + " {\"url\": " +
                       jsonString(url);

@@ -23,8 +23,8 @@ struct CdxjEntry {
     qint64 offset = 0;  // of the record's gzip member in the file
     QString filename;
 
-    QByteArray line() const;  // without the line end: lineStart() + lineRest()
-    // The line up to where the record lies: what a writer can make before it writes the record.
+    // The line, without its end, is lineStart() + lineRest(). The start is what a writer can
+    // make before it writes the record; the rest says where the record lies.
     QByteArray lineStart() const;
     QByteArray lineRest() const;  // length, offset and file name
 };
