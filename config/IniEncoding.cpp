@@ -3,7 +3,7 @@
 
 #include <QStringDecoder>
 #include <QtEndian>
-#include <memory>
+#include <utility>
 
 #include "util/GbkDecode.h"
 
@@ -11,18 +11,14 @@ namespace korvelin::ini {
 
 namespace {
 
-constexpr char kUtf16LeMark[] = "\xFF\xFE";
-constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr QByteArrayView kUtf16LeMark("\xFF\xFE", 2);
+constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF", 3);
 
 // Code page 936 as Windows has it. Decoding never fails: bad bytes become U+FFFD.
-QString fromGbk(QByteArrayView bytes) {
-    return gbkToText(bytes);
-}
-
 QString fromUtf8OrGbk(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8(bytes);
-    return utf8.hasError() ? fromGbk(bytes) : text;
+    return utf8.hasError() ? gbkToText(bytes) : text;
 }
 
 QString fromUtf16Le(QByteArrayView bytes) {
@@ -41,98 +37,142 @@ QByteArray toUtf16Le(QStringView text) {
 
 }  // namespace
 
-EncodedText::EncodedText(QByteArray bytes) : bytes_(std::move(bytes)) {
-    if (bytes_.startsWith(kUtf16LeMark)) {
+void LineSplitter::settleEncoding() {
+    settled_ = true;
+    const QByteArrayView start(pending_);
+    if (start.startsWith(kUtf16LeMark)) {
         encoding_ = Encoding::Utf16Le;
-        markSize_ = 2;
-    } else if (bytes_.startsWith(kUtf8Mark)) {
+        markSize_ = kUtf16LeMark.size();
+    } else if (start.startsWith(kUtf8Mark)) {
         encoding_ = Encoding::Utf8;
-        markSize_ = 3;
-    } else {
-        encoding_ = Encoding::PerLine;
-        markSize_ = 0;
+        markSize_ = kUtf8Mark.size();
     }
-    split();
 }
 
-EncodedText::EncodedText(QByteArray bytes, Encoding encoding, qsizetype markSize)
-    : bytes_(std::move(bytes)), encoding_(encoding), markSize_(markSize) {
-    split();
+QByteArrayView LineSplitter::mark() const {
+    if (markSize_ == 0) return {};
+    switch (encoding_) {
+        case Encoding::Utf16Le:
+            return kUtf16LeMark;
+        case Encoding::Utf8:
+            return kUtf8Mark;
+        case Encoding::PerLine:
+            break;
+    }
+    return {};
 }
 
-EncodedText EncodedText::fromText(QStringView text) {
-    return EncodedText(toUtf16Le(text), Encoding::Utf16Le, 0);
+void LineSplitter::feed(QByteArrayView piece, const OnLine& onLine) {
+    pending_.append(piece.data(), piece.size());
+    // Three bytes tell every mark; a shorter file is settled at its end.
+    if (!settled_) {
+        if (pending_.size() < kUtf8Mark.size()) return;
+        settleEncoding();
+        pending_.remove(0, markSize_);
+    }
+    splitPending(onLine, false);
 }
 
-QString EncodedText::toText(const QByteArray& utf16le) {
-    return fromUtf16Le(utf16le);
+void LineSplitter::finish(const OnLine& onLine) {
+    if (!settled_) {
+        settleEncoding();
+        pending_.remove(0, markSize_);
+    }
+    splitPending(onLine, true);
 }
 
-void EncodedText::split() {
-    const qsizetype unit = encoding_ == Encoding::Utf16Le ? 2 : 1;
-    auto unitAt = [&](qsizetype at) -> char16_t {
-        if (unit == 1) return uchar(bytes_[at]);
-        return qFromLittleEndian<quint16>(bytes_.constData() + at);
+void LineSplitter::splitPending(const OnLine& onLine, bool atEnd) {
+    const qsizetype step = unit();
+    const char* data = pending_.constData();
+    const qsizetype whole = pending_.size() / step * step;
+    const auto unitAt = [&](qsizetype at) -> char16_t {
+        if (step == 1) return uchar(data[at]);
+        return qFromLittleEndian<quint16>(data + at);
     };
-    const qsizetype whole = markSize_ + (bytes_.size() - markSize_) / unit * unit;
-    qsizetype begin = markSize_;
-    while (begin < bytes_.size()) {
-        qsizetype at = begin;
-        while (at < whole && unitAt(at) != u'\n') at += unit;
-        const bool hasEnd = at < whole;
+    qsizetype begin = 0;
+    for (qsizetype at = 0; at < whole; at += step) {
+        if (unitAt(at) != u'\n') continue;
         qsizetype contentEnd = at;
-        if (hasEnd && contentEnd > begin && unitAt(contentEnd - unit) == u'\r') contentEnd -= unit;
-        const QByteArrayView content(bytes_.constData() + begin, contentEnd - begin);
-        QString text;
-        switch (encoding_) {
-            case Encoding::Utf16Le:
-                text = fromUtf16Le(content);
-                break;
-            case Encoding::Utf8:
-                text = QString::fromUtf8(content);
-                break;
-            case Encoding::PerLine:
-                text = fromUtf8OrGbk(content);
-                break;
-        }
-        // A UTF-16 file of odd length keeps its last byte in its last line, undecoded.
-        const qsizetype end = hasEnd ? at + unit : bytes_.size();
-        lines_.append({std::move(text), begin, contentEnd, end, hasEnd});
+        if (contentEnd > begin && unitAt(contentEnd - step) == u'\r') contentEnd -= step;
+        const qsizetype end = at + step;
+        if (lineEnd_.isEmpty()) lineEnd_ = encode(end - contentEnd == 2 * step ? u"\r\n" : u"\n");
+        onLine({QByteArrayView(data + begin, end - begin), contentEnd - begin, true,
+                std::exchange(inLongLine_, false)});
         begin = end;
     }
+    if (atEnd && begin < pending_.size()) {
+        const qsizetype size = pending_.size() - begin;
+        onLine(
+            {QByteArrayView(data + begin, size), size, false, std::exchange(inLongLine_, false)});
+        begin = pending_.size();
+    } else if (whole - begin > kLongLine) {
+        // Whole units only, so the rest stays aligned.
+        onLine({QByteArrayView(data + begin, whole - begin), whole - begin, false, true});
+        inLongLine_ = true;
+        begin = whole;
+    }
+    pending_.remove(0, begin);
 }
 
-QByteArray EncodedText::encode(QStringView text) const {
+QString LineSplitter::decode(QByteArrayView content) const {
+    switch (encoding_) {
+        case Encoding::Utf16Le:
+            return fromUtf16Le(content);
+        case Encoding::Utf8:
+            return QString::fromUtf8(content);
+        case Encoding::PerLine:
+            break;
+    }
+    return fromUtf8OrGbk(content);
+}
+
+QByteArray LineSplitter::encode(QStringView text) const {
     return encoding_ == Encoding::Utf16Le ? toUtf16Le(text) : text.toUtf8();
 }
 
-QByteArray EncodedText::lineEnd() const {
-    const qsizetype unit = encoding_ == Encoding::Utf16Le ? 2 : 1;
-    for (const RawLine& line : lines_)
-        if (line.terminated)
-            return encode(line.end - line.contentEnd == 2 * unit ? u"\r\n" : u"\n");
-    return encode(u"\r\n");
+QByteArray LineSplitter::lineEnd() const {
+    return lineEnd_.isEmpty() ? encode(u"\r\n") : lineEnd_;
 }
 
-bool EncodedText::endsMidLine() const {
-    return !lines_.isEmpty() && !lines_.last().terminated;
-}
-
-QByteArray EncodedText::closingBytes() const {
-    if (!endsMidLine()) return {};
+QByteArray LineSplitter::closingBytes(bool lastTerminated, qsizetype lastSize) const {
+    if (lastTerminated) return {};
     QByteArray bytes;
-    // An odd byte at the end of a UTF-16 file gets its missing half, so new lines stay aligned.
-    if (encoding_ == Encoding::Utf16Le && (bytes_.size() - markSize_) % 2 != 0) bytes += '\0';
+    if (encoding_ == Encoding::Utf16Le && lastSize % 2 != 0) bytes += '\0';
     return bytes + lineEnd();
 }
 
-QString EncodedText::text() const {
-    QString text;
-    for (const RawLine& line : lines_) {
-        text += line.text;
-        text += u'\n';
+namespace {
+
+// The first code unit of `content` that is not a space or a tab; 0 when there is none.
+char16_t firstVisible(QByteArrayView content, bool utf16) {
+    const qsizetype step = utf16 ? 2 : 1;
+    for (qsizetype at = 0; at + step <= content.size(); at += step) {
+        const char16_t unit =
+            utf16 ? qFromLittleEndian<quint16>(content.data() + at) : char16_t(uchar(content[at]));
+        if (unit != u' ' && unit != u'\t') return unit;
     }
-    return text;
+    return 0;
+}
+
+}  // namespace
+
+bool LineSplitter::mayStartSection(QByteArrayView content) const {
+    // The reader trims every kind of space, control characters and spaces beyond ASCII too: a
+    // line that starts with one of those is decoded to be sure.
+    const char16_t first = firstVisible(content, encoding_ == Encoding::Utf16Le);
+    return first == u'[' || (first != 0 && first < 0x20) || first >= 0x80;
+}
+
+bool LineSplitter::mayHoldKey(QByteArrayView content) const {
+    if (encoding_ != Encoding::Utf16Le) return content.contains('=');
+    for (qsizetype at = 0; at + 2 <= content.size(); at += 2)
+        if (qFromLittleEndian<quint16>(content.data() + at) == u'=') return true;
+    return false;
+}
+
+void forEachLine(QByteArrayView bytes, LineSplitter& splitter, const LineSplitter::OnLine& onLine) {
+    splitter.feed(bytes, onLine);
+    splitter.finish(onLine);
 }
 
 }  // namespace korvelin::ini

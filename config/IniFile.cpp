@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <optional>
@@ -55,118 +54,323 @@ QStringView unquoted(QStringView value) {
     return value;
 }
 
-// Where a section sits: the index of its header line and one past its last line.
-struct SectionSpan {
-    qsizetype header;
-    qsizetype end;
+// The section a line opens, when it is a section header.
+std::optional<QString> headerOf(const LineSplitter& splitter, const RawLine& line) {
+    if (line.opaque || !splitter.mayStartSection(line.content())) return std::nullopt;
+    const QString text = splitter.decode(line.content());
+    const auto name = sectionName(text);
+    if (!name) return std::nullopt;
+    return name->toString();
+}
+
+// What a pass over a file's lines learns of the sections asked for.
+class Scan {
+public:
+    Scan(const QSet<QString>& sections, QStringView key) : sections_(sections), key_(key) {}
+
+    void line(const LineSplitter& splitter, const RawLine& line) {
+        if (const auto name = headerOf(splitter, line)) {
+            current_ = nullptr;
+            const QString k = sectionKey(*name);
+            if (sections_.contains(k) && !found_.contains(k)) {
+                current_ = &found_[k];
+                current_->section = true;
+                valueSet_ = false;
+            }
+            return;
+        }
+        if (!current_ || valueSet_ || line.opaque || !splitter.mayHoldKey(line.content())) return;
+        const QString text = splitter.decode(line.content());
+        const auto kv = keyLine(text);
+        if (!kv || !sameName(kv->key, key_)) return;
+        current_->value = unquoted(kv->value).left(kMaxValueLength).toString();
+        valueSet_ = true;
+    }
+
+    QHash<QString, Found> take() { return std::move(found_); }
+
+private:
+    const QSet<QString>& sections_;
+    const QStringView key_;
+    QHash<QString, Found> found_;
+    Found* current_ = nullptr;  // the first occurrence of a section asked for, being read
+    bool valueSet_ = false;     // its key was read already: later key lines do not count
 };
 
-std::optional<SectionSpan> findSection(const QList<RawLine>& lines, QStringView section) {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        auto name = sectionName(lines[i].text);
-        if (!name || !sameName(*name, section)) continue;
-        qsizetype j = i + 1;
-        while (j < lines.size() && !sectionName(lines[j].text)) ++j;
-        return SectionSpan{i, j};
-    }
-    return std::nullopt;
+QHash<QString, Found> scanBytes(QByteArrayView bytes, LineSplitter splitter,
+                                const QSet<QString>& sections, QStringView key) {
+    Scan scan(sections, key);
+    forEachLine(bytes, splitter, [&](const RawLine& line) { scan.line(splitter, line); });
+    return scan.take();
 }
 
-QString valueOf(const EncodedText& file, QStringView section, QStringView key) {
-    const QList<RawLine>& lines = file.lines();
-    auto span = findSection(lines, section);
-    if (!span) return {};
-    for (qsizetype i = span->header + 1; i < span->end; ++i) {
-        auto kv = keyLine(lines[i].text);
-        if (kv && sameName(kv->key, key))
-            return unquoted(kv->value).left(kMaxValueLength).toString();
-    }
-    return {};
+QByteArray utf16Bytes(QStringView text) {
+    return LineSplitter(Encoding::Utf16Le).encode(text);
 }
 
-// Splices the new key line into the file's bytes; nothing else changes.
-QByteArray withValueIn(const EncodedText& file, QStringView section, QStringView key,
-                       QStringView value) {
-    const QList<RawLine>& lines = file.lines();
-    const QByteArray& bytes = file.bytes();
-    const QByteArray eol = file.lineEnd();
-    const QByteArray entry = file.encode(key.toString() + u'=' + value.toString());
+QString utf16Text(QByteArrayView bytes) {
+    return LineSplitter(Encoding::Utf16Le).decode(bytes);
+}
 
-    auto span = findSection(lines, section);
-    if (!span) {
-        return bytes + file.closingBytes() + file.encode(u'[' + section.toString() + u']') + eol +
-               entry + eol;
-    }
-    for (qsizetype i = span->header + 1; i < span->end; ++i) {
-        auto kv = keyLine(lines[i].text);
-        if (!kv || !sameName(kv->key, key)) continue;
-        return bytes.left(lines[i].begin) + entry + bytes.mid(lines[i].contentEnd);
-    }
-    // New key: after the section's last non-blank line, so blank separators stay below it.
-    qsizetype last = span->end - 1;
-    while (last > span->header && lines[last].text.trimmed().isEmpty()) --last;
-    const RawLine& after = lines[last];
-    const QByteArray closing = after.terminated ? QByteArray() : file.closingBytes();
-    return bytes.left(after.end) + closing + entry + eol + bytes.mid(after.end);
+Found foundIn(QByteArrayView bytes, LineSplitter splitter, QStringView section, QStringView key) {
+    const QString k = sectionKey(section);
+    return scanBytes(bytes, std::move(splitter), {k}, key).value(k);
 }
 
 }  // namespace
 
+QString sectionKey(QStringView section) {
+    return section.toString().toCaseFolded();
+}
+
+// One pass of an Edit.
+class Edit::State {
+public:
+    State(const QList<Change>& changes, std::optional<Encoding> encoding)
+        : splitter_(encoding ? LineSplitter(*encoding) : LineSplitter()) {
+        for (const Change& change : changes) {
+            const QString k = sectionKey(change.section);
+            if (!pending_.contains(k)) order_.append(k);
+            pending_[k] = {change, false, false};
+        }
+    }
+
+    void feed(QByteArrayView piece, QByteArray& out) {
+        out_ = &out;
+        splitter_.feed(piece, [this](const RawLine& line) { onLine(line); });
+    }
+
+    void finish(QByteArray& out) {
+        out_ = &out;
+        splitter_.finish([this](const RawLine& line) { onLine(line); });
+        writeMark();
+        closeSection();
+        for (const QString& k : order_) {
+            Pending& p = pending_[k];
+            if (p.seen) continue;
+            if (last_) out += splitter_.closingBytes(last_->terminated, last_->size);
+            last_ = Last{true, 0};
+            const QByteArray eol = splitter_.lineEnd();
+            out += splitter_.encode(u'[' + p.change.section + u']') + eol + entry(p) + eol;
+        }
+    }
+
+private:
+    struct Pending {
+        Change change;
+        bool seen = false;  // its section's first occurrence came
+        bool done = false;  // its key is written
+    };
+    // What an append after a line must know of it.
+    struct Last {
+        bool terminated;
+        qsizetype size;
+    };
+
+    QByteArray entry(const Pending& p) const {
+        return splitter_.encode(p.change.key + u'=' + p.change.value);
+    }
+
+    void writeMark() {
+        if (markWritten_) return;
+        markWritten_ = true;
+        *out_ += splitter_.mark();
+    }
+
+    void put(QByteArrayView bytes, bool terminated) {
+        out_->append(bytes.data(), bytes.size());
+        last_ = Last{terminated, bytes.size()};
+        lastKept_ = last_;
+    }
+
+    // The active section ends: its key goes after its last line that is not blank, so that
+    // blank separators stay below it.
+    void closeSection() {
+        if (active_ && !active_->done) {
+            if (lastKept_) *out_ += splitter_.closingBytes(lastKept_->terminated, lastKept_->size);
+            *out_ += entry(*active_) + splitter_.lineEnd();
+            active_->done = true;
+            last_ = lastKept_ = Last{true, 0};
+        }
+        *out_ += blanks_;
+        if (!blanks_.isEmpty()) last_ = blanksLast_;
+        blanks_.clear();
+        active_ = nullptr;
+    }
+
+    void onLine(const RawLine& line) {
+        writeMark();
+        if (const auto name = headerOf(splitter_, line)) {
+            closeSection();
+            auto it = pending_.find(sectionKey(*name));
+            if (it != pending_.end() && !it->seen) {
+                it->seen = true;
+                active_ = &*it;
+            }
+            put(line.bytes, line.terminated);
+            return;
+        }
+        if (!active_) {
+            put(line.bytes, line.terminated);
+            return;
+        }
+        if (!line.opaque && splitter_.decode(line.content()).trimmed().isEmpty()) {
+            blanks_.append(line.bytes.data(), line.bytes.size());
+            blanksLast_ = Last{line.terminated, line.bytes.size()};
+            return;
+        }
+        *out_ += blanks_;
+        blanks_.clear();
+        if (!line.opaque && splitter_.mayHoldKey(line.content())) {
+            const QString text = splitter_.decode(line.content());
+            const auto kv = keyLine(text);
+            if (kv && sameName(kv->key, active_->change.key)) {
+                const QByteArray replaced = entry(*active_) + line.lineEnd().toByteArray();
+                put(replaced, line.terminated);
+                active_->done = true;
+                active_ = nullptr;
+                return;
+            }
+        }
+        put(line.bytes, line.terminated);
+    }
+
+    LineSplitter splitter_;
+    QHash<QString, Pending> pending_;
+    QList<QString> order_;  // new sections are appended in the order of the changes
+    QByteArray* out_ = nullptr;
+    bool markWritten_ = false;
+    Pending* active_ = nullptr;  // the first occurrence of a changed section, its key to do
+    QByteArray blanks_;          // its blank lines not written yet
+    Last blanksLast_{true, 0};
+    std::optional<Last> last_;      // the file's last line written
+    std::optional<Last> lastKept_;  // the last line written that is not blank
+};
+
+Edit::Edit(const QList<Change>& changes) : state_(new State(changes, std::nullopt)) {}
+
+Edit::Edit(const QList<Change>& changes, Encoding encoding)
+    : state_(new State(changes, encoding)) {}
+
+Edit::~Edit() {
+    delete state_;
+}
+
+void Edit::feed(QByteArrayView piece, QByteArray& out) {
+    state_->feed(piece, out);
+}
+
+void Edit::finish(QByteArray& out) {
+    state_->finish(out);
+}
+
 QString valueIn(QStringView text, QStringView section, QStringView key) {
-    return valueOf(EncodedText::fromText(text), section, key);
+    return foundIn(utf16Bytes(text), LineSplitter(Encoding::Utf16Le), section, key).value;
 }
 
 QString withValue(QStringView text, QStringView section, QStringView key, QStringView value) {
-    return EncodedText::toText(withValueIn(EncodedText::fromText(text), section, key, value));
+    Edit edit({{section.toString(), key.toString(), value.toString()}}, Encoding::Utf16Le);
+    QByteArray out;
+    edit.feed(utf16Bytes(text), out);
+    edit.finish(out);
+    return utf16Text(out);
 }
 
 bool hasSection(QStringView text, QStringView section) {
-    const EncodedText file = EncodedText::fromText(text);
-    return findSection(file.lines(), section).has_value();
+    return foundIn(utf16Bytes(text), LineSplitter(Encoding::Utf16Le), section, u"").section;
 }
 
 QList<Entry> entriesIn(QStringView text, QStringView section) {
-    const EncodedText file = EncodedText::fromText(text);
-    const QList<RawLine>& lines = file.lines();
+    LineSplitter splitter(Encoding::Utf16Le);
     QList<Entry> entries;
-    auto span = findSection(lines, section);
-    if (!span) return entries;
-    for (qsizetype i = span->header + 1; i < span->end; ++i) {
-        if (isComment(lines[i].text)) continue;
-        if (auto kv = keyLine(lines[i].text))
-            entries.append({kv->key.toString(), unquoted(kv->value).toString(), int(i + 1)});
-    }
+    const QString wanted = sectionKey(section);
+    bool seen = false;
+    bool inside = false;
+    int number = 0;
+    forEachLine(utf16Bytes(text), splitter, [&](const RawLine& line) {
+        const int lineNumber = number + 1;
+        if (line.terminated) ++number;
+        if (line.opaque) return;
+        if (const auto name = headerOf(splitter, line)) {
+            inside = !seen && sectionKey(*name) == wanted;
+            seen = seen || inside;
+            return;
+        }
+        if (!inside) return;
+        const QString lineText = splitter.decode(line.content());
+        if (isComment(lineText)) return;
+        if (auto kv = keyLine(lineText))
+            entries.append({kv->key.toString(), unquoted(kv->value).toString(), lineNumber});
+    });
     return entries;
 }
 
 QString decode(QByteArray bytes) {
-    return EncodedText(std::move(bytes)).text();
+    LineSplitter splitter;
+    QString text;
+    forEachLine(bytes, splitter, [&](const RawLine& line) {
+        text += splitter.decode(line.content());
+        if (line.terminated) text += u'\n';
+    });
+    if (!text.isEmpty() && !text.endsWith(u'\n')) text += u'\n';
+    return text;
 }
 
 QString valueInBytes(QByteArray bytes, QStringView section, QStringView key) {
-    return valueOf(EncodedText(std::move(bytes)), section, key);
+    return foundIn(bytes, LineSplitter(), section, key).value;
 }
 
 QByteArray withValueInBytes(QByteArray bytes, QStringView section, QStringView key,
                             QStringView value) {
-    return withValueIn(EncodedText(std::move(bytes)), section, key, value);
+    Edit edit({{section.toString(), key.toString(), value.toString()}});
+    QByteArray out;
+    edit.feed(bytes, out);
+    edit.finish(out);
+    return out;
 }
 
-Expected<QByteArray> readBytes(const QString& path) {
+namespace {
+
+constexpr qsizetype kPiece = 256 * 1024;
+
+// The file open for reading, or nothing when it is not there.
+Expected<std::optional<FileDescriptor>> openToRead(const QString& path) {
     // A link is followed (config.ini may be kept elsewhere); a FIFO in its place is an error,
     // not a wait.
     auto file = openRegularFile(path, O_RDONLY, Links::Follow);
     if (!file) {
-        if (file.error().code() == Failure::NotFound) return QByteArray();
+        if (file.error().code() == Failure::NotFound) return std::optional<FileDescriptor>();
         return file.error();
     }
+    return std::optional<FileDescriptor>(std::move(file).value());
+}
+
+// Hands the file's bytes to `piece` in pieces, from its start.
+Outcome readPieces(int fd, const QString& path, const std::function<void(QByteArrayView)>& piece) {
+    QByteArray buffer;
+    for (;;) {
+        buffer.clear();
+        auto got = appendFrom(fd, buffer, kPiece);
+        if (!got) return got.error().about(path);
+        if (got.value() == 0) return Done{};
+        piece(buffer);
+    }
+}
+
+}  // namespace
+
+Expected<QByteArray> readBytes(const QString& path) {
+    auto opened = openToRead(path);
+    if (!opened) return opened.error();
+    if (!opened.value()) return QByteArray();
+    const int fd = opened.value()->get();
     // Read up to one chunk past the limit, so a file that grows or misstates its size is caught
     // too.
     struct stat st {};
-    const qint64 size = ::fstat(file->get(), &st) == 0 ? qint64(st.st_size) : 0;
+    const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
     QByteArray bytes;
     Outcome read = Done{};
-    if (size <= kMaxFileBytes) read = readAllFrom(file->get(), bytes, kMaxFileBytes + 64 * 1024);
+    if (size <= kMaxFileBytes) read = readAllFrom(fd, bytes, kMaxFileBytes + 64 * 1024);
     if (size > kMaxFileBytes || bytes.size() > kMaxFileBytes)
         return Failure{QStringLiteral("%1: larger than 16 MiB (%2 bytes), refused; move it away "
                                       "or trim it")
@@ -176,31 +380,76 @@ Expected<QByteArray> readBytes(const QString& path) {
     return bytes;
 }
 
-Expected<QString> readValue(const QString& path, QStringView section, QStringView key) {
-    auto bytes = readBytes(path);
-    if (!bytes) return bytes.error();
-    return valueInBytes(std::move(bytes).value(), section, key);
+Expected<QHash<QString, Found>> scanFile(const QString& path, const QSet<QString>& sections,
+                                         QStringView key) {
+    auto opened = openToRead(path);
+    if (!opened) return opened.error();
+    if (!opened.value()) return QHash<QString, Found>();
+    LineSplitter splitter;
+    Scan scan(sections, key);
+    const auto onLine = [&](const RawLine& line) { scan.line(splitter, line); };
+    if (Outcome read = readPieces(opened.value()->get(), path,
+                                  [&](QByteArrayView piece) { splitter.feed(piece, onLine); });
+        !read)
+        return read.error();
+    splitter.finish(onLine);
+    return scan.take();
 }
 
-Outcome writeValue(const QString& path, QStringView section, QStringView key, QStringView value) {
-    auto lock = FileLock::acquire(path + QStringLiteral(".lock"), std::chrono::seconds(10));
-    if (!lock) return lock.error();
-    auto current = readBytes(path);
-    if (!current) return current.error();
-    const QByteArray bytes = withValueInBytes(std::move(current).value(), section, key, value);
+Expected<QString> readValue(const QString& path, QStringView section, QStringView key) {
+    const QString k = sectionKey(section);
+    auto found = scanFile(path, {k}, key);
+    if (!found) return found.error();
+    return found->value(k).value;
+}
 
-    // QSaveFile keeps the file's mode, syncs and renames; the bytes go through write(2) so that
-    // a full disk or a size limit is reported by its own name.
+QString lockFileOf(const QString& path) {
+    return path + QStringLiteral(".lock");
+}
+
+Outcome editFileLocked(const QString& path, const QList<Change>& changes) {
+    auto opened = openToRead(path);
+    if (!opened) return opened.error();
+    // QSaveFile keeps the file's mode, writes through a link to where the file is kept, syncs
+    // and renames; the bytes go through write(2) so that a full disk or a size limit is reported
+    // by its own name.
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
-    if (Outcome written = writeAll(int(out.handle()), bytes); !written) {
+    Edit edit(changes);
+    QByteArray ready;
+    Outcome written = Done{};
+    const auto flush = [&](bool always) {
+        if (!written || (!always && ready.size() < kPiece)) return;
+        written = writeAll(int(out.handle()), ready);
+        ready.clear();
+    };
+    if (opened.value()) {
+        if (Outcome read = readPieces(opened.value()->get(), path,
+                                      [&](QByteArrayView piece) {
+                                          edit.feed(piece, ready);
+                                          flush(false);
+                                      });
+            !read) {
+            out.cancelWriting();
+            return read.error();
+        }
+    }
+    edit.finish(ready);
+    flush(true);
+    if (!written) {
         out.cancelWriting();
         return written.error().about(path);
     }
     if (!out.commit()) return Failure{QStringLiteral("%1: %2").arg(path, out.errorString())};
     // commit() syncs the file before renaming it into place; the rename needs its folder synced.
     return syncFolder(QFileInfo(path).absolutePath());
+}
+
+Outcome writeValue(const QString& path, QStringView section, QStringView key, QStringView value) {
+    auto lock = FileLock::acquire(lockFileOf(path), std::chrono::seconds(10));
+    if (!lock) return lock.error();
+    return editFileLocked(path, {{section.toString(), key.toString(), value.toString()}});
 }
 
 }  // namespace korvelin::ini

@@ -2,21 +2,28 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
+#include "config/IniEncoding.h"
 #include "util/Expected.h"
 
 namespace korvelin::ini {
 
 // Longest value a read returns, as the Windows private-profile reader does with its buffer.
 inline constexpr int kMaxValueLength = 2047;
-// Largest file read or rewritten; nothing this program writes comes near it.
+// Largest file read whole (readBytes(), for settings). Files read and edited as streams
+// (scanFile(), editFile()) have no bound: memory stays the same whatever their length.
 inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 // Private-profile semantics: section and key names match without regard to case, the first
 // matching section wins, and every other line is kept as it stands.
+
+// A section's name as sections are matched: two names match when these are equal.
+QString sectionKey(QStringView section);
 
 // Text-level, for text already decoded.
 // Value of key in section; empty when the section or the key is missing.
@@ -42,11 +49,58 @@ QString valueInBytes(QByteArray bytes, QStringView section, QStringView key);
 QByteArray withValueInBytes(QByteArray bytes, QStringView section, QStringView key,
                             QStringView value);
 
-// File-level. A missing file reads as empty; one over kMaxFileBytes is refused. Writing creates
-// the file or replaces it atomically, under a lock file so that two programs never lose each
-// other's sections; a failure names the file and the system's reason.
+// One key set in one section by an edit.
+struct Change {
+    QString section;
+    QString key;
+    QString value;
+};
+// What a scan found of a section.
+struct Found {
+    bool section = false;  // the section is there
+    QString value;         // the key's value in it; empty when either is missing
+};
+
+// Bytes edited as they come: every change is made in one pass, each as withValueInBytes()
+// makes it, the first change of a section winning. Several changes to one section are not
+// supported; the last one given wins.
+class Edit {
+public:
+    explicit Edit(const QList<Change>& changes);
+    // Bytes known to be in `encoding`, without a mark (text held as UTF-16LE).
+    Edit(const QList<Change>& changes, Encoding encoding);
+    ~Edit();
+    Edit(const Edit&) = delete;
+    Edit& operator=(const Edit&) = delete;
+    // The next piece of the file; what is ready to be written goes to `out`.
+    void feed(QByteArrayView piece, QByteArray& out);
+    // The end of the file: the rest goes to `out`.
+    void finish(QByteArray& out);
+
+private:
+    class State;
+    State* state_;
+};
+
+// File-level. A missing file reads as empty; a link at the path is followed (config.ini may be
+// kept elsewhere); what is not a regular file is an error at once. A failure names the file and
+// the system's reason.
+
+// Reads the whole file, refusing one over kMaxFileBytes.
 Expected<QByteArray> readBytes(const QString& path);
+// Reads the file once, in pieces: for each of `sections` (by sectionKey()), what it holds of
+// `key`. Sections not asked for cost nothing but the pass.
+Expected<QHash<QString, Found>> scanFile(const QString& path, const QSet<QString>& sections,
+                                         QStringView key);
 Expected<QString> readValue(const QString& path, QStringView section, QStringView key);
+
+// The lock file under which every writer changes the file, so that two programs never lose
+// each other's sections.
+QString lockFileOf(const QString& path);
+// Makes the changes in one pass over the file, written to a new file beside it that replaces it
+// once synced, its folder synced after. The caller holds the lock (lockFileOf()).
+Outcome editFileLocked(const QString& path, const QList<Change>& changes);
+// The same, taking the lock for it (waiting up to 10 s for another writer).
 Outcome writeValue(const QString& path, QStringView section, QStringView key, QStringView value);
 
 }  // namespace korvelin::ini

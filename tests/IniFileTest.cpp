@@ -208,27 +208,58 @@ TEST(IniFile, AFileKeptElsewhereThroughALinkIsReadAndWrittenThere) {
     EXPECT_EQ(readAll(target), QByteArray("[alice]\r\nlastURL=new\r\n"));
 }
 
-TEST(IniFile, RefusesAFileOver16MiB) {
+// config.ini grows with every blog backed up: a file of any length, with a line longer than
+// the pieces it is read in, is read and edited as a stream and keeps every other byte.
+TEST(IniFile, AFileOfAnyLengthIsReadAndEditedInPieces) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.ini"));
-    {
-        QFile big(path);
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        big.write("[alice]\r\nlastURL=x\r\n");
-        ASSERT_TRUE(big.resize(ini::kMaxFileBytes + 1));  // sparse: no 16 MiB written
-    }
-    const auto read = ini::readValue(path, u"alice", u"lastURL");
-    ASSERT_FALSE(read);
-    EXPECT_TRUE(read.error().reason().contains(QStringLiteral("larger than 16 MiB")))
-        << read.error().reason().toStdString();
-    const auto written = ini::writeValue(path, u"alice", u"lastURL", u"y");
-    ASSERT_FALSE(written);
-    EXPECT_TRUE(written.error().reason().contains(QStringLiteral("larger than 16 MiB")));
-    EXPECT_EQ(QFileInfo(path).size(), ini::kMaxFileBytes + 1);
-
-    QFile exact(path);
-    ASSERT_TRUE(exact.resize(ini::kMaxFileBytes));
+    const QByteArray head = "[alice]\r\nlastURL=x\r\n; " + QByteArray(ini::kMaxFileBytes, 'n');
+    const QByteArray tail = "\r\n[bob]\r\nlastURL=b\r\nnote=1\r\n";
+    writeFile(path, head + tail);
     EXPECT_EQ(ini::readValue(path, u"alice", u"lastURL").value(), QStringLiteral("x"));
+    EXPECT_EQ(ini::readValue(path, u"BOB", u"lastURL").value(), QStringLiteral("b"));
+    ASSERT_TRUE(ini::writeValue(path, u"bob", u"lastURL", u"new"));
+    ASSERT_TRUE(ini::writeValue(path, u"carol", u"lastURL", u"c"));
+    EXPECT_TRUE(readAll(path) ==
+                head + "\r\n[bob]\r\nlastURL=new\r\nnote=1\r\n[carol]\r\nlastURL=c\r\n");
+    const auto found =
+        ini::scanFile(path, {ini::sectionKey(u"Carol"), ini::sectionKey(u"dan")}, u"lastURL");
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->value(ini::sectionKey(u"carol")).section);
+    EXPECT_EQ(found->value(ini::sectionKey(u"carol")).value, QStringLiteral("c"));
+    EXPECT_FALSE(found->value(ini::sectionKey(u"dan")).section);
+}
+
+// One pass makes several changes exactly as one write each would, in a file of every kind.
+TEST(IniBytes, OneEditMakesManyChangesAsSeparateWritesWould) {
+    const QByteArray gbkName = encodeGbk(u"张三");
+    const QList<QByteArray> files = {
+        {},
+        "[bob]\nlastURL=b",
+        "; c\r\n[ALICE]\r\nother=1\r\n\r\n[" + gbkName + "]\r\nlastURL=z\r\n\r\n[bob]\r\nx=y\r\n",
+        utf16le(QStringLiteral("[张三]\r\nlastURL=old\r\n[bob]\r\nlastURL=o")) + '\x7F',
+        "\xEF\xBB\xBF[bob]\nlastURL=b\n\n",
+        garbage(2048),
+    };
+    const QList<ini::Change> changes = {
+        {QStringLiteral("alice"), QStringLiteral("lastURL"), QStringLiteral("1")},
+        {QStringLiteral("张三"), QStringLiteral("lastURL"), QStringLiteral("2")},
+        {QStringLiteral("Bob"), QStringLiteral("lastURL"), QStringLiteral("3")},
+        {QStringLiteral("新"), QStringLiteral("lastURL"), QStringLiteral("4")}};
+    for (const QByteArray& before : files) {
+        QByteArray oneByOne = before;
+        for (const ini::Change& c : changes)
+            oneByOne = ini::withValueInBytes(oneByOne, c.section, c.key, c.value);
+        // Fed in small pieces, as a file is read.
+        ini::Edit edit(changes);
+        QByteArray together;
+        for (qsizetype at = 0; at < before.size(); at += 7)
+            edit.feed(QByteArrayView(before).sliced(at, std::min<qsizetype>(7, before.size() - at)),
+                      together);
+        edit.finish(together);
+        EXPECT_EQ(together.toHex(' '), oneByOne.toHex(' '))
+            << before.left(40).toHex().toStdString();
+    }
 }
 
 // A full disk, simulated with a file-size limit in a child process, is reported by its own
