@@ -113,7 +113,15 @@ QString BackupFolder::albumLock() const {
 }
 
 QString BackupFolder::resumeFile() const {
-    return appDir_ + QStringLiteral("/config.ini");
+    return resumeFileIn(appDir_);
+}
+
+QString BackupFolder::resumeFileIn(const QString& appDir) {
+    return appDir + QStringLiteral("/config.ini");
+}
+
+QString BackupFolder::resumeJournalIn(const QString& appDir) {
+    return appDir + QStringLiteral("/.korvelin-config.journal");
 }
 
 QString BackupFolder::warcFile(const QDateTime& startTime) const {

@@ -55,6 +55,10 @@ public:
     QString backupLock() const;
     QString albumLock() const;
     QString resumeFile() const;  // {appDir}/config.ini
+    static QString resumeFileIn(const QString& appDir);
+    // The resume points stored since config.ini was last written: {appDir}/.korvelin-config.journal
+    // (see ResumeJournal.h).
+    static QString resumeJournalIn(const QString& appDir);
     // The web archive of the run that started at `startTime`:
     // warc/{user}-{UTC start, e.g. 20261215T145300Z}.warc.gz.
     QString warcFile(const QDateTime& startTime) const;

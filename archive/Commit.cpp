@@ -4,7 +4,6 @@
 #include <future>
 
 #include "archive/ContentsPage.h"
-#include "archive/ResumeState.h"
 #include "util/Durable.h"
 #include "words/RecordLines.h"
 #include "words/RunLines.h"
@@ -40,11 +39,16 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
     if (steps.resumePoint && !steps.stopped) {
         if (!ok) {
             report(words::failedResumePointKept(), std::nullopt);
-        } else if (auto stored = ResumeState(folder).write(*steps.resumePoint); !stored) {
+        } else if (auto stored = steps.book->write(folder.userName(), *steps.resumePoint);
+                   !stored) {
             failed(stored.error(), words::cannotWriteResumePoint);
         } else {
             done.resumePointMoved = true;
         }
+    }
+    if (steps.sectionMissing && !done.resumePointMoved) {
+        if (auto stored = steps.book->write(folder.userName(), QString()); !stored)
+            failed(stored.error(), words::cannotWriteResumePoint);
     }
     // From the record as it stands now, other runs' lines included, also after a stop, so that
     // every page the record lists is reachable; without a readable record the page written last

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "archive/BackupFolder.h"
+#include "archive/ResumeBook.h"
 #include "archive/SavedRecord.h"
 #include "util/Expected.h"
 
@@ -21,8 +22,15 @@ struct CommitSteps {
     bool stopped = false;
     // Whether the run itself succeeded so far; the resume point needs that and every step here.
     bool runComplete = true;
+    // Where resume points are stored; needed with a point or a section to write.
+    ResumeBook* book = nullptr;
     // The point to store; nothing: the run does not move one.
     std::optional<QString> resumePoint;
+    // The user has no section in config.ini (a first backup, or the section deleted) and the
+    // blog answered: the section is written, without a point when the point does not move, so
+    // that from then on the record decides what later backups skip, even after this run failed
+    // or was stopped.
+    bool sectionMissing = false;
     // The result of a write-back the run started earlier, taken once the final sync is done and
     // before anything is written: its failure fails the commit as the final sync's would.
     std::function<Outcome()> earlierWriteBack;

@@ -11,7 +11,6 @@
 #include "archive/ArticlePage.h"
 #include "archive/Commit.h"
 #include "archive/RecordFromIndex.h"
-#include "archive/ResumeState.h"
 #include "backup/ArticleDownload.h"
 #include "run/WalkSource.h"
 #include "service/ServiceAddress.h"
@@ -55,14 +54,15 @@ Outcome BackupRun::prepare() {
         !ready)
         return ready;
     claim->creating.reset();  // the folder is there: runs of other spellings find it
-    const ResumeState resume(folder_);
-    auto stored = resume.read();
-    auto section = stored ? resume.hasSection() : Expected<bool>(stored.error());
-    if (stored && section) {
-        resumePoint_ = stored.value();
+    if (!book_) {
+        ownBook_ = std::make_unique<ResumeBook>(appDir_);
+        book_ = ownBook_.get();
+    }
+    if (auto stored = book_->read(folder_.userName()); stored) {
+        resumePoint_ = stored->lastURL;
         // Without the user's section (config.ini deleted, or a first backup) every article is
         // fetched again: identical pages are kept, changed ones take a new name.
-        everyArticle_ = !section.value();
+        everyArticle_ = !stored->section;
         if (!resumePoint_.isEmpty() && !heldBackup) {
             // A point stored for a backup that is gone (the folder deleted, or never filled)
             // would skip every article it no longer has.
@@ -71,7 +71,7 @@ Outcome BackupRun::prepare() {
             resumePoint_.clear();
         }
     } else {
-        const Failure why = stored ? section.error() : stored.error();
+        const Failure why = stored.error();
         // A full backup still works (existing pages are kept); only the resume point stays.
         prepared_.update(why);
         sink_.log(words::cannotReadResumePoint(why.reason()));
@@ -100,15 +100,15 @@ void BackupRun::execute() {
         settings_, driver_.stopToken(), sink_,
         [this](const ListedPage& page) { return onPage(page); }, [this] { return afterWalk(); });
     driver_.execute(source, *this, *this, prepared_);
+    // Points a run of its own appended to the journal go into config.ini now; they are stored
+    // already, so a failure here loses none and the next run folds them.
+    if (ownBook_)
+        if (Outcome closed = ownBook_->close(); !closed)
+            sink_.log(words::resumePointsNotFolded(closed.error().reason()));
 }
 
 PageTake BackupRun::onPage(const ListedPage& page) {
-    if (page.number == 0 && everyArticle_) {
-        // The blog is there: from now on the record decides what later backups skip, even when
-        // this one is interrupted or fails.
-        if (auto written = ResumeState(folder_).write(QString()); !written)
-            sink_.log(words::cannotWriteResumePoint(written.error().reason()));
-    }
+    if (page.number == 0) listAnswered_ = true;
     PageTake take = resume_->onPage(page, [this](const QString& link) { return wanted(link); });
     if (pictures_)
         for (const QString& link : take.launch) launchedPaths_.insert(ArticleEntry::keyOf(link));
@@ -176,6 +176,7 @@ bool BackupRun::showsWebPictures(const ArticleEntry& saved) const {
 }
 
 void BackupRun::begin(RunOutcome& outcome) {
+    listAnswered_ = false;
     savedThisRun_.clear();
     articles_.clear();
     results_.clear();
@@ -245,7 +246,9 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     steps.stopped = driver_.stopped();
     steps.earlierWriteBack = [this] { return driver_.takeWriteBack(); };
     steps.runComplete = outcome.ok();
+    steps.book = book_;
     steps.resumePoint = resume_->newest();
+    steps.sectionMissing = everyArticle_ && listAnswered_;
     commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {
         if (failure) outcome.update(*failure);
         sink_.log(line);

@@ -18,6 +18,7 @@
 #include "archive/BackupFolder.h"
 #include "archive/IndexPage.h"
 #include "archive/PictureStore.h"
+#include "archive/ResumeBook.h"
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
 #include "backup/ArticleStore.h"
@@ -59,6 +60,9 @@ public:
     void cancel() override { driver_.cancel(); }
     const RunSummary& summary() const override { return driver_.summary(); }
     void shareHost(HostShare* share) { driver_.shareHost(share); }
+    // Reads and stores the resume point through `book` (which must outlive the run), shared with
+    // the other runs on the folder, instead of a book of the run's own. Set before prepare().
+    void useResumeBook(ResumeBook* book) { book_ = book; }
 
     // Told of each article the run saved and lists in its index page, by launch number, when
     // its downloads are over: the run lets go of them once its record holds them.
@@ -92,8 +96,10 @@ private:
     BackupFolder folder_;  // settled by prepare()
     const StartClock clock_;
 
-    QString resumePoint_;                // as config.ini holds it; empty: none
-    std::optional<ResumePoint> resume_;  // for the walk under way
+    ResumeBook* book_ = nullptr;           // the shared one, or ownBook_
+    std::unique_ptr<ResumeBook> ownBook_;  // when none is shared: closed when the run ends
+    QString resumePoint_;                  // as config.ini holds it; empty: none
+    std::optional<ResumePoint> resume_;    // for the walk under way
     QDateTime startedAt_;
     SavedRecord record_;
     std::optional<Failure> recordUnread_;  // the record could not be read: not used, not written
@@ -105,6 +111,7 @@ private:
     std::function<void(const ArticleEntry&)> savedListener_;
     std::unique_ptr<PictureStore> pictures_;  // with ArticlePictures only
     bool everyArticle_ = false;  // no section in config.ini: every article is fetched again
+    bool listAnswered_ = false;  // page 0 answered: the blog is there
     std::mutex refetchLock_;     // the walk adds, tasks read
     // Saved articles whose pages still show pictures from the web: their file, by address.
     QHash<QString, QString> pictureHeals_;

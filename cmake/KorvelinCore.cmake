@@ -17,6 +17,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/RegularFile.cpp
     ${korvelin_root}/util/Durable.cpp
     ${korvelin_root}/util/WriteAll.cpp
+    ${korvelin_root}/util/FieldEscape.cpp
     ${korvelin_root}/util/SliceWriter.cpp
     ${korvelin_root}/util/CompactStrings.cpp
     ${korvelin_root}/util/SystemError.cpp
@@ -78,7 +79,8 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/archive/RecordLine.cpp
     ${korvelin_root}/archive/SavedRecordIndex.cpp
     ${korvelin_root}/archive/ContentsPage.cpp
-    ${korvelin_root}/archive/ResumeState.cpp
+    ${korvelin_root}/archive/ResumeBook.cpp
+    ${korvelin_root}/archive/ResumeJournal.cpp
     ${korvelin_root}/archive/RecordFromIndex.cpp
     ${korvelin_root}/archive/Commit.cpp
     ${korvelin_root}/archive/FolderCheck.cpp

@@ -46,6 +46,7 @@ protected:
     QTemporaryDir dir;
     const BackupFolder folder = madeFolder(dir);
     SavedRecord record{folder.savedRecord()};
+    ResumeBook book{dir.path()};
 };
 
 // What a commit reported: its lines, and how many of them came with a failure.
@@ -66,6 +67,7 @@ TEST_F(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
     SavedRecord unwritable(dir.path() + QStringLiteral("/no such folder/saved.tsv"));
     ASSERT_TRUE(unwritable.load().ok());
     CommitSteps steps = oneArticleInto(unwritable);
+    steps.book = &book;
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
     Reported reported;
     const CommitResult done = commitRun(folder, steps, reported.report());
@@ -80,6 +82,7 @@ TEST_F(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
 TEST_F(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
     CommitSteps steps = oneArticleInto(record);
     steps.stopped = true;
+    steps.book = &book;
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
     const CommitResult done = commitRun(folder, steps, [](const QString&, const auto&) {});
     EXPECT_TRUE(done.recorded);
@@ -94,6 +97,7 @@ TEST_F(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
 // saved, as after any failure; the resume point stays.
 TEST_F(CommitOrder, AnEarlierWriteBackThatFailedKeepsTheResumePoint) {
     CommitSteps steps = oneArticleInto(record);
+    steps.book = &book;
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
     int taken = 0;
     steps.earlierWriteBack = [&taken]() -> Outcome {

@@ -123,6 +123,12 @@ Outcome truncateTo(int fd, qint64 size) {
     return Done{};
 }
 
+Outcome removeFile(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return systemFailure(path, errno);
+    return Done{};
+}
+
 Expected<QByteArray> readRegularFile(const QString& path, Links links, qint64 limit) {
     auto file = openRegularFile(path, O_RDONLY, links);
     if (!file) return file.error();

@@ -54,6 +54,10 @@ Expected<qint64> sizeOf(int fd);
 // words alone.
 Outcome truncateTo(int fd, qint64 size);
 
+// Removes the folder entry at `path` (a link itself, never its target); nothing there is no
+// failure. A failure names the path.
+Outcome removeFile(const QString& path);
+
 // Opens the regular file for reading and reads it whole (or its first `limit` bytes).
 Expected<QByteArray> readRegularFile(const QString& path, Links links = Links::Refuse,
                                      qint64 limit = -1);

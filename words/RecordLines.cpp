@@ -28,6 +28,11 @@ QString cannotWriteResumePoint(const QString& reason) {
     return QStringLiteral(">无法写入断点文件 %1").arg(reason);
 }
 
+QString resumePointsNotFolded(const QString& reason) {
+    return QStringLiteral(">断点已保存在断点日志中，但无法写回断点文件 %1，下次运行时再写回。")
+        .arg(reason);
+}
+
 QString cannotReadResumePoint(const QString& reason) {
     return QStringLiteral(">无法读取断点文件 %1，本次将完整备份，断点不会更新。").arg(reason);
 }

@@ -15,6 +15,8 @@ QString recordRebuilt(const QString& recordPath);
 QString failedResumePointKept();
 QString cannotWriteResumePoint(const QString& reason);
 QString cannotReadResumePoint(const QString& reason);
+// The journal of stored points could not be folded into config.ini; they stay stored in it.
+QString resumePointsNotFolded(const QString& reason);
 QString resumePointWithoutBackup(const QString& userDir, const QString& point);
 QString noResumePoint(const QString& user);
 QString firstPageEmptyPointKept();

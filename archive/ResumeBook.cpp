@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "archive/ResumeBook.h"
+
+#include <fcntl.h>
+
+#include <QFile>
+
+#include "archive/BackupFolder.h"
+#include "config/IniFile.h"
+#include "util/Durable.h"
+#include "util/FileLock.h"
+#include "util/RegularFile.h"
+#include "util/WriteAll.h"
+
+namespace korvelin {
+
+namespace {
+
+constexpr QStringView kKey = u"lastURL";
+// From this size on config.ini gets its new points appended to the journal rather than being
+// written again for each group of them.
+constexpr qint64 kJournalFrom = 256 * 1024;
+// A journal this large is folded into config.ini on the way; otherwise at the end of the run.
+constexpr qint64 kFoldAt = 1024 * 1024;
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool ResumeBook::FileState::operator==(const FileState& other) const {
+    if (exists != other.exists) return false;
+    return !exists || (device == other.device && inode == other.inode && size == other.size &&
+                       sameTime(modified, other.modified) && sameTime(changed, other.changed));
+}
+
+ResumeBook::FileState ResumeBook::stateOf(const QString& path, bool followLink) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    FileState state;
+    if ((followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return state;
+    state.exists = true;
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    state.size = st.st_size;
+    state.modified = st.st_mtim;
+    state.changed = st.st_ctim;
+    return state;
+}
+
+ResumeBook::ResumeBook(QString appDir)
+    : appDir_(std::move(appDir)),
+      path_(BackupFolder::resumeFileIn(appDir_)),
+      journal_(BackupFolder::resumeJournalIn(appDir_)) {}
+
+void ResumeBook::expect(const QStringList& users) {
+    std::lock_guard lock(mutex_);
+    for (const QString& user : users) expected_.insert(ini::sectionKey(user));
+}
+
+Outcome ResumeBook::lookUp(const QSet<QString>& wanted) {
+    const FileState config = stateOf(path_, true);
+    const FileState journal = stateOf(journal_, false);
+    auto found = ini::scanFile(path_, wanted, kKey);
+    if (!found) return found.error();
+    found_.clear();
+    for (auto it = found->cbegin(); it != found->cend(); ++it)
+        found_.insert(it.key(), {it->section, it->value});
+    if (journal.exists) {
+        auto bytes = readRegularFile(journal_);
+        if (!bytes && bytes.error().code() != Failure::NotFound) return bytes.error();
+        if (bytes)
+            for (const resume_journal::Point& point : resume_journal::parse(bytes.value())) {
+                const QString key = ini::sectionKey(point.user);
+                if (wanted.contains(key))
+                    found_[key] = {true, point.lastURL.left(ini::kMaxValueLength)};
+            }
+    }
+    // Kept only when nothing wrote meanwhile: the next read would not know what.
+    foundValid_ = stateOf(path_, true) == config && stateOf(journal_, false) == journal;
+    seenConfig_ = config;
+    seenJournal_ = journal;
+    return Done{};
+}
+
+Expected<ResumeBook::Point> ResumeBook::read(const QString& user) {
+    std::lock_guard lock(mutex_);
+    const QString key = ini::sectionKey(user);
+    const bool current = foundValid_ && stateOf(path_, true) == seenConfig_ &&
+                         stateOf(journal_, false) == seenJournal_;
+    if (!current || !found_.contains(key)) {
+        QSet<QString> wanted = expected_;
+        wanted.insert(key);
+        if (Outcome looked = lookUp(wanted); !looked) return looked.error();
+    }
+    expected_.remove(key);
+    return found_.take(key);
+}
+
+Outcome ResumeBook::write(const QString& user, const QString& lastURL) {
+    std::unique_lock lock(mutex_);
+    const QString key = ini::sectionKey(user);
+    if (!pending_.contains(key)) pendingOrder_.append(key);
+    pending_[key] = {user, lastURL};
+    expected_.remove(key);
+    found_.remove(key);
+    // The batch this point goes out with: the next one to start.
+    const std::uint64_t mine = batchesStarted_ + 1;
+    ++results_.try_emplace(mine, Done{}, 0).first->second.second;
+    while (batchesDone_ < mine) {
+        if (storing_) {
+            stored_.wait(lock);
+            continue;
+        }
+        storing_ = true;
+        Batch batch;
+        for (const QString& k : pendingOrder_) batch.append(pending_.value(k));
+        pending_.clear();
+        pendingOrder_.clear();
+        const std::uint64_t number = ++batchesStarted_;
+        lock.unlock();
+        Outcome result = store(batch);
+        lock.lock();
+        storing_ = false;
+        batchesDone_ = number;
+        results_.try_emplace(number, Done{}, 0).first->second.first = std::move(result);
+        stored_.notify_all();
+    }
+    auto it = results_.find(mine);
+    Outcome result = it->second.first;
+    if (--it->second.second == 0) results_.erase(it);
+    return result;
+}
+
+Outcome ResumeBook::store(const Batch& batch) {
+    auto held = FileLock::acquire(ini::lockFileOf(path_), std::chrono::seconds(10));
+    if (!held) return held.error();
+    const FileState config = stateOf(path_, true);
+    const FileState journal = stateOf(journal_, false);
+    bool ownView;
+    {
+        std::lock_guard lock(mutex_);
+        ownView = config == seenConfig_ && journal == seenJournal_;
+    }
+    Outcome stored = Done{};
+    if (journal.exists || config.size >= kJournalFrom) {
+        stored = appendToJournal(batch, journal);
+        if (stored && stateOf(journal_, false).size >= kFoldAt) stored = foldJournal();
+    } else {
+        QList<ini::Change> changes;
+        for (const resume_journal::Point& point : batch)
+            changes.append({point.user, kKey.toString(), point.lastURL});
+        stored = ini::editFileLocked(path_, changes);
+    }
+    std::lock_guard lock(mutex_);
+    // What the book found for the users still to be read stays true when it wrote the files
+    // last: it changed only the points of users read already.
+    if (ownView && stored) {
+        seenConfig_ = stateOf(path_, true);
+        seenJournal_ = stateOf(journal_, false);
+    } else {
+        foundValid_ = false;
+    }
+    return stored;
+}
+
+Outcome ResumeBook::appendToJournal(const Batch& batch, const FileState& before) {
+    auto opened = openRegularFile(journal_, O_RDWR | O_APPEND | O_CREAT);
+    if (!opened) return opened.error();
+    const int fd = opened->get();
+    QByteArray bytes;
+    auto size = sizeOf(fd);
+    if (!size) return size.error().about(journal_);
+    if (size.value() == 0) {
+        bytes = resume_journal::header();
+    } else {
+        // A line a crash cut short gets its end, so that it does not swallow the first point.
+        QByteArray last;
+        if (appendFrom(fd, last, 1, size.value() - 1) && last != "\n") bytes = "\n";
+    }
+    for (const resume_journal::Point& point : batch) bytes += resume_journal::line(point);
+    Outcome written = writeAll(fd, bytes);
+    if (written) written = syncFile(fd);
+    if (!written) {
+        // No point half stored: what the failed write left goes again.
+        (void)truncateTo(fd, size.value());
+        return written.error().about(journal_);
+    }
+    if (!before.exists) return syncFolder(appDir_);
+    return Done{};
+}
+
+Outcome ResumeBook::foldJournal() {
+    auto bytes = readRegularFile(journal_);
+    if (!bytes) return bytes.error().code() == Failure::NotFound ? Outcome(Done{}) : bytes.error();
+    QHash<QString, qsizetype> at;  // the change of each section, the last point stored winning
+    QList<ini::Change> changes;
+    for (const resume_journal::Point& point : resume_journal::parse(bytes.value())) {
+        const QString key = ini::sectionKey(point.user);
+        const ini::Change change{point.user, kKey.toString(), point.lastURL};
+        if (auto it = at.constFind(key); it != at.cend()) {
+            changes[*it] = change;
+        } else {
+            at.insert(key, changes.size());
+            changes.append(change);
+        }
+    }
+    if (Outcome edited = ini::editFileLocked(path_, changes); !edited) return edited;
+    if (Outcome removed = removeFile(journal_); !removed) return removed;
+    return syncFolder(appDir_);
+}
+
+Outcome ResumeBook::close() {
+    std::lock_guard lock(mutex_);
+    if (!stateOf(journal_, false).exists) return Done{};
+    auto held = FileLock::acquire(ini::lockFileOf(path_), std::chrono::seconds(10));
+    if (!held) return held.error();
+    const bool ownView =
+        stateOf(path_, true) == seenConfig_ && stateOf(journal_, false) == seenJournal_;
+    Outcome folded = foldJournal();
+    if (ownView && folded) {
+        seenConfig_ = stateOf(path_, true);
+        seenJournal_ = stateOf(journal_, false);
+    } else {
+        foundValid_ = false;
+    }
+    return folded;
+}
+
+}  // namespace korvelin
