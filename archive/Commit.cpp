@@ -20,8 +20,9 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
     };
     // The record's new lines are made in memory while the disk catches up; nothing is written
     // before it has.
-    std::future<Outcome> syncing = std::async(std::launch::async, [&folder] {
-        return syncFileSystems({folder.userDir(), folder.htmlDir()});
+    std::future<Outcome> syncing = std::async(std::launch::async, [&folder, &steps] {
+        const QStringList folders = {folder.userDir(), folder.htmlDir()};
+        return steps.syncs ? steps.syncs->sync(folders) : syncFileSystems(folders);
     });
     if (steps.record && steps.addToRecord) steps.addToRecord(*steps.record);
     Outcome synced = syncing.get();

@@ -9,6 +9,7 @@
 #include "archive/ResumeBook.h"
 #include "archive/SavedRecord.h"
 #include "util/Expected.h"
+#include "util/GroupSync.h"
 
 namespace korvelin {
 
@@ -31,6 +32,8 @@ struct CommitSteps {
     // that from then on the record decides what later backups skip, even after this run failed
     // or was stopped.
     bool sectionMissing = false;
+    // The syncs the run shares with others finishing at the same time; none: a sync of its own.
+    GroupSync* syncs = nullptr;
     // The result of a write-back the run started earlier, taken once the final sync is done and
     // before anything is written: its failure fails the commit as the final sync's would.
     std::function<Outcome()> earlierWriteBack;

@@ -53,7 +53,22 @@ ResumeBook::FileState ResumeBook::stateOf(const QString& path, bool followLink) 
 ResumeBook::ResumeBook(QString appDir)
     : appDir_(std::move(appDir)),
       path_(BackupFolder::resumeFileIn(appDir_)),
-      journal_(BackupFolder::resumeJournalIn(appDir_)) {}
+      journal_(BackupFolder::resumeJournalIn(appDir_)),
+      writes_([this](Batch& batch) {
+          // One point a user in a batch: the one given last.
+          Batch points;
+          QHash<QString, size_t> at;
+          for (resume_journal::Point& point : batch) {
+              const QString key = ini::sectionKey(point.user);
+              if (auto it = at.constFind(key); it != at.cend()) {
+                  points[*it] = std::move(point);
+              } else {
+                  at.insert(key, points.size());
+                  points.push_back(std::move(point));
+              }
+          }
+          return store(points);
+      }) {}
 
 void ResumeBook::expect(const QStringList& users) {
     std::lock_guard lock(mutex_);
@@ -100,38 +115,13 @@ Expected<ResumeBook::Point> ResumeBook::read(const QString& user) {
 }
 
 Outcome ResumeBook::write(const QString& user, const QString& lastURL) {
-    std::unique_lock lock(mutex_);
-    const QString key = ini::sectionKey(user);
-    if (!pending_.contains(key)) pendingOrder_.append(key);
-    pending_[key] = {user, lastURL};
-    expected_.remove(key);
-    found_.remove(key);
-    // The batch this point goes out with: the next one to start.
-    const std::uint64_t mine = batchesStarted_ + 1;
-    ++results_.try_emplace(mine, Done{}, 0).first->second.second;
-    while (batchesDone_ < mine) {
-        if (storing_) {
-            stored_.wait(lock);
-            continue;
-        }
-        storing_ = true;
-        Batch batch;
-        for (const QString& k : pendingOrder_) batch.append(pending_.value(k));
-        pending_.clear();
-        pendingOrder_.clear();
-        const std::uint64_t number = ++batchesStarted_;
-        lock.unlock();
-        Outcome result = store(batch);
-        lock.lock();
-        storing_ = false;
-        batchesDone_ = number;
-        results_.try_emplace(number, Done{}, 0).first->second.first = std::move(result);
-        stored_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        const QString key = ini::sectionKey(user);
+        expected_.remove(key);
+        found_.remove(key);
     }
-    auto it = results_.find(mine);
-    Outcome result = it->second.first;
-    if (--it->second.second == 0) results_.erase(it);
-    return result;
+    return writes_.submit({user, lastURL});
 }
 
 Outcome ResumeBook::store(const Batch& batch) {

@@ -7,12 +7,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <condition_variable>
-#include <cstdint>
-#include <map>
 #include <mutex>
 
 #include "archive/ResumeJournal.h"
+#include "util/Batches.h"
 #include "util/Expected.h"
 
 namespace korvelin {
@@ -69,7 +67,7 @@ private:
     };
     static FileState stateOf(const QString& path, bool followLink);
 
-    using Batch = QList<resume_journal::Point>;
+    using Batch = std::vector<resume_journal::Point>;
     // Reads every wanted point; the result is kept while the files stay as they were read.
     Outcome lookUp(const QSet<QString>& wanted);
     // Stores a batch under the lock: the one write a group of writers shares.
@@ -88,14 +86,7 @@ private:
     FileState seenConfig_;
     FileState seenJournal_;
 
-    std::condition_variable stored_;
-    QHash<QString, resume_journal::Point> pending_;  // by key: the next batch, last one wins
-    QStringList pendingOrder_;
-    bool storing_ = false;
-    std::uint64_t batchesStarted_ = 0;
-    std::uint64_t batchesDone_ = 0;
-    // Each batch's result until every writer in it has taken it, and how many still will.
-    std::map<std::uint64_t, std::pair<Outcome, int>> results_;
+    Batches<resume_journal::Point> writes_;
 };
 
 }  // namespace korvelin

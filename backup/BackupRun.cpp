@@ -247,6 +247,7 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     steps.earlierWriteBack = [this] { return driver_.takeWriteBack(); };
     steps.runComplete = outcome.ok();
     steps.book = book_;
+    steps.syncs = driver_.groupSync();
     steps.resumePoint = resume_->newest();
     steps.sectionMissing = everyArticle_ && listAnswered_;
     commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {

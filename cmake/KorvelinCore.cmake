@@ -18,6 +18,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/Durable.cpp
     ${korvelin_root}/util/WriteAll.cpp
     ${korvelin_root}/util/FieldEscape.cpp
+    ${korvelin_root}/util/GroupSync.cpp
     ${korvelin_root}/util/SliceWriter.cpp
     ${korvelin_root}/util/CompactStrings.cpp
     ${korvelin_root}/util/SystemError.cpp
@@ -51,6 +52,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/service/ArticleDate.cpp
     ${korvelin_root}/service/PageAccess.cpp
     ${korvelin_root}/service/HostShare.cpp
+    ${korvelin_root}/service/ListPageSize.cpp
     ${korvelin_root}/warc/WarcRecord.cpp
     ${korvelin_root}/warc/Cdxj.cpp
     ${korvelin_root}/warc/RecordBuilders.cpp

@@ -45,6 +45,7 @@ struct Settings {
     // The walk over the list pages.
     double refusalTimeoutSeconds{};  // a run whose requests all fail this long gives up
     int listLookahead{};             // list pages in flight ahead of the walk; 1: none
+    int listPageSize{};              // links on a full list page of the service; 0: not known
     int maxListPages{};              // a list longer than this is no list: the run fails
     int maxArticles{};               // more addresses than this in one run: the run fails
 

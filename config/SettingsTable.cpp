@@ -98,6 +98,10 @@ constexpr SettingRow kRows[] = {
     integer(
         "ListLookahead", "lookahead", &Settings::listLookahead, "4", 1, 32,
         QT_TRANSLATE_NOOP("Settings", "List pages fetched ahead of the walk (1: one at a time)")),
+    integer("ListPageSize", "list-page-size", &Settings::listPageSize, "0", 0, 1000,
+            QT_TRANSLATE_NOOP("Settings",
+                              "Articles a full list page of the service shows; a page with "
+                              "fewer is the last (0: learned from the pages as they come)")),
     integer("MaxListPages", "max-list-pages", &Settings::maxListPages, "10000", 1, 1000000,
             QT_TRANSLATE_NOOP("Settings",
                               "Most list pages a backup reads; a longer list is a failure")),

@@ -27,8 +27,7 @@ Pacer::Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds, Pac
     : stop_(std::move(stop)),
       max_(std::max(1, maxConcurrent)),
       refusal_(refusalSeconds > 0 ? std::optional(toDuration(refusalSeconds)) : std::nullopt),
-      spacing_(shape.maxRate > 0 ? std::optional(toDuration(1.0 / shape.maxRate))
-                                 : std::nullopt),
+      spacing_(shape.maxRate > 0 ? std::optional(toDuration(1.0 / shape.maxRate)) : std::nullopt),
       listsTakeSlots_(shape.listsTakeSlots),
       limit_(max_) {}
 
@@ -46,11 +45,12 @@ bool Pacer::acquire(Lane lane, std::stop_token abandon) {
             continue;
         }
         if (takesSlot(lane) && !slotOpenLocked(lane)) {
-            if (lane == Lane::List) ++listsWaiting_;
+            ++(lane == Lane::List ? listsWaiting_ : tasksWaiting_);
             waitLocked(slotFree_, lock, refusal, abandon,
                        [this, lane] { return slotOpenLocked(lane); });
             // Tasks held back behind list pages look again once none waits.
             if (lane == Lane::List && --listsWaiting_ == 0) slotFree_.notify_all();
+            if (lane == Lane::Task) --tasksWaiting_;
             continue;
         }
         if (spacing_ && now < nextStart_) {
@@ -63,6 +63,41 @@ bool Pacer::acquire(Lane lane, std::stop_token abandon) {
     if (spacing_) nextStart_ = Clock::now() + *spacing_;
     if (takesSlot(lane)) ++active_;
     return true;
+}
+
+Pacer::Ticket::~Ticket() {
+    if (!pacer_) return;
+    {
+        std::lock_guard lock(pacer_->mutex_);
+        --pacer_->admitted_;
+    }
+    pacer_->admission_.notify_all();
+}
+
+std::optional<Pacer::Ticket> Pacer::admit(std::stop_token abandon) {
+    std::stop_callback wake(abandon, [this] { changed(); });
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto now = Clock::now();
+        if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now))
+            return std::nullopt;
+        if (roomForRunLocked(now)) break;
+        // A pause ends by the clock; a slot by a release.
+        waitLocked(admission_, lock,
+                   std::min(refusalDeadlineLocked(),
+                            now < pauseUntil_ ? pauseUntil_ : Clock::time_point::max()),
+                   abandon, [this] { return roomForRunLocked(Clock::now()); });
+    }
+    ++admitted_;
+    return Ticket(this);
+}
+
+void Pacer::giveUp() {
+    {
+        std::lock_guard lock(mutex_);
+        refused_ = true;
+    }
+    changed();
 }
 
 void Pacer::release(bool success, Lane lane) {
@@ -93,6 +128,7 @@ void Pacer::release(bool success, Lane lane) {
         while (freed-- > 0) slotFree_.notify_one();
     // Waits now end at the refusal time as well.
     if (failing) changed();
+    admission_.notify_all();
 }
 
 void Pacer::throttle(double pauseSeconds) {
@@ -148,6 +184,7 @@ void Pacer::changed() {
     }
     changed_.notify_all();
     slotFree_.notify_all();
+    admission_.notify_all();
 }
 
 }  // namespace korvelin

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <utility>
 
 namespace korvelin {
 
@@ -34,6 +35,31 @@ public:
     // the pacer refuses; 0 or less: never.
     Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds = 0, PaceShape shape = {});
 
+    // A run let in by admit(): it counts as a request at once until its first request has a slot
+    // (see redeem()) or the ticket goes, so that runs let in one after another do not all
+    // count the same free slot.
+    class Ticket {
+    public:
+        Ticket(Ticket&& other) noexcept : pacer_(std::exchange(other.pacer_, nullptr)) {}
+        Ticket& operator=(Ticket&& other) noexcept {
+            if (this != &other) {
+                Ticket gone(std::move(*this));
+                pacer_ = std::exchange(other.pacer_, nullptr);
+            }
+            return *this;
+        }
+        ~Ticket();
+
+    private:
+        friend class Pacer;
+        explicit Ticket(Pacer* pacer) : pacer_(pacer) {}
+        Pacer* pacer_;
+    };
+    // Blocks until one more run of the host would find a request slot: while the requests in
+    // flight, those waiting for a slot and the runs let in and not yet asking fill the bound, or
+    // a pause is under way. Nothing once stopped, abandoned or refused.
+    std::optional<Ticket> admit(std::stop_token abandon = {});
+
     // Blocks until a slot is free and no pause is under way; false once stopped, abandoned
     // (the caller no longer wants the answer) or refused.
     bool acquire(Lane lane = Lane::Task, std::stop_token abandon = {});
@@ -43,8 +69,12 @@ public:
     bool sleepFor(double seconds, std::stop_token abandon = {});
 
     bool pausing() const;
-    // The service has refused for the refusal time; stays true for the rest of the run.
+    // The service has refused for the refusal time, or was given up; stays true for the rest of
+    // the run.
     bool refused() const;
+    // Gives the service up for the rest of the run, as when it has refused for the refusal time:
+    // a host that never answered a run's first page, after its retries.
+    void giveUp();
     int limit() const;
 
 private:
@@ -52,6 +82,9 @@ private:
     bool takesSlot(Lane lane) const { return lane == Lane::Task || listsTakeSlots_; }
     bool slotOpenLocked(Lane lane) const {
         return active_ < limit_ && (lane == Lane::List || listsWaiting_ == 0);
+    }
+    bool roomForRunLocked(Clock::time_point now) const {
+        return now >= pauseUntil_ && active_ + listsWaiting_ + tasksWaiting_ + admitted_ < limit_;
     }
     Clock::time_point refusalDeadlineLocked() const;
     // One wait on `cv`: until `until`, `ready`, a change every waiter must see, a stop or an
@@ -66,13 +99,17 @@ private:
     std::condition_variable_any changed_;
     // Task requests waiting for a slot: a freed slot wakes one of them, not every waiter.
     std::condition_variable_any slotFree_;
+    // Runs waiting to be let in (admit()).
+    std::condition_variable_any admission_;
     const std::stop_token stop_;
     const int max_;
     const std::optional<Clock::duration> refusal_;
     const std::optional<Clock::duration> spacing_;  // between request starts, with a rate
     const bool listsTakeSlots_;
     int limit_;
-    int listsWaiting_ = 0;          // list pages waiting for a slot, served first
+    int listsWaiting_ = 0;           // list pages waiting for a slot, served first
+    int tasksWaiting_ = 0;           // task requests waiting for a slot
+    int admitted_ = 0;               // runs let in whose first request has no slot yet
     Clock::time_point nextStart_{};  // with a rate: the earliest the next request may start
     int active_ = 0;
     int successes_ = 0;

@@ -5,59 +5,95 @@
 
 namespace korvelin {
 
-void DownloadSlots::start(int count, LinkSource& source, std::function<void(const Launch&)> work) {
-    {
-        std::lock_guard lock(mutex_);
-        source_ = &source;
-        work_ = std::move(work);
-        jobs_.clear();
-        waiting_ = 0;
-        busy_ = 0;
-        closed_ = false;
-    }
-    for (int i = 0; i < std::max(1, count); ++i) threads_.emplace_back([this] { slot(); });
+DownloadSlots::DownloadSlots(int count) {
+    const int wanted = std::max(1, count);
+    threads_.reserve(size_t(wanted));
+    for (int i = 0; i < wanted; ++i) threads_.emplace_back([this] { slot(); });
 }
 
-void DownloadSlots::launched(qsizetype count) {
+DownloadSlots::~DownloadSlots() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+DownloadSlots::Lane& DownloadSlots::open(LinkSource& source,
+                                         std::function<void(const Launch&)> work) {
+    std::lock_guard lock(mutex_);
+    lanes_.push_back(std::unique_ptr<Lane>(new Lane(*this, source, std::move(work))));
+    return *lanes_.back();
+}
+
+void DownloadSlots::Lane::launched(qsizetype count) {
     if (count <= 0) return;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(owner_.mutex_);
         waiting_ += count;
+        owner_.backlog_ += count;
     }
-    changed_.notify_all();
+    owner_.changed_.notify_all();
 }
 
-void DownloadSlots::close() {
+void DownloadSlots::Lane::close() {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(owner_.mutex_);
         closed_ = true;
     }
-    changed_.notify_all();
+    owner_.changed_.notify_all();
 }
 
-void DownloadSlots::join() {
-    for (std::thread& thread : threads_)
-        if (thread.joinable()) thread.join();
-    threads_.clear();
+void DownloadSlots::Lane::join() {
+    DownloadSlots& owner = owner_;
+    std::unique_lock lock(owner.mutex_);
+    owner.changed_.wait(lock, [this] { return drained(); });
+    // The lane goes with its entry: nothing refers to it any more.
+    owner.lanes_.remove_if(
+        [this](const std::unique_ptr<Lane>& lane) { return lane.get() == this; });
+}
+
+qsizetype DownloadSlots::backlog() const {
+    std::lock_guard lock(mutex_);
+    return backlog_;
+}
+
+int DownloadSlots::idle() const {
+    std::lock_guard lock(mutex_);
+    return int(threads_.size()) - working_;
+}
+
+DownloadSlots::Lane* DownloadSlots::laneWithWork() {
+    for (const auto& lane : lanes_)
+        if (lane->waiting_ > 0) return lane.get();
+    return nullptr;
 }
 
 void DownloadSlots::slot() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock,
-                      [this] { return !jobs_.empty() || waiting_ > 0 || (closed_ && busy_ == 0); });
+        changed_.wait(lock, [this] { return !jobs_.empty() || backlog_ > 0 || ending_; });
         if (!jobs_.empty()) {
+            ++working_;
             runFirstJob(lock);
+            --working_;
             continue;
         }
-        if (waiting_ == 0) return;  // closed and drained: no task is left to hand out jobs
-        --waiting_;
-        ++busy_;
-        lock.unlock();
-        // Launched links are there: the source hands one over at once.
-        if (std::optional<Launch> next = source_->take()) work_(*next);
-        lock.lock();
-        if (--busy_ == 0 && closed_ && waiting_ == 0) changed_.notify_all();
+        if (Lane* lane = laneWithWork()) {
+            --lane->waiting_;
+            --backlog_;
+            ++lane->busy_;
+            ++working_;
+            lock.unlock();
+            // Launched links are there: the source hands one over at once.
+            if (std::optional<Launch> next = lane->source_.take()) lane->work_(*next);
+            lock.lock();
+            --working_;
+            if (--lane->busy_ == 0 && lane->drained()) changed_.notify_all();
+            continue;
+        }
+        if (ending_) return;
     }
 }
 

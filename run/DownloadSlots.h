@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,25 +16,52 @@
 
 namespace korvelin {
 
-// A run's one set of download slots. Each slot takes the jobs of a batch (runAll(), such as the
-// pictures of an article) before the next link of the source: what an article started is
-// finished first. A slot ends once the source is closed and drained and no task is left that
-// could hand it more jobs.
+// The download slots: a fixed set of threads that take the links of runs' sources and do their
+// tasks, and the jobs of a batch a task hands out (runAll(), such as the pictures of an article)
+// before the next link: what an article started is finished first. A run alone makes its own
+// set; a run of many blogs shares one among every blog, so that the threads are as many as the
+// downloads at once whatever the number of blogs.
 class DownloadSlots final : public SideBySide {
 public:
-    DownloadSlots() = default;
-    ~DownloadSlots() override { join(); }
+    // Starts `count` slots (at least one), which wait for work until the object goes.
+    explicit DownloadSlots(int count);
+    // Every lane must have been joined.
+    ~DownloadSlots() override;
     DownloadSlots(const DownloadSlots&) = delete;
     DownloadSlots& operator=(const DownloadSlots&) = delete;
 
-    // Starts `count` slots, each handing the links it takes from `source` to `work`.
-    void start(int count, LinkSource& source, std::function<void(const Launch&)> work);
-    // `count` more links are in the source, to be taken without waiting.
-    void launched(qsizetype count);
-    // No link follows.
-    void close();
-    // Waits for every slot to end.
-    void join();
+    // One run's links. Slots take links of the lane opened first before those of later ones, so
+    // that a run under way finishes before the next takes the slots.
+    class Lane {
+    public:
+        // `count` more links are in the source, to be taken without waiting.
+        void launched(qsizetype count);
+        // No link follows.
+        void close();
+        // Waits until the lane is closed, every link is taken and each one's work has ended; then
+        // the lane is done with.
+        void join();
+
+    private:
+        friend class DownloadSlots;
+        Lane(DownloadSlots& owner, LinkSource& source, std::function<void(const Launch&)> work)
+            : owner_(owner), source_(source), work_(std::move(work)) {}
+        bool drained() const { return closed_ && waiting_ == 0 && busy_ == 0; }
+
+        DownloadSlots& owner_;
+        LinkSource& source_;
+        const std::function<void(const Launch&)> work_;
+        qsizetype waiting_ = 0;  // links launched and not taken yet
+        int busy_ = 0;           // slots working on a link of this lane
+        bool closed_ = false;
+    };
+
+    // A lane whose links the slots take from `source` and hand to `work`.
+    Lane& open(LinkSource& source, std::function<void(const Launch&)> work);
+    // Links launched and not taken yet, over every lane.
+    qsizetype backlog() const;
+    // Slots working on nothing.
+    int idle() const;
 
     void runAll(std::vector<std::function<void()>> jobs) override;
 
@@ -47,15 +76,16 @@ private:
     void slot();
     // Runs the first job waiting, the lock held on entry and exit.
     void runFirstJob(std::unique_lock<std::mutex>& lock);
+    // The first lane with a link waiting; null when none has.
+    Lane* laneWithWork();
 
-    LinkSource* source_ = nullptr;
-    std::function<void(const Launch&)> work_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Job> jobs_;
-    qsizetype waiting_ = 0;  // links launched and not taken yet
-    int busy_ = 0;           // slots working on a link
-    bool closed_ = false;
+    std::list<std::unique_ptr<Lane>> lanes_;  // in the order they were opened
+    qsizetype backlog_ = 0;
+    int working_ = 0;  // slots on a link or a job, not waiting for one
+    bool ending_ = false;
     std::vector<std::thread> threads_;
 };
 

@@ -13,6 +13,22 @@ Expected<LinkList> ListWalk::fetch(int page) {
     return hooks_.links(hooks_.address(page), {});
 }
 
+void ListWalk::lookAhead(int page, qsizetype links, int full) {
+    int depth;
+    if (full > 0)
+        depth = links >= full ? hooks_.lookahead : 1;
+    else
+        // Nothing known: a short page still needs the two after it, to tell the end from a hole.
+        depth = links >= kAssumedFull ? hooks_.lookahead : std::min(2, hooks_.lookahead);
+    if (!ahead_) {
+        if (depth <= 1) return;  // the next page is fetched alone, when it is wanted
+        ahead_.emplace(page + 1, hooks_.maxPages, [this](int next, std::stop_token abandon) {
+            return hooks_.links(hooks_.address(next), std::move(abandon));
+        });
+    }
+    ahead_->reach(page + 1 + depth, depth);
+}
+
 Outcome ListWalk::run() {
     // Whatever ends the walk, pages still under way are no longer wanted.
     struct Abandon {
@@ -25,6 +41,10 @@ Outcome ListWalk::run() {
     // its own, and only while the walk goes on.
     LaunchList seen;
     bool lastBroughtNothing = false;
+    qsizetype lastLinks = -1;  // links on the page before; -1 before page 0
+    qsizetype lastFresh = 0;   // of them, those no earlier page showed
+    ListPageSize ownSize;
+    ListPageSize& pageSize = hooks_.pageSize ? *hooks_.pageSize : ownSize;
 
     for (int i = 0; !stop_.stop_requested(); ++i) {
         if (i >= hooks_.maxPages) {
@@ -55,6 +75,7 @@ Outcome ListWalk::run() {
         }
         // Moved out, so that the page's links go as soon as they are taken.
         LinkList links = std::move(list).value();
+        const qsizetype linkCount = links.size();
         if (seen.size() + links.size() > hooks_.maxLinks) {
             // Counted before the page's links are taken in: a page of any size is refused whole.
             QSet<QString> fresh;
@@ -86,19 +107,26 @@ Outcome ListWalk::run() {
         const bool bringsNothing = listed.fresh.isEmpty();
         if (!bringsNothing && lastBroughtNothing && holeNotice_.isEmpty())
             holeNotice_ = words::listPageHole(hooks_.address(i - 1));
+        // The service went on after the page before: it was full. Page 0 does not count, as its
+        // pinned articles come on top of a page's share; later pages show them again, so their
+        // new links are their share (or one or two fewer, when the list moved meanwhile, which
+        // errs on the safe side: more pages count as full).
+        if (!bringsNothing && i >= 2 && lastFresh > 0) pageSize.followedByMore(lastFresh);
+        const int full = pageSize.full();
         const PageTake take = hooks_.onPage(listed);
         qsizetype added = 0;
         for (const QString& link : take.launch) added += launches_.add(link);
         hooks_.launched(added);
         if (!take.goOn) break;
-        if (bringsNothing && lastBroughtNothing) break;
+        // After a short page the list has ended: the service shows no more than a page's worth.
+        const bool lastWasShort = full > 0 && lastLinks >= 0 && lastLinks < full;
+        if (bringsNothing && (lastBroughtNothing || lastWasShort)) break;
         lastBroughtNothing = bringsNothing;
+        lastLinks = linkCount;
+        lastFresh = listed.fresh.size();
         // Politeness: nothing is fetched ahead before page 0 has shown that more is wanted.
-        if (!ahead_ && hooks_.lookahead > 1 && take.ahead && !listed.fresh.isEmpty())
-            ahead_.emplace(hooks_.lookahead, i + 1, hooks_.maxPages,
-                           [this](int page, std::stop_token abandon) {
-                               return hooks_.links(hooks_.address(page), std::move(abandon));
-                           });
+        if (hooks_.lookahead > 1 && take.ahead && !listed.fresh.isEmpty())
+            lookAhead(i, linkCount, full);
     }
     if (!holeNotice_.isEmpty()) return Failure(holeNotice_);
     return Done{};

@@ -13,6 +13,7 @@
 #include "run/PageWindow.h"
 #include "run/RunSink.h"
 #include "service/LinkList.h"
+#include "service/ListPageSize.h"
 #include "util/Expected.h"
 
 namespace korvelin {
@@ -45,7 +46,9 @@ struct WalkHooks {
     // The line, before the address, when page 0 answers 404 (the service has no such list);
     // empty: a failure like any other.
     QString missingNotice;
-    int lookahead = 1;     // pages under way at once; 1: the next page only once one is read
+    int lookahead = 1;  // pages under way at once; 1: the next page only once one is read
+    // What is known of a full page on the host; null: nothing (each walk learns on its own).
+    ListPageSize* pageSize = nullptr;
     int maxPages = 10000;  // a list that still goes on after this many pages fails
     // A walk that meets more different links than this fails: what one run takes in stays
     // bounded whatever the service sends.
@@ -54,14 +57,17 @@ struct WalkHooks {
 
 // Walks pages 0, 1, 2 … and adds each link taken to the launch list, once per run. The walk
 // ends after two pages in a row without a link not seen before (a page without links, or one
-// repeating the previous one, is what the service shows past the end), when onPage() says stop,
-// when a stop is requested or
+// repeating the previous one, is what the service shows past the end), or after one such page
+// when the page before it was short (fewer links than a full page, once that is known: see
+// ListPageSize), when onPage() says stop, when a stop is requested or
 // when the service is found refusing (the run reports that). A page that cannot be fetched
 // ends the walk too: it is logged ("{notice} {address} ({reason})") and returned as the
 // failure, since the pages after it were never seen; so is a list longer than maxPages. A page 0
 // that got no answer at all is only returned, not logged: the run's closing line tells it.
-// Pages after page 0 are fetched ahead, `lookahead` at once, but only once page 0 has asked for
-// more, and decided on in page order; pages fetched past the end are discarded.
+// Pages after page 0 are fetched ahead, but only once page 0 has asked for more, and decided on
+// in page order; pages fetched past the end are discarded. How many are under way follows what
+// the blog shows: `lookahead` after a full page (or, while nothing is known of a full page, one
+// of kAssumedFull links or more); after a short one, only the page the end rule needs next.
 //
 // A page without a new link followed by one with new links is a hole: the service failed to show
 // what stood there, and no later walk that ends at a point past it would reach those articles.
@@ -69,6 +75,10 @@ struct WalkHooks {
 // reason, so the run is not complete and keeps its resume point.
 class ListWalk {
 public:
+    // Links that make a page look full before anything is known of the host's full pages: a
+    // walk looks `lookahead` pages ahead after it.
+    static constexpr int kAssumedFull = 10;
+
     ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink);
     // Waits for pages fetched ahead that are still under way: destroy it late.
     ~ListWalk() = default;
@@ -89,6 +99,10 @@ private:
     LaunchList& launches_;
     const std::stop_token stop_;
     RunSink& sink_;
+    // The pages the walk reads next while the previous page is being decided: deepened as the
+    // blog shows it has more.
+    void lookAhead(int page, qsizetype links, int full);
+
     std::optional<PageWindow> ahead_;
     bool missing_ = false;
     std::optional<QString> unreached_;

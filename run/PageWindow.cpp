@@ -5,15 +5,8 @@
 
 namespace korvelin {
 
-PageWindow::PageWindow(int depth, int first, int end, Fetch fetch)
-    : depth_(std::max(1, depth)),
-      end_(end),
-      fetch_(std::move(fetch)),
-      next_(first),
-      wanted_(first) {
-    threads_.reserve(size_t(depth_));
-    for (int i = 0; i < depth_; ++i) threads_.emplace_back([this] { work(); });
-}
+PageWindow::PageWindow(int first, int end, Fetch fetch)
+    : end_(end), fetch_(std::move(fetch)), next_(first), limit_(first) {}
 
 PageWindow::~PageWindow() {
     abandon();
@@ -33,11 +26,21 @@ void PageWindow::abandon() {
     abandon_.request_stop();  // outside the lock: it runs the waiting requests' callbacks
 }
 
-Expected<LinkList> PageWindow::take(int page) {
-    std::unique_lock lock(mutex_);
-    // Asking for page p shows that the walk went on past p - 1: p + depth - 1 may go out now.
-    wanted_ = page;
+void PageWindow::reach(int limit, int parallel) {
+    {
+        std::lock_guard lock(mutex_);
+        if (abandoned_) return;
+        limit_ = std::max(limit_, limit);
+        while (int(threads_.size()) < std::max(1, parallel))
+            threads_.emplace_back([this] { work(); });
+    }
     changed_.notify_all();
+}
+
+Expected<LinkList> PageWindow::take(int page) {
+    // Asking for a page shows it is wanted, however far the window was told to reach.
+    reach(page + 1, 1);
+    std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return abandoned_ || arrived_.contains(page); });
     if (!arrived_.contains(page)) return transferFailure(Failure::Cancelled);
     return std::move(arrived_.extract(page).mapped());
@@ -48,8 +51,7 @@ void PageWindow::work() {
         int page;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(
-                lock, [this] { return abandoned_ || (next_ < end_ && next_ < wanted_ + depth_); });
+            changed_.wait(lock, [this] { return abandoned_ || (next_ < end_ && next_ < limit_); });
             if (abandoned_) return;
             page = next_++;
         }

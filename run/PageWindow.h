@@ -14,21 +14,24 @@
 
 namespace korvelin {
 
-// Fetches the pages after the one a walk has read, on threads of its own, so that up to `depth`
-// pages are under way while the walk still decides in page order: while it waits for page p,
-// pages p to p + depth - 1 may be requested, never more. Pages are requested in order and
+// Fetches the pages after the one a walk has read, on threads of its own, so that the pages the
+// walk will want are under way while it still decides in page order. The walk says how far the
+// window may reach (reach()); taking a page reaches it too. Pages are requested in order and
 // handed out in order; a page never taken is discarded.
 class PageWindow {
 public:
     using Fetch = std::function<Expected<LinkList>(int page, std::stop_token abandon)>;
 
-    // Fetches pages first, first + 1, … below `end`.
-    PageWindow(int depth, int first, int end, Fetch fetch);
+    // Fetches pages first, first + 1, … below `end`, as far as the window reaches.
+    PageWindow(int first, int end, Fetch fetch);
     // Abandons what was not taken and waits for the threads.
     ~PageWindow();
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
 
+    // Pages below `limit` may be requested from now on, up to `parallel` at once. Neither ever
+    // shrinks.
+    void reach(int limit, int parallel);
     // Page `page` once it has arrived; pages are taken one after another, from `first` on.
     // Cancelled once the window is abandoned.
     Expected<LinkList> take(int page);
@@ -39,17 +42,16 @@ public:
 private:
     void work();
 
-    const int depth_;
     const int end_;
     const Fetch fetch_;
     std::stop_source abandon_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool abandoned_ = false;
-    int next_;    // the next page to request
-    int wanted_;  // the page the walk waits for: pages below wanted_ + depth_ may be requested
+    int next_;   // the next page to request
+    int limit_;  // pages below it may be requested
     std::map<int, Expected<LinkList>> arrived_;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // one per page that may be under way at once
 };
 
 }  // namespace korvelin

@@ -28,14 +28,21 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     tracker_.reset();
     writingBack_ = false;
     end_ = {};
+    downloads_ = shared_.downloads;
+    if (!downloads_) {
+        ownDownloads_ = std::make_unique<DownloadSlots>(settings_.jobs);
+        downloads_ = ownDownloads_.get();
+    }
     kind.begin(outcome);
     RunArchive archive(kind.warcTarget(), settings_, userName_, runName_, folders_, sink_, outcome);
     // A host shared with other runs lends its client and pacer; alone, the run makes its own.
     // Either way the archive sees this run's exchanges only.
     std::optional<HttpClient> ownHttp;
     std::optional<PageAccess> access;
-    if (share_) {
-        access.emplace(*share_, settings_, stop_.get_token());
+    if (shared_.host) {
+        access.emplace(*shared_.host, settings_, stop_.get_token());
+        if (shared_.ticket) access->holdTicket(std::move(*shared_.ticket));
+        shared_.ticket.reset();
     } else {
         ownHttp.emplace(PageAccess::httpLimits(settings_));
         access.emplace(*ownHttp, settings_, stop_.get_token());
@@ -67,8 +74,9 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     // it did not reach: the run kinds keep their resume points as they were.
     summary_.cancelled = stop_.stop_requested();
     // What the downloads freed goes back to the system before finish() writes the index, the
-    // record and the contents page: otherwise their memory comes on top of it.
-    ::malloc_trim(0);
+    // record and the contents page: otherwise their memory comes on top of it. A blog among many
+    // is small, and a trim would walk every thread's heap for each.
+    if (!shared_.downloads) ::malloc_trim(0);
     // The index page and the record's lines are made while the disk catches up; the run kind
     // takes the write-back's result before its commit writes anything that vouches for pages.
     kind.finish(archive, outcome);
@@ -89,23 +97,25 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
         closingLine(runName_, summary_, end_.unreached, settings_.blogHost, kind.closingText()));
     folders_.unlock();  // the run has ended: the next may start as soon as this one is reported
     sink_.finished(summary_);
+    ownDownloads_.reset();
+    downloads_ = nullptr;
 }
 
 void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunOutcome& outcome) {
     walking_ = true;
-    // A fixed set of download slots, each taking links until the source is closed and drained;
+    // The slots take this run's links until its source is closed and drained; the lane is
     // joined before the access to the service goes.
-    downloadSlots_.start(settings_.jobs, source, [this, &task, &pages](const Launch& next) {
+    DownloadSlots::Lane& lane = downloads_->open(source, [this, &task, &pages](const Launch& next) {
         // Once stopped or refused, what waits is counted but not fetched.
         finishTask(pages,
                    stopped() || pages.refused() ? TaskReport::stopped() : task.run(pages, next));
     });
-    end_ = source.launch(pages, [this, &pages](qsizetype count, bool show) {
+    end_ = source.launch(pages, [this, &pages, &lane](qsizetype count, bool show) {
         for (qsizetype k = 0; k < count; ++k) tracker_.launch();
-        downloadSlots_.launched(count);
+        lane.launched(count);
         if (show) reportProgress(pages);
     });
-    downloadSlots_.close();
+    lane.close();
     outcome.update(end_.outcome);
     walking_ = false;
     task.launchesKnown(tracker_.counts().launched);
@@ -117,7 +127,7 @@ void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunO
         sink_.log(line);
         outcome.update(Failure(line));
     }
-    downloadSlots_.join();
+    lane.join();
 }
 
 void RunDriver::finishTask(PageAccess& pages, TaskReport outcome) {
@@ -143,8 +153,9 @@ void RunDriver::reportProgress(PageAccess& pages) {
 void RunDriver::writeBackEarly(const TaskCounts& counts) {
     if (walking_ || counts.launched - counts.finished > settings_.jobs) return;
     if (folders_.folders().isEmpty() || writingBack_.exchange(true)) return;
-    writeBack_ = std::async(std::launch::async,
-                            [folders = folders_.folders()] { return syncFileSystems(folders); });
+    writeBack_ = std::async(std::launch::async, [this, folders = folders_.folders()] {
+        return shared_.syncs ? shared_.syncs->sync(folders) : syncFileSystems(folders);
+    });
 }
 
 Outcome RunDriver::takeWriteBack() {
@@ -153,7 +164,8 @@ Outcome RunDriver::takeWriteBack() {
 }
 
 void RunDriver::makeDurable(const QStringList& folders, RunOutcome& outcome) {
-    if (auto synced = syncFileSystems(folders); !synced) {
+    if (auto synced = shared_.syncs ? shared_.syncs->sync(folders) : syncFileSystems(folders);
+        !synced) {
         outcome.update(synced.error());
         sink_.log(words::cannotSyncToDisk(synced.error().reason()));
     }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <atomic>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -20,8 +21,19 @@
 #include "run/RunTask.h"
 #include "run/TaskTracker.h"
 #include "service/HostShare.h"
+#include "util/GroupSync.h"
 
 namespace korvelin {
+
+// What a run of many blogs shares with each blog's run, so that the blogs together ask no more
+// of a host, use no more threads and make no more syncs than they must. Each part is optional.
+struct RunShare {
+    HostShare* host = nullptr;           // the client and pacer of the blog's host
+    DownloadSlots* downloads = nullptr;  // the download slots every blog's tasks run on
+    GroupSync* syncs = nullptr;          // the syncs of blogs finishing together
+    // The blog's place among the host's requests (Pacer::admit()), held until its first request.
+    std::optional<Pacer::Ticket> ticket;
+};
 
 // The one driver every run shares: takes the links a source launches, hands each to the task on
 // a bounded set of download slots, waits for every task, then lets the run kind finish and
@@ -40,14 +52,19 @@ public:
     // Requests go through `share` (which must outlive execute()) instead of a client and pacer
     // of the run's own: runs of one invocation on the same host then ask no more of it together
     // than one would. Set before execute().
-    void shareHost(HostShare* share) { share_ = share; }
+    void shareHost(HostShare* share) { shared_.host = share; }
+    // Works with what a run of many blogs shares (see RunShare), whose parts must outlive
+    // execute(). Set before execute().
+    void share(RunShare share) { shared_ = std::move(share); }
+    // The syncs of the run's folders: shared with other runs, or none (each sync its own).
+    GroupSync* groupSync() const { return shared_.syncs; }
     const RunSummary& summary() const { return summary_; }
     // Every line the run logs passes here, made one line.
     RunSink& sink() { return sink_; }
     RunFolders& folders() { return folders_; }
     // The run's download slots, for work a task hands out side by side (an article's
-    // pictures): one set of threads per run.
-    SideBySide& sideBySide() { return downloadSlots_; }
+    // pictures). There from the start of execute().
+    SideBySide& sideBySide() { return *downloads_; }
     // Whether the run has nothing to write (no such list, or no service reached): the folders
     // it made go again. Known once the source has launched its links.
     bool nothingToKeep() const { return end_.nothingToKeep(); }
@@ -81,9 +98,10 @@ private:
     OneLineSink sink_;
     RunFolders folders_;
     std::stop_source stop_;
-    HostShare* share_ = nullptr;
+    RunShare shared_;
     TaskTracker tracker_;
-    DownloadSlots downloadSlots_;
+    std::unique_ptr<DownloadSlots> ownDownloads_;  // when none are shared
+    DownloadSlots* downloads_ = nullptr;
     std::atomic<bool> walking_ = false;  // the source is still launching
     std::atomic<bool> writingBack_ = false;
     std::future<Outcome> writeBack_;  // its failure fails the run: the final sync may not see it

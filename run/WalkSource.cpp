@@ -26,6 +26,7 @@ LinkSource::End WalkSource::launch(PageAccess& pages, const Launched& launched) 
                     list_.failureNotice,
                     list_.missingNotice,
                     lookahead_,
+                    &pages.listPageSize(),
                     maxPages_,
                     maxLinks_};
     walk_.emplace(std::move(hooks), launches_, stop_, sink_);

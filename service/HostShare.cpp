@@ -8,6 +8,7 @@ namespace korvelin {
 HostShare::HostShare(const Settings& settings, bool listsTakeSlots, std::stop_token stop)
     : http_(PageAccess::httpLimits(settings)),
       pacer_(settings.jobs, std::move(stop), settings.refusalTimeoutSeconds,
-             {settings.maxRate, listsTakeSlots}) {}
+             {settings.maxRate, listsTakeSlots}),
+      listPageSize_(settings.listPageSize) {}
 
 }  // namespace korvelin

@@ -6,6 +6,7 @@
 #include "config/Settings.h"
 #include "http/HttpClient.h"
 #include "http/Pacer.h"
+#include "service/ListPageSize.h"
 
 namespace korvelin {
 
@@ -25,12 +26,14 @@ public:
 
     HttpClient& http() { return http_; }
     Pacer& pacer() { return pacer_; }
+    ListPageSize& listPageSize() { return listPageSize_; }
     // Ends every transfer under way and every later one, for every run sharing the host.
     void cancelAll() { http_.cancelAll(); }
 
 private:
     HttpClient http_;
     Pacer pacer_;
+    ListPageSize listPageSize_;
 };
 
 }  // namespace korvelin

@@ -20,6 +20,8 @@ PageAccess::PageAccess(HttpClient& http, const Settings& settings, std::stop_tok
       ownPacer_(std::make_unique<Pacer>(settings.jobs, stop, settings.refusalTimeoutSeconds,
                                         PaceShape{settings.maxRate})),
       pacer_(*ownPacer_),
+      ownListPageSize_(std::make_unique<ListPageSize>(settings.listPageSize)),
+      listPageSize_(*ownListPageSize_),
       onStop_(stop, [this] { http_.cancelAll(); }) {}
 
 PageAccess::PageAccess(HostShare& share, const Settings& settings, std::stop_token stop)
@@ -27,7 +29,14 @@ PageAccess::PageAccess(HostShare& share, const Settings& settings, std::stop_tok
       settings_(settings),
       stop_(stop),
       pacer_(share.pacer()),
+      listPageSize_(share.listPageSize()),
       onStop_(stop, [] {}) {}
+
+void PageAccess::holdTicket(Pacer::Ticket ticket) {
+    std::lock_guard lock(ticketMutex_);
+    ticket_.emplace(std::move(ticket));
+    holdsTicket_ = true;
+}
 
 bool PageAccess::isTransient(const Failure& error) {
     switch (error.code()) {
@@ -101,6 +110,10 @@ Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::s
     const std::stop_token waitsEnd = either.get_token();
     for (int tries = 0;; ++tries) {
         if (!pacer_.acquire(lane, waitsEnd)) return gaveUp();
+        if (holdsTicket_.load(std::memory_order_relaxed) && holdsTicket_.exchange(false)) {
+            std::lock_guard lock(ticketMutex_);
+            ticket_.reset();
+        }
         const auto started = std::chrono::steady_clock::now();
         int status = 0;
         Expected<T> result = [&]() -> Expected<T> {

@@ -7,14 +7,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 
 #include "config/Settings.h"
+#include "http/HttpClient.h"
+#include "http/Pacer.h"
 #include "service/Extract.h"
 #include "service/HostShare.h"
-#include "http/HttpClient.h"
 #include "service/LinkList.h"
-#include "http/Pacer.h"
+#include "service/ListPageSize.h"
 
 namespace korvelin {
 
@@ -65,6 +67,13 @@ public:
     // for it (a shared host stopped under the run): the run's work is then not done.
     bool cutShort() const { return cutShort_; }
 
+    // The run's place among the host's requests (Pacer::admit()): let go once its first
+    // request has a slot.
+    void holdTicket(Pacer::Ticket ticket);
+
+    // What is known of the host's full list pages: shared with every run on a shared host.
+    ListPageSize& listPageSize() { return listPageSize_; }
+
     bool pausing() const { return pacer_.pausing(); }
     bool refused() const { return pacer_.refused(); }
 
@@ -101,6 +110,8 @@ private:
     const std::stop_token stop_;
     std::unique_ptr<Pacer> ownPacer_;  // when the host is not shared
     Pacer& pacer_;
+    std::unique_ptr<ListPageSize> ownListPageSize_;  // when the host is not shared
+    ListPageSize& listPageSize_;
     ExchangeRecorder* recorder_ = nullptr;
     std::atomic<bool> cutShort_ = false;
     std::function<void(const QString&)> trace_;
@@ -108,6 +119,9 @@ private:
     std::mutex listText_;  // list pages are decoded and read one at a time
     std::mutex skippedMutex_;
     QSet<QString> skipped_;  // links off the blog host told already
+    std::mutex ticketMutex_;
+    std::optional<Pacer::Ticket> ticket_;
+    std::atomic<bool> holdsTicket_ = false;
     std::stop_callback<std::function<void()>> onStop_;
 };
 

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <latch>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "run/DownloadSlots.h"
 
@@ -33,17 +35,17 @@ private:
 // free thread.
 TEST(DownloadSlotsTest, ABatchOfTheOnlySlotIsDoneByItself) {
     ListedLinks links(3);
-    DownloadSlots downloadSlots;
+    DownloadSlots downloadSlots(1);
     std::atomic<int> jobsDone = 0;
     std::atomic<int> tasksDone = 0;
-    downloadSlots.start(1, links, [&](const Launch&) {
+    DownloadSlots::Lane& lane = downloadSlots.open(links, [&](const Launch&) {
         std::vector<std::function<void()>> jobs(4, [&] { ++jobsDone; });
         downloadSlots.runAll(std::move(jobs));
         ++tasksDone;
     });
-    downloadSlots.launched(3);
-    downloadSlots.close();
-    downloadSlots.join();
+    lane.launched(3);
+    lane.close();
+    lane.join();
     EXPECT_EQ(tasksDone.load(), 3);
     EXPECT_EQ(jobsDone.load(), 12);
 }
@@ -52,20 +54,57 @@ TEST(DownloadSlotsTest, ABatchOfTheOnlySlotIsDoneByItself) {
 // run at once.
 TEST(DownloadSlotsTest, AnIdleSlotWorksOnAnotherSlotsBatch) {
     ListedLinks links(1);
-    DownloadSlots downloadSlots;
+    DownloadSlots downloadSlots(2);
     std::latch bothRunning(2);
     std::atomic<int> jobsDone = 0;
-    downloadSlots.start(2, links, [&](const Launch&) {
+    DownloadSlots::Lane& lane = downloadSlots.open(links, [&](const Launch&) {
         std::vector<std::function<void()>> jobs(2, [&] {
             bothRunning.arrive_and_wait();
             ++jobsDone;
         });
         downloadSlots.runAll(std::move(jobs));
     });
-    downloadSlots.launched(1);
-    downloadSlots.close();
-    downloadSlots.join();
+    lane.launched(1);
+    lane.close();
+    lane.join();
     EXPECT_EQ(jobsDone.load(), 2);
+}
+
+// Runs share the slots: the run that opened its lane first has its links taken first, so it
+// finishes before a later one takes the slots; each lane ends on its own.
+TEST(DownloadSlotsTest, LanesShareTheSlotsTheEarlierRunFirst) {
+    DownloadSlots downloadSlots(1);
+    std::mutex mutex;
+    std::vector<QString> order;
+    std::latch holding(1);
+    std::latch release(1);
+    // The one slot is held by a job while both runs launch their links.
+    std::thread holder([&] {
+        downloadSlots.runAll({[&] {
+            holding.count_down();
+            release.wait();
+        }});
+    });
+    holding.wait();
+    ListedLinks first(2), second(2);
+    const auto work = [&](const QString& run) {
+        return [&, run](const Launch& launch) {
+            std::lock_guard lock(mutex);
+            order.push_back(run + launch.link);
+        };
+    };
+    DownloadSlots::Lane& a = downloadSlots.open(first, work(QStringLiteral("a")));
+    DownloadSlots::Lane& b = downloadSlots.open(second, work(QStringLiteral("b")));
+    b.launched(2);
+    a.launched(2);
+    b.close();
+    a.close();
+    release.count_down();
+    b.join();
+    a.join();
+    holder.join();
+    EXPECT_EQ(order, (std::vector<QString>{"a0", "a1", "b0", "b1"}));
+    EXPECT_EQ(downloadSlots.backlog(), 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct WalkCase {
     QString launched;  // words, in launch order
     QList<int> fetched;
     bool hole = false;
+    int pageSize = 0;  // the ListPageSize setting: 0, learned
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os) {
@@ -30,7 +31,8 @@ class ListWalkTest : public ::testing::TestWithParam<WalkCase> {};
 TEST_P(ListWalkTest, EndsWhereThePagesSay) {
     const WalkCase& c = GetParam();
     FakeListPages pages(c.pages);
-    const test::WalkEnd end = test::walkFake(pages, {}, c.maxPages, c.maxLinks);
+    ListPageSize pageSize(c.pageSize);
+    const test::WalkEnd end = test::walkFake(pages, {}, c.maxPages, c.maxLinks, &pageSize);
     EXPECT_EQ(end.ok, c.ok);
     EXPECT_EQ(end.launched, c.launched.split(u' ', Qt::SkipEmptyParts));
     EXPECT_EQ(end.fetched, c.fetched);
@@ -81,7 +83,46 @@ INSTANTIATE_TEST_SUITE_P(
         // A page that would take the walk over its bound of links is refused whole.
         WalkCase{
             "APageOverTheLinkBoundIsRefusedWhole", {"a b", "c d"}, 100, 3, false, "a b", {0, 1}},
-        WalkCase{"AnEmptyBlogFetchesTwoPages", {}, 100, kNoBound, true, "", {0, 1}}),
+        WalkCase{"AnEmptyBlogFetchesTwoPages", {}, 100, kNoBound, true, "", {0, 1}},
+        // Once a full page is known to hold 3 links, a shorter page is the last: one empty page
+        // after it ends the list.
+        WalkCase{"AShortPageAndAnEmptyOneEndTheList",
+                 {"a b"},
+                 100,
+                 kNoBound,
+                 true,
+                 "a b",
+                 {0, 1},
+                 false,
+                 3},
+        // After a full page an empty one still needs the page after it: a hole is found.
+        WalkCase{"AHoleAfterAFullPageIsStillFound",
+                 {"a b c", "", "d e f"},
+                 100,
+                 kNoBound,
+                 false,
+                 "a b c d e f",
+                 {0, 1, 2, 3, 4},
+                 true,
+                 3},
+        // Page 1, followed by more, shows what a full page holds: page 3 is short, page 4 ends.
+        WalkCase{"TheWalkLearnsWhatAFullPageHolds",
+                 {"a b c", "d e f", "g h i", "j"},
+                 100,
+                 kNoBound,
+                 true,
+                 "a b c d e f g h i j",
+                 {0, 1, 2, 3, 4}},
+        // A setting larger than what the pages show gives way to them.
+        WalkCase{"ASettingTooLargeGivesWayToThePages",
+                 {"a b c", "d e f", "g h i", "j"},
+                 100,
+                 kNoBound,
+                 true,
+                 "a b c d e f g h i j",
+                 {0, 1, 2, 3, 4},
+                 false,
+                 20}),
     [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 TEST(ListWalkMissingTest, APage0Answering404IsAMissingListAndEndsTheWalk) {

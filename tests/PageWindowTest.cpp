@@ -16,17 +16,18 @@ namespace {
 // and no page beyond the look-ahead was requested.
 TEST(PageWindowTest, APageAskedForAfterAbandoningIsCancelled) {
     std::atomic<int> fetched = 0;
-    PageWindow window(3, 0, 100, [&](int number, std::stop_token) {
+    PageWindow window(0, 100, [&](int number, std::stop_token) {
         ++fetched;
         return Expected<LinkList>(LinkList{QString::number(number)});
     });
+    window.reach(3, 3);
     ASSERT_TRUE(window.take(0).ok());
     while (fetched < 3) std::this_thread::sleep_for(1ms);
     window.abandon();
     const auto late = window.take(5);
     ASSERT_FALSE(late.ok());
     EXPECT_EQ(late.error().code(), Failure::Cancelled);
-    EXPECT_LE(fetched.load(), 4);
+    EXPECT_EQ(fetched.load(), 3);
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ struct WalkEnd {
 inline WalkEnd walkFake(FakeListPages& pages,
                         std::function<PageTake(const ListedPage&)> onPage = {},
                         int maxPages = 10000,
-                        qsizetype maxLinks = std::numeric_limits<qsizetype>::max()) {
+                        qsizetype maxLinks = std::numeric_limits<qsizetype>::max(),
+                        ListPageSize* pageSize = nullptr) {
     if (!onPage) onPage = [](const ListedPage& page) { return PageTake{page.fresh, true}; };
     LaunchList launches;
     RecordingSink sink;
@@ -64,6 +65,7 @@ inline WalkEnd walkFake(FakeListPages& pages,
                     QStringLiteral(">列表页下载失败"),
                     QStringLiteral(">服务上没有名为 alice 的博客"),
                     1,
+                    pageSize,
                     maxPages,
                     maxLinks};
     ListWalk walk(std::move(hooks), launches, {}, sink);
