@@ -19,7 +19,7 @@ AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink&
       refresh_(refresh) {}
 
 Outcome AlbumRun::prepare() {
-    auto claim = BackupFolder::claim(appDir_, userName_);
+    auto claim = blogs_ ? blogs_->claim(userName_) : BackupFolder::claim(appDir_, userName_);
     if (!claim) return claim.error();
     folder_ = claim->folder;
     // A backup of the same user may be writing in the user's folder: only pic/ is the album's.

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
-#include "archive/BackupFolder.h"
+#include "archive/BlogsFolder.h"
 #include "config/Settings.h"
 #include "run/Run.h"
 #include "run/RunDriver.h"
@@ -25,6 +26,10 @@ public:
     void cancel() override { driver_.cancel(); }
     const RunSummary& summary() const override { return driver_.summary(); }
     void shareHost(HostShare* share) { driver_.shareHost(share); }
+    // Finds the user's folder through `blogs` (which must outlive the run), shared with the other
+    // runs on the folder. Set before prepare().
+    void useBlogsFolder(BlogsFolder* blogs) { blogs_ = blogs; }
+    void share(RunShare share) { driver_.share(std::move(share)); }
 
 private:
     TaskReport run(PageAccess& pages, const Launch& launch) override;
@@ -36,7 +41,8 @@ private:
     const QString userName_;
     const Settings settings_;
     RunDriver driver_;
-    BackupFolder folder_;  // settled by prepare()
+    BackupFolder folder_;           // settled by prepare()
+    BlogsFolder* blogs_ = nullptr;  // shared; none: the folder is looked at on its own
     const bool refresh_;
 };
 

@@ -38,12 +38,26 @@ bool leavesFolder(QStringView relative) {
 BackupFolder::BackupFolder(QString appDir, QString userName)
     : appDir_(std::move(appDir)), userName_(std::move(userName)) {}
 
-Expected<BackupFolder> BackupFolder::find(const QString& appDir, const QString& userName) {
-    const QDir dir(appDir);
+QStringList BackupFolder::spellingsIn(const QString& appDir, const QString& userName) {
     QStringList spellings;
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+    for (const QString& name :
+         QDir(appDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         if (name.compare(userName, Qt::CaseInsensitive) == 0) spellings.append(name);
+    return spellings;
+}
+
+bool BackupFolder::isProgramFileName(QStringView userName) {
+    const QString name = userName.toString().toCaseFolded();
+    return name == u"config.ini" || name == u"korvelin.ini" || name == u"idhttp.txt" ||
+           name.startsWith(u"config.ini.") || name.startsWith(u".korvelin-");
+}
+
+Expected<BackupFolder> BackupFolder::fromSpellings(const QString& appDir, const QString& userName,
+                                                   const QStringList& spellings) {
+    if (isProgramFileName(userName))
+        return Failure(Failure::NotAllowed, words::userNameIsProgramFile(userName));
     if (spellings.size() > 1) {
+        const QDir dir(appDir);
         QStringList paths;
         for (const QString& name : spellings)
             paths.append(QDir::toNativeSeparators(dir.absoluteFilePath(name)));
@@ -52,16 +66,26 @@ Expected<BackupFolder> BackupFolder::find(const QString& appDir, const QString& 
     return BackupFolder(appDir, spellings.isEmpty() ? userName : spellings.first());
 }
 
+Expected<BackupFolder> BackupFolder::find(const QString& appDir, const QString& userName) {
+    return fromSpellings(appDir, userName, spellingsIn(appDir, userName));
+}
+
 Expected<FolderClaim> BackupFolder::claim(const QString& appDir, const QString& userName,
                                           std::chrono::milliseconds wait) {
-    auto found = find(appDir, userName);
+    return claim(appDir, userName, wait, [&] { return find(appDir, userName); });
+}
+
+Expected<FolderClaim> BackupFolder::claim(const QString& appDir, const QString& userName,
+                                          std::chrono::milliseconds wait,
+                                          const std::function<Expected<BackupFolder>()>& find) {
+    auto found = find();
     if (!found) return found.error();
     if (QFileInfo(found->userDir()).isDir())
         return FolderClaim{std::move(found).value(), std::nullopt};
     auto lock = FileLock::acquire(creationLock(appDir), wait);
     if (!lock) return Failure(words::cannotCreateFolder(lock.error().reason()));
     // Another run may have made the folder, in any spelling, before this one got the lock.
-    auto again = find(appDir, userName);
+    auto again = find();
     if (!again) return again.error();
     if (QFileInfo(again->userDir()).isDir())
         return FolderClaim{std::move(again).value(), std::nullopt};

@@ -3,8 +3,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "util/Expected.h"
@@ -28,6 +30,17 @@ public:
     // with none there the name as given. Two folders that differ only in case would split one
     // blog's backup between them: refused, with a line naming them and what to do.
     static Expected<BackupFolder> find(const QString& appDir, const QString& userName);
+    // The same from the names of the folders in appDir that match `userName` without regard to
+    // case, however they were found.
+    static Expected<BackupFolder> fromSpellings(const QString& appDir, const QString& userName,
+                                                const QStringList& spellings);
+    // The names of the folders in appDir that match `userName` without regard to case, read from
+    // the folder.
+    static QStringList spellingsIn(const QString& appDir, const QString& userName);
+    // Whether a user name is one of the files the program keeps in appDir (config.ini and its
+    // lock and temporary files, korvelin.ini, idhttp.txt, .korvelin-*), in any case: such a user's
+    // folder would stand where the program's own file does.
+    static bool isProgramFileName(QStringView userName);
 
     // The user's folder for a run that writes into it, as find() gives it; while no spelling of
     // it is there, also the lock in appDir under which the run creates it. Every run takes it
@@ -36,6 +49,10 @@ public:
     // one's. Waits up to `wait` for another run to let go.
     static Expected<FolderClaim> claim(const QString& appDir, const QString& userName,
                                        std::chrono::milliseconds wait = std::chrono::seconds(10));
+    // The same with the folder found by `find` (see BlogsFolder).
+    static Expected<FolderClaim> claim(const QString& appDir, const QString& userName,
+                                       std::chrono::milliseconds wait,
+                                       const std::function<Expected<BackupFolder>()>& find);
     // The lock claim() takes: {appDir}/.korvelin-folders.lock, there only while held.
     static QString creationLock(const QString& appDir);
 

@@ -43,7 +43,11 @@ bool holdsBackup(const BackupFolder& folder) {
 }  // namespace
 
 Outcome BackupRun::prepare() {
-    auto claim = BackupFolder::claim(appDir_, userName_);
+    if (!blogs_) {
+        ownBlogs_ = std::make_unique<BlogsFolder>(appDir_);
+        blogs_ = ownBlogs_.get();
+    }
+    auto claim = blogs_->claim(userName_);
     if (!claim) return claim.error();
     folder_ = claim->folder;
     record_ = SavedRecord(folder_.savedRecord());
@@ -54,11 +58,7 @@ Outcome BackupRun::prepare() {
         !ready)
         return ready;
     claim->creating.reset();  // the folder is there: runs of other spellings find it
-    if (!book_) {
-        ownBook_ = std::make_unique<ResumeBook>(appDir_);
-        book_ = ownBook_.get();
-    }
-    if (auto stored = book_->read(folder_.userName()); stored) {
+    if (auto stored = blogs_->resumePoints().read(folder_.userName()); stored) {
         resumePoint_ = stored->lastURL;
         // Without the user's section (config.ini deleted, or a first backup) every article is
         // fetched again: identical pages are kept, changed ones take a new name.
@@ -102,8 +102,8 @@ void BackupRun::execute() {
     driver_.execute(source, *this, *this, prepared_);
     // Points a run of its own appended to the journal go into config.ini now; they are stored
     // already, so a failure here loses none and the next run folds them.
-    if (ownBook_)
-        if (Outcome closed = ownBook_->close(); !closed)
+    if (ownBlogs_)
+        if (Outcome closed = ownBlogs_->resumePoints().close(); !closed)
             sink_.log(words::resumePointsNotFolded(closed.error().reason()));
 }
 
@@ -246,7 +246,7 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     steps.stopped = driver_.stopped();
     steps.earlierWriteBack = [this] { return driver_.takeWriteBack(); };
     steps.runComplete = outcome.ok();
-    steps.book = book_;
+    steps.book = &blogs_->resumePoints();
     steps.syncs = driver_.groupSync();
     steps.resumePoint = resume_->newest();
     steps.sectionMissing = everyArticle_ && listAnswered_;

@@ -16,9 +16,9 @@
 #include "archive/ArticleEntry.h"
 #include "archive/ArticlePictures.h"
 #include "archive/BackupFolder.h"
+#include "archive/BlogsFolder.h"
 #include "archive/IndexPage.h"
 #include "archive/PictureStore.h"
-#include "archive/ResumeBook.h"
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
 #include "backup/ArticleStore.h"
@@ -60,9 +60,11 @@ public:
     void cancel() override { driver_.cancel(); }
     const RunSummary& summary() const override { return driver_.summary(); }
     void shareHost(HostShare* share) { driver_.shareHost(share); }
-    // Reads and stores the resume point through `book` (which must outlive the run), shared with
-    // the other runs on the folder, instead of a book of the run's own. Set before prepare().
-    void useResumeBook(ResumeBook* book) { book_ = book; }
+    // Finds the user's folder and reads and stores its resume point through `blogs` (which must
+    // outlive the run), shared with the other runs on the folder, instead of looking at the
+    // folder on its own. Set before prepare().
+    void useBlogsFolder(BlogsFolder* blogs) { blogs_ = blogs; }
+    void share(RunShare share) { driver_.share(std::move(share)); }
 
     // Told of each article the run saved and lists in its index page, by launch number, when
     // its downloads are over: the run lets go of them once its record holds them.
@@ -96,10 +98,10 @@ private:
     BackupFolder folder_;  // settled by prepare()
     const StartClock clock_;
 
-    ResumeBook* book_ = nullptr;           // the shared one, or ownBook_
-    std::unique_ptr<ResumeBook> ownBook_;  // when none is shared: closed when the run ends
-    QString resumePoint_;                  // as config.ini holds it; empty: none
-    std::optional<ResumePoint> resume_;    // for the walk under way
+    BlogsFolder* blogs_ = nullptr;           // the shared one, or ownBlogs_
+    std::unique_ptr<BlogsFolder> ownBlogs_;  // when none is shared: its book closed at the end
+    QString resumePoint_;                    // as config.ini holds it; empty: none
+    std::optional<ResumePoint> resume_;      // for the walk under way
     QDateTime startedAt_;
     SavedRecord record_;
     std::optional<Failure> recordUnread_;  // the record could not be read: not used, not written

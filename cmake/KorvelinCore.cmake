@@ -19,6 +19,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/WriteAll.cpp
     ${korvelin_root}/util/FieldEscape.cpp
     ${korvelin_root}/util/GroupSync.cpp
+    ${korvelin_root}/util/FolderWatch.cpp
     ${korvelin_root}/util/SliceWriter.cpp
     ${korvelin_root}/util/CompactStrings.cpp
     ${korvelin_root}/util/SystemError.cpp
@@ -69,6 +70,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/run/ClosingLine.cpp
     ${korvelin_root}/run/DownloadSlots.cpp
     ${korvelin_root}/run/RunDriver.cpp
+    ${korvelin_root}/run/Fleet.cpp
     ${korvelin_root}/archive/BackupFolder.cpp
     ${korvelin_root}/archive/HtmlAttributes.cpp
     ${korvelin_root}/archive/ArticlePage.cpp
@@ -82,6 +84,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/archive/SavedRecordIndex.cpp
     ${korvelin_root}/archive/ContentsPage.cpp
     ${korvelin_root}/archive/ResumeBook.cpp
+    ${korvelin_root}/archive/BlogsFolder.cpp
     ${korvelin_root}/archive/ResumeJournal.cpp
     ${korvelin_root}/archive/RecordFromIndex.cpp
     ${korvelin_root}/archive/Commit.cpp

@@ -143,13 +143,22 @@ bool Pacer::sleepFor(double seconds, std::stop_token abandon) {
     std::stop_callback wake(abandon, [this] { changed(); });
     std::unique_lock lock(mutex_);
     const auto end = Clock::now() + toDuration(seconds);
+    ++sleeping_;
+    bool slept = false;
     for (;;) {
         const auto now = Clock::now();
-        if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now)) return false;
-        if (now >= end) return true;
+        if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now)) break;
+        if (now >= end) {
+            slept = true;
+            break;
+        }
         waitLocked(changed_, lock, std::min(end, refusalDeadlineLocked()), abandon,
                    [] { return false; });
     }
+    --sleeping_;
+    lock.unlock();
+    admission_.notify_all();
+    return slept;
 }
 
 bool Pacer::pausing() const {

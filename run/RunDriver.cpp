@@ -73,6 +73,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     // A stopped run still finishes what it saved (its index page), but never vouches for what
     // it did not reach: the run kinds keep their resume points as they were.
     summary_.cancelled = stop_.stop_requested();
+    summary_.unreached = end_.unreached.has_value();
     // What the downloads freed goes back to the system before finish() writes the index, the
     // record and the contents page: otherwise their memory comes on top of it. A blog among many
     // is small, and a trim would walk every thread's heap for each.

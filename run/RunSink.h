@@ -19,7 +19,8 @@ struct RunSummary {
     int kept = 0;           // files found in place and left as they were, nothing fetched
     bool complete = false;  // every page and task succeeded and all state was written
     bool cancelled = false;
-    QString firstFailure;  // the first thing that went wrong, when not complete
+    bool unreached = false;  // the first page got no answer at all: the service was never reached
+    QString firstFailure;    // the first thing that went wrong, when not complete
 };
 
 // What a task's log line reports.

@@ -141,7 +141,9 @@ Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::s
             wait = std::min(error.retryAfterSeconds(), settings_.retryAfterCapSeconds);
         // A throttled answer pauses every request of the run, this one's next try included.
         if (throttled) pacer_.throttle(wait);
-        pacer_.release(false, lane);
+        // An answer that is no transient failure (a 404, say) shows the host answering: it does
+        // not count toward giving the host up.
+        pacer_.release(!isTransient(error), lane);
         if (!isTransient(error) || tries >= settings_.retries) {
             noteCut(error);
             return result;

@@ -21,6 +21,11 @@ QString userNameIsDots(const QString& shown) {
     return QStringLiteral(">用户名“%1”不能用作文件夹名（不能是 . 或 ..）。").arg(shown);
 }
 
+QString userNameIsProgramFile(const QString& shown) {
+    return QStringLiteral(">用户名“%1”是本程序在备份文件夹中自己的文件名，不能用作用户的文件夹。")
+        .arg(shown);
+}
+
 QString userNameRefused(const QString& shown, const QString& character) {
     return QStringLiteral(">用户名“%1”含有不能使用的字符 %2。").arg(shown, character);
 }

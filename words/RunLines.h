@@ -17,6 +17,8 @@ QString skippedOtherHost(const QString& link);
 // `shown` is the name as shown; `character` comes from characterName().
 QString userNameIsDots(const QString& shown);
 QString userNameRefused(const QString& shown, const QString& character);
+// A user name that is the name of one of the program's own files in the backup folder.
+QString userNameIsProgramFile(const QString& shown);
 QString spaceCharacter();
 
 QString cannotCreateFolder(const QString& reason);

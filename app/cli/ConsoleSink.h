@@ -10,7 +10,7 @@
 
 #include "RunStatus.h"
 #include "Terminal.h"
-#include "run/RunSink.h"
+#include "run/Fleet.h"
 
 namespace korvelin::cli {
 
@@ -20,7 +20,7 @@ namespace korvelin::cli {
 // printed and drawn again after it, until the run finishes. Lines to an `out` that is no
 // terminal (a file, a pipe) are passed on in blocks: at the latest a quarter of a second after
 // they are printed, before anything is written to `err`, and when the run finishes.
-class ConsoleSink : public RunSink {
+class ConsoleSink : public FleetSink {
 public:
     struct Detail {
         bool quiet = false;
@@ -39,7 +39,7 @@ public:
     void progress(const RunProgress& p) override;
     void finished(const RunSummary&) override;
     // A run of several blogs: how many have ended, for the status line.
-    void blogs(int ended, int total);
+    void blogs(int ended, int total) override;
 
 private:
     void clearStatus();

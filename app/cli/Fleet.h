@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <cstdio>
 
 #include "CommandLine.h"
@@ -12,20 +10,13 @@
 
 namespace korvelin::cli {
 
-// One blog of a run, with the settings it runs with (its blog host may be its own).
-struct FleetBlog {
-    QString user;
-    Settings settings;
-};
-
-// Runs the request's backup or album for each blog, in the order given, and gives the exit
-// status. Every blog keeps its own folder, lock, record, resume point and archive, committed
-// on its own; one that fails stops none of the others. The blogs on one host share one client
-// and one pacer, so --jobs and --max-rate hold for all of them together; the next blog starts
-// its walk while the one before finishes its downloads. A stop cancels every blog under way
-// (each commits what it saved) and starts no other. With more than one blog, the status line
-// counts them and a table of the blogs goes to `err` at the end.
-int runFleet(const Request& request, const QList<FleetBlog>& blogs, ConsoleSink& console,
+// Runs the request's backup or album for each of its blogs (see korvelin::Fleet) and gives the
+// exit status: 0 when every blog completed, 1 when any did not, 2 when a blog's folder is
+// refused before any request (a user name that is one of the program's files, or two folders
+// of one user whose names differ only in case), 128 + the signal when a SIGINT or SIGTERM
+// stopped it. With more than one blog, the status line counts them and a table of the blogs
+// goes to `err` at the end.
+int runFleet(const Request& request, const Settings& settings, ConsoleSink& console,
              StopSignals& stopSignals, std::FILE* err);
 
 }  // namespace korvelin::cli

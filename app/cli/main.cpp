@@ -60,26 +60,6 @@ void describe(const Request& request, const Settings& settings) {
     complain(QStringLiteral("settings %1").arg(values.join(QStringLiteral(", "))));
 }
 
-// Runs the command for every blog to its end; the exit status follows the blogs' summaries,
-// and a blog that cannot start is a failure like any other, except that two folders of a user
-// that differ only in case are a usage error, found before any request: the user must merge
-// them first. A first SIGINT or SIGTERM stops the run cleanly; the exit status then says which
-// signal.
-int runCommand(const Request& request, const Settings& settings, ConsoleSink& sink,
-               StopSignals& stopSignals) {
-    QList<FleetBlog> blogs;
-    for (const BlogInput& blog : request.blogs) {
-        if (auto found = BackupFolder::find(request.dir, blog.user); !found) {
-            sink.log(found.error().reason());
-            return kUsage;
-        }
-        FleetBlog one{blog.user, settings};
-        if (!blog.host.isEmpty()) one.settings.blogHost = blog.host;
-        blogs.append(one);
-    }
-    return runFleet(request, blogs, sink, stopSignals, stderr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,5 +116,5 @@ int main(int argc, char** argv) {
         stdout, stderr, terminalControls(STDERR_FILENO),
         request.command == Command::Backup ? Text::tr("articles") : Text::tr("pictures"),
         {request.quiet, request.verbose});
-    return runCommand(request, settings, sink, stopSignals);
+    return runFleet(request, settings, sink, stopSignals, stderr);
 }
