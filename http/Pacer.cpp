@@ -35,6 +35,12 @@ bool Pacer::acquire(Lane lane, std::stop_token abandon) {
     // Before the lock: the callback runs at once when the caller has given up already.
     std::stop_callback wake(abandon, [this] { changed(); });
     std::unique_lock lock(mutex_);
+    // Counts as asked for while it waits, so that no run is let in on a slot it will take.
+    ++acquiring_;
+    struct Asked {
+        int& count;
+        ~Asked() { --count; }
+    } asked{acquiring_};
     for (;;) {
         const auto now = Clock::now();
         if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now)) return false;
@@ -45,12 +51,11 @@ bool Pacer::acquire(Lane lane, std::stop_token abandon) {
             continue;
         }
         if (takesSlot(lane) && !slotOpenLocked(lane)) {
-            ++(lane == Lane::List ? listsWaiting_ : tasksWaiting_);
+            if (lane == Lane::List) ++listsWaiting_;
             waitLocked(slotFree_, lock, refusal, abandon,
                        [this, lane] { return slotOpenLocked(lane); });
             // Tasks held back behind list pages look again once none waits.
             if (lane == Lane::List && --listsWaiting_ == 0) slotFree_.notify_all();
-            if (lane == Lane::Task) --tasksWaiting_;
             continue;
         }
         if (spacing_ && now < nextStart_) {
@@ -108,6 +113,7 @@ void Pacer::release(bool success, Lane lane) {
         if (takesSlot(lane)) --active_;
         if (success) {
             failingSince_.reset();
+            answered_ = true;
             if (++successes_ >= limit_) {
                 successes_ = 0;
                 if (limit_ < max_) {

@@ -57,8 +57,9 @@ public:
     };
     // Blocks until one more run of the host would find a request slot: while the requests in
     // flight, those waiting for a slot and the runs let in and not yet asking fill the bound, or
-    // a pause is under way; while requests keep failing, until nothing is asked or waits to be
-    // tried again. Nothing once stopped, abandoned or refused.
+    // a pause is under way; until the host has answered once, and while its requests keep
+    // failing, until nothing is asked or waits to be tried again. Nothing once stopped,
+    // abandoned or refused.
     std::optional<Ticket> admit(std::stop_token abandon = {});
 
     // Blocks until a slot is free and no pause is under way; false once stopped, abandoned
@@ -84,10 +85,12 @@ private:
     bool slotOpenLocked(Lane lane) const {
         return active_ < limit_ && (lane == Lane::List || listsWaiting_ == 0);
     }
-    // While requests keep failing, one run at a time tries: only once nothing else is asked.
+    // Until the host has answered, and while its requests keep failing, one run at a time
+    // tries: only once nothing else is asked.
     bool roomForRunLocked(Clock::time_point now) const {
-        const int asked = active_ + listsWaiting_ + tasksWaiting_ + admitted_;
-        return now >= pauseUntil_ && asked < limit_ && (!failingSince_ || asked + sleeping_ == 0);
+        const int asked = active_ + acquiring_ + admitted_;
+        const bool answering = answered_ && !failingSince_;
+        return now >= pauseUntil_ && asked < limit_ && (answering || asked + sleeping_ == 0);
     }
     Clock::time_point refusalDeadlineLocked() const;
     // One wait on `cv`: until `until`, `ready`, a change every waiter must see, a stop or an
@@ -111,9 +114,10 @@ private:
     const bool listsTakeSlots_;
     int limit_;
     int listsWaiting_ = 0;           // list pages waiting for a slot, served first
-    int tasksWaiting_ = 0;           // task requests waiting for a slot
+    int acquiring_ = 0;              // requests in acquire(), for a slot, a pause or the rate
     int admitted_ = 0;               // runs let in whose first request has no slot yet
     int sleeping_ = 0;               // requests waiting to be tried again (sleepFor())
+    bool answered_ = false;          // a request has succeeded
     Clock::time_point nextStart_{};  // with a rate: the earliest the next request may start
     int active_ = 0;
     int successes_ = 0;

@@ -80,9 +80,11 @@ TEST_F(AlbumRunTest, DownloadsEveryPictureOfEveryPageBytesUnchanged) {
     int albumPages = 0;
     for (const auto& r : service.requests())
         albumPages += r.path.find("/album/") != std::string::npos;
-    // Pages 0-4 (pages 3 and 4 bring nothing new), and perhaps pages fetched ahead, discarded.
-    EXPECT_GE(albumPages, 5);
-    EXPECT_LE(albumPages, 5 + settings.listLookahead - 1);
+    // Pages 0-3: page 1, followed by page 2, showed a full page holds 2, so page 2 with 1 is the
+    // last and page 3, bringing nothing new, ends the album; perhaps pages fetched ahead,
+    // discarded.
+    EXPECT_GE(albumPages, 4);
+    EXPECT_LE(albumPages, 4 + settings.listLookahead - 1);
 }
 
 TEST_F(AlbumRunTest, EachOddTailAndFailureEndsAsThePictureRulesSay) {

@@ -60,10 +60,12 @@ TEST_P(WalkEndTest, FirstBackupSavesEveryArticleAndStoresTheNewest) {
 
     EXPECT_TRUE(summary.complete);
     EXPECT_EQ(summary.saved, 7);
-    // Pages 0-2, then pages 3 and 4 are empty or repeat page 2 (one such page alone may be an
-    // empty page in mid-list); pages fetched ahead of page 4 are discarded.
-    EXPECT_GE(listRequests(), 5);
-    EXPECT_LE(listRequests(), 5 + settings.listLookahead - 1);
+    // Pages 0-2, then page 3 is empty or repeats page 2. Page 1, followed by page 2, showed that
+    // a full page holds 3, so page 2 with 1 is the last and page 3 alone ends the list (after a
+    // full page, one such page alone may be an empty page in mid-list). Pages fetched ahead of
+    // page 3 are discarded.
+    EXPECT_GE(listRequests(), 4);
+    EXPECT_LE(listRequests(), 4 + settings.listLookahead - 1);
     ASSERT_EQ(links.size(), 7u);
     for (int i = 0; i < 7; ++i) {
         const auto& link = links[size_t(i)];

@@ -297,10 +297,11 @@ TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
     std::condition_variable released;
     bool stopped = false;
     bool ended = false;
-    // ben's second list page stops the run and is never answered: ben's walk cannot end, so
-    // cai cannot start, while ben's first page of articles goes on until the stop.
+    // ben's first list page stops the run and is never answered: with one request at a time, a
+    // blog starts only once nothing else is asked, so cai cannot start; ann's downloads go on
+    // until the stop.
     service.setBeforeAnswer([&](const std::string& path) {
-        if (path.rfind("/ben/blog/index/", 0) != 0 || path == "/ben/blog/index/0") return;
+        if (path != "/ben/blog/index/0") return;
         std::unique_lock lock(mutex);
         if (!stopped) {
             stopped = true;
@@ -311,7 +312,8 @@ TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
     });
     QProcess p;
     p.setProcessEnvironment(test::cliEnvironment());
-    p.start(QStringLiteral(KORVELIN_CLI), {QStringLiteral("--dir"), dir(), QStringLiteral("backup"),
+    p.start(QStringLiteral(KORVELIN_CLI), {QStringLiteral("--dir"), dir(), QStringLiteral("--jobs"),
+                                           QStringLiteral("1"), QStringLiteral("backup"),
                                            QStringLiteral("ann"), QStringLiteral("ben"),
                                            QStringLiteral("cai")});
     ASSERT_TRUE(p.waitForStarted());
@@ -333,12 +335,14 @@ TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
     EXPECT_EQ(verdictOf(first, QStringLiteral("ben")), QStringLiteral("stopped"));
     EXPECT_EQ(verdictOf(first, QStringLiteral("cai")), QStringLiteral("not started"));
     EXPECT_FALSE(QFileInfo::exists(dir() + QStringLiteral("/cai")));
-    // What ben saved is whole and listed in its index document.
-    const auto pages = test::articlePages(service, QStringLiteral("ben"));
-    for (const QString& name : filesIn(dir() + QStringLiteral("/ben/html"))) {
+    // What ann saved, all or part, is whole.
+    EXPECT_TRUE(verdictOf(first, QStringLiteral("ann")) == QStringLiteral("complete") ||
+                verdictOf(first, QStringLiteral("ann")) == QStringLiteral("stopped"));
+    const auto pages = test::articlePages(service, QStringLiteral("ann"));
+    for (const QString& name : filesIn(dir() + QStringLiteral("/ann/html"))) {
         const auto it = pages.find(name);
         ASSERT_NE(it, pages.end()) << name.toStdString();
-        EXPECT_EQ(test::readAll(dir() + QStringLiteral("/ben/html/") + name), it->second);
+        EXPECT_EQ(test::readAll(dir() + QStringLiteral("/ann/html/") + name), it->second);
     }
 
     service.setBeforeAnswer({});

@@ -6,7 +6,7 @@ _korvelin_cli() {
     local switches="-h --help -V --version -q --quiet -v --verbose --refresh --with-pictures
         --warc --wacz --repair"
     local valued="--dir --config --blog-host --photo-host --jobs --timeout --retries
-        --retry-delay --retry-after-cap --max-time --refusal-timeout --lookahead
+        --retry-delay --retry-after-cap --max-time --refusal-timeout --lookahead --list-page-size
         --max-list-pages --max-articles --max-page-size --max-picture-size --max-rate
         --user-agent -i --input-file --shard"
     COMPREPLY=()

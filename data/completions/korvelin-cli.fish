@@ -27,6 +27,7 @@ complete -c korvelin-cli -l retry-after-cap -x -d 'Longest Retry-After honoured,
 complete -c korvelin-cli -l max-time -x -d 'Longest one download may take, in seconds'
 complete -c korvelin-cli -l refusal-timeout -x -d 'Seconds without a successful request before giving up'
 complete -c korvelin-cli -l lookahead -x -d 'List pages fetched ahead of the walk (1 to 32)'
+complete -c korvelin-cli -l list-page-size -x -d 'Articles a full list page shows (0 to 1000, 0: learned)'
 complete -c korvelin-cli -l max-list-pages -x -d 'Most list pages a backup reads'
 complete -c korvelin-cli -l max-articles -x -d 'Most addresses one run takes in'
 complete -c korvelin-cli -l max-page-size -x -d 'Largest list or article page, in MiB'

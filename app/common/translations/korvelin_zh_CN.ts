@@ -396,6 +396,10 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
         <translation>提前读取的列表页数（1：逐页读取）</translation>
     </message>
     <message>
+        <source>Articles a full list page of the service shows; a page with fewer is the last (0: learned from the pages as they come)</source>
+        <translation>服务的一个完整列表页显示的文章数；文章更少的页是列表的最后一页（0：从读到的列表页中得知）</translation>
+    </message>
+    <message>
         <source>Most list pages a backup reads; a longer list is a failure</source>
         <translation>一次备份最多读取的列表页数；更长的列表算作失败</translation>
     </message>
