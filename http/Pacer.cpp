@@ -31,10 +31,11 @@ Pacer::Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds, Pac
       listsTakeSlots_(shape.listsTakeSlots),
       limit_(max_) {}
 
-bool Pacer::acquire(Lane lane, std::stop_token abandon) {
+bool Pacer::acquire(Lane lane, std::stop_token abandon, bool again) {
     // Before the lock: the callback runs at once when the caller has given up already.
     std::stop_callback wake(abandon, [this] { changed(); });
     std::unique_lock lock(mutex_);
+    if (again) --betweenTries_;
     // Counts as asked for while it waits, so that no run is let in on a slot it will take.
     ++acquiring_;
     struct Asked {
@@ -97,6 +98,11 @@ std::optional<Pacer::Ticket> Pacer::admit(std::stop_token abandon) {
     return Ticket(this);
 }
 
+bool Pacer::answered() const {
+    std::lock_guard lock(mutex_);
+    return answered_;
+}
+
 void Pacer::giveUp() {
     {
         std::lock_guard lock(mutex_);
@@ -105,11 +111,20 @@ void Pacer::giveUp() {
     changed();
 }
 
-void Pacer::release(bool success, Lane lane) {
+void Pacer::dropRetry() {
+    {
+        std::lock_guard lock(mutex_);
+        --betweenTries_;
+    }
+    admission_.notify_all();
+}
+
+void Pacer::release(bool success, Lane lane, bool again) {
     bool failing = false;
     int freed = takesSlot(lane) ? 1 : 0;
     {
         std::lock_guard lock(mutex_);
+        if (again) ++betweenTries_;
         if (takesSlot(lane)) --active_;
         if (success) {
             failingSince_.reset();
@@ -149,7 +164,6 @@ bool Pacer::sleepFor(double seconds, std::stop_token abandon) {
     std::stop_callback wake(abandon, [this] { changed(); });
     std::unique_lock lock(mutex_);
     const auto end = Clock::now() + toDuration(seconds);
-    ++sleeping_;
     bool slept = false;
     for (;;) {
         const auto now = Clock::now();
@@ -161,9 +175,6 @@ bool Pacer::sleepFor(double seconds, std::stop_token abandon) {
         waitLocked(changed_, lock, std::min(end, refusalDeadlineLocked()), abandon,
                    [] { return false; });
     }
-    --sleeping_;
-    lock.unlock();
-    admission_.notify_all();
     return slept;
 }
 

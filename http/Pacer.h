@@ -63,9 +63,14 @@ public:
     std::optional<Ticket> admit(std::stop_token abandon = {});
 
     // Blocks until a slot is free and no pause is under way; false once stopped, abandoned
-    // (the caller no longer wants the answer) or refused.
-    bool acquire(Lane lane = Lane::Task, std::stop_token abandon = {});
-    void release(bool success, Lane lane = Lane::Task);
+    // (the caller no longer wants the answer) or refused. `again`: the next try of a request
+    // released with `again` (see release()).
+    bool acquire(Lane lane = Lane::Task, std::stop_token abandon = {}, bool again = false);
+    // Ends a request. `again`: it will be tried again, and counts as asked for until its next
+    // acquire() (or dropRetry()), so that no run is let in on its slot meanwhile.
+    void release(bool success, Lane lane = Lane::Task, bool again = false);
+    // A request released with `again` will not be tried again after all.
+    void dropRetry();
     void throttle(double pauseSeconds);
     // Sleeps, or returns early (false) when stopped, abandoned or refused.
     bool sleepFor(double seconds, std::stop_token abandon = {});
@@ -74,6 +79,8 @@ public:
     // The service has refused for the refusal time, or was given up; stays true for the rest of
     // the run.
     bool refused() const;
+    // Whether a request has succeeded (a 404 counts: the host answered).
+    bool answered() const;
     // Gives the service up for the rest of the run, as when it has refused for the refusal time:
     // a host that never answered a run's first page, after its retries.
     void giveUp();
@@ -90,7 +97,7 @@ private:
     bool roomForRunLocked(Clock::time_point now) const {
         const int asked = active_ + acquiring_ + admitted_;
         const bool answering = answered_ && !failingSince_;
-        return now >= pauseUntil_ && asked < limit_ && (answering || asked + sleeping_ == 0);
+        return now >= pauseUntil_ && asked < limit_ && (answering || asked + betweenTries_ == 0);
     }
     Clock::time_point refusalDeadlineLocked() const;
     // One wait on `cv`: until `until`, `ready`, a change every waiter must see, a stop or an
@@ -116,7 +123,7 @@ private:
     int listsWaiting_ = 0;           // list pages waiting for a slot, served first
     int acquiring_ = 0;              // requests in acquire(), for a slot, a pause or the rate
     int admitted_ = 0;               // runs let in whose first request has no slot yet
-    int sleeping_ = 0;               // requests waiting to be tried again (sleepFor())
+    int betweenTries_ = 0;           // requests released to be tried again, not yet asking
     bool answered_ = false;          // a request has succeeded
     Clock::time_point nextStart_{};  // with a rate: the earliest the next request may start
     int active_ = 0;

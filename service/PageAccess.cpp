@@ -109,7 +109,7 @@ Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::s
     std::stop_callback<std::function<void()>> byCaller(abandon, endWaits);
     const std::stop_token waitsEnd = either.get_token();
     for (int tries = 0;; ++tries) {
-        if (!pacer_.acquire(lane, waitsEnd)) return gaveUp();
+        if (!pacer_.acquire(lane, waitsEnd, tries > 0)) return gaveUp();
         if (holdsTicket_.load(std::memory_order_relaxed) && holdsTicket_.exchange(false)) {
             std::lock_guard lock(ticketMutex_);
             ticket_.reset();
@@ -143,8 +143,12 @@ Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::s
         if (throttled) pacer_.throttle(wait);
         // An answer that is no transient failure (a 404, say) shows the host answering: it does
         // not count toward giving the host up.
-        pacer_.release(!isTransient(error), lane);
-        if (!isTransient(error) || tries >= settings_.retries) {
+        const bool again = isTransient(error) && tries < settings_.retries;
+        // A host that has never answered a request of the run, and gave this one no answer at
+        // all in any of its tries, is down: given up at once, before anything else is asked.
+        if (!again && noAnswer(error) && !pacer_.answered()) pacer_.giveUp();
+        pacer_.release(!isTransient(error), lane, again);
+        if (!again) {
             noteCut(error);
             return result;
         }
@@ -154,7 +158,10 @@ Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::s
                        .arg(settings_.retries)
                        .arg(wait, 0, 'f', 1)
                        .arg(url, error.reason()));
-        if (!throttled && !pacer_.sleepFor(wait, waitsEnd)) return gaveUp();
+        if (!throttled && !pacer_.sleepFor(wait, waitsEnd)) {
+            pacer_.dropRetry();
+            return gaveUp();
+        }
     }
 }
 

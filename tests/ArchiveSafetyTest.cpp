@@ -9,11 +9,13 @@
 #include "archive/ContentsPage.h"
 #include "archive/FolderCheck.h"
 #include "archive/SavedRecord.h"
+#include "backup/BackupRun.h"
 #include "backup/RepairRun.h"
 #include "support/BlogFixture.h"
 #include "support/ContentsPageBytes.h"
 #include "support/Files.h"
 #include "support/Printers.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleArticle;
@@ -312,6 +314,34 @@ TEST_F(ArchiveSafetyTest, AUserNamedContentsKeepsItsIndexPage) {
     ASSERT_TRUE(backup().summary.complete);
     EXPECT_FALSE(QFileInfo::exists(legacy));
     EXPECT_TRUE(QFileInfo::exists(users));
+}
+
+// A user whose name is one of the program's own files in the backup folder would put a folder
+// where that file stands, and every later run of every blog there would fail: refused by the
+// core in any case, before anything is made or asked. Names that only look alike are users.
+TEST_F(ArchiveSafetyTest, AUserNamedLikeTheProgramsOwnFilesIsRefused) {
+    test::writeFile(appDir() + QStringLiteral("/config.ini"), "[other]\r\nlastURL=keep\r\n");
+    for (const char* name : {"config.ini", "CONFIG.INI", "Korvelin.ini", "config.ini.lock",
+                             ".korvelin-folders.lock", ".KORVELIN-config.journal", "idhttp.txt"}) {
+        SCOPED_TRACE(name);
+        const QString user = QString::fromLatin1(name);
+        service.generate(user, 2, 0);
+        const auto claimed = BackupFolder::claim(appDir(), user);
+        ASSERT_FALSE(claimed);
+        EXPECT_EQ(claimed.error().code(), Failure::NotAllowed);
+        EXPECT_EQ(claimed.error().reason(), words::userNameIsProgramFile(user));
+        test::RecordingSink sink;
+        EXPECT_FALSE(BackupRun(appDir(), user, settings, sink).prepare());
+        EXPECT_FALSE(AlbumRun(appDir(), user, settings, sink).prepare());
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_EQ(filesIn(appDir()), QStringList{QStringLiteral("config.ini")});
+    EXPECT_EQ(QDir(appDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{});
+    for (const char* name : {"config", "korvelin", "config.init"}) {
+        service.generate(QString::fromLatin1(name), 2, 0);
+        EXPECT_TRUE(backup(QString::fromLatin1(name)).summary.complete) << name;
+    }
 }
 
 }  // namespace

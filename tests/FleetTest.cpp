@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Many blogs in one run: from arguments, input files and addresses, each committed on its own,
 // one politeness for the host, shards that split a list exactly, and a stop mid-list.
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QSet>
@@ -11,14 +14,15 @@
 
 #include "Shard.h"
 #include "backup/BackupRun.h"
-#include "service/HostShare.h"
 #include "config/IniFile.h"
+#include "service/HostShare.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
 #include "support/RecordingSink.h"
 #include "support/ServiceFixture.h"
 #include "support/SiteFiles.h"
 #include "support/WarcRead.h"
+#include "words/RunLines.h"
 
 using namespace korvelin;
 using korvelin::test::CliResult;
@@ -36,7 +40,8 @@ protected:
     CliResult cli(const QStringList& arguments, const QByteArray& input = {}) {
         QProcess p;
         p.setProcessEnvironment(test::cliEnvironment());
-        p.start(QStringLiteral(KORVELIN_CLI), QStringList{QStringLiteral("--dir"), dir()} + arguments);
+        p.start(QStringLiteral(KORVELIN_CLI),
+                QStringList{QStringLiteral("--dir"), dir()} + arguments);
         p.write(input);
         p.closeWriteChannel();
         p.waitForFinished(120'000);
@@ -50,8 +55,8 @@ protected:
         return path;
     }
     QStringList userFolders(const QString& folder = {}) const {
-        QStringList names = QDir(folder.isEmpty() ? dir() : folder)
-                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList names =
+            QDir(folder.isEmpty() ? dir() : folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         names.sort();
         return names;
     }
@@ -110,17 +115,76 @@ TEST_F(FleetTest, AnUnknownUserFailsAloneAndTheRunSaysWhich) {
 // A service that refuses the first blog for the refusal time is asked for no other: the
 // refusal clock is the host's, not a blog's.
 TEST_F(FleetTest, AServiceThatRefusesIsLeftAloneForTheRestOfTheRun) {
-    for (const char* user : {"ann", "ben", "cai"}) service.generate(QString::fromLatin1(user), 5, 0);
+    for (const char* user : {"ann", "ben", "cai"})
+        service.generate(QString::fromLatin1(user), 5, 0);
     service.setFault(sample::SampleService::kEveryPath, {sample::Fault::Kind::Status, 503});
-    const CliResult r = cli({QStringLiteral("backup"), QStringLiteral("ann"), QStringLiteral("ben"),
-                             QStringLiteral("cai"), QStringLiteral("--refusal-timeout"),
-                             QStringLiteral("0.3"), QStringLiteral("--retries"),
-                             QStringLiteral("20")});
+    const CliResult r =
+        cli({QStringLiteral("backup"), QStringLiteral("ann"), QStringLiteral("ben"),
+             QStringLiteral("cai"), QStringLiteral("--refusal-timeout"), QStringLiteral("0.3"),
+             QStringLiteral("--retries"), QStringLiteral("20")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(verdictOf(r, QStringLiteral("ann")), QStringLiteral("incomplete"));
     EXPECT_EQ(verdictOf(r, QStringLiteral("ben")), QStringLiteral("not started"));
     EXPECT_EQ(verdictOf(r, QStringLiteral("cai")), QStringLiteral("not started"));
     EXPECT_EQ(requestsUnder("/ben/") + requestsUnder("/cai/"), 0);
+}
+
+// A host that gives the first blog's first page no answer at all, after its retries, is down for
+// the run: it is given up once, and no other blog is tried, started or left a folder.
+TEST_F(FleetTest, AHostThatNeverAnswersIsGivenUpOnceForTheRun) {
+    // A port of 127.0.0.1 bound for a moment, never listened on: every connection is refused.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port));
+    QStringList users;
+    for (int i = 0; i < 30; ++i) users << QStringLiteral("b%1").arg(i);
+    const CliResult r =
+        cli(QStringList{QStringLiteral("backup"), QStringLiteral("--blog-host"), nowhere,
+                        QStringLiteral("--retry-delay"), QStringLiteral("0.01")} +
+            users);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(verdictOf(r, QStringLiteral("b0")), QStringLiteral("incomplete"));
+    for (int i = 1; i < 30; ++i)
+        EXPECT_EQ(verdictOf(r, users[i]), QStringLiteral("not started")) << i;
+    EXPECT_EQ(r.errors.count(QStringLiteral("无法连接服务")), 1) << r.errors.toStdString();
+    EXPECT_EQ(userFolders(), QStringList{});
+}
+
+// Blogs start while request slots are free, not a fixed few at a time: with 8 at once, once the
+// host has answered, six blogs' first pages are asked for together (each held until then).
+TEST_F(FleetTest, BlogsStartWhileRequestSlotsAreFree) {
+    QStringList users;
+    for (int i = 0; i < 12; ++i) {
+        users << QStringLiteral("s%1").arg(i);
+        service.generate(users.last(), 2, 0);
+    }
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int waiting = 0;
+    bool together = false;
+    service.setBeforeAnswer([&](const std::string& path) {
+        if (path == "/s0/blog/index/0" || path.find("/blog/index/0") == std::string::npos) return;
+        std::unique_lock lock(mutex);
+        ++waiting;
+        together = together || waiting >= 6;
+        arrived.notify_all();
+        arrived.wait_for(lock, std::chrono::seconds(30), [&] { return together; });
+        --waiting;
+    });
+    const CliResult r =
+        cli(QStringList{QStringLiteral("backup"), QStringLiteral("--jobs"), QStringLiteral("8")} +
+            users);
+    service.setBeforeAnswer({});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(together);
+    EXPECT_LE(service.peakConcurrency(), 8);
+    for (const QString& user : users) expectWhole(user);
 }
 
 // The bound on requests in flight and the rate hold for the host across every blog, list pages
@@ -155,7 +219,8 @@ TEST_F(FleetTest, EachBlogsArchiveHoldsItsOwnExchangesOnly) {
     const QStringList users = {QStringLiteral("ann"), QStringLiteral("ben"), QStringLiteral("cai")};
     for (const QString& user : users) service.generate(user, 45, 0);
     service.setLatencyMs(5);
-    const CliResult r = cli(QStringList{QStringLiteral("backup"), QStringLiteral("--warc")} + users);
+    const CliResult r =
+        cli(QStringList{QStringLiteral("backup"), QStringLiteral("--warc")} + users);
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
     for (const QString& user : users) {
         const QString folder = dir() + u'/' + user + QStringLiteral("/warc");
@@ -189,10 +254,10 @@ TEST_F(FleetTest, ShardsSplitTheListExactlyWhateverItsOrder) {
         const QStringList list = k == 2 ? reversed : users;
         QByteArray file;
         for (const QString& user : list) file += (k == 3 ? user.toUpper() : user).toUtf8() + '\n';
-        const CliResult r = test::runCli({QStringLiteral("--dir"), machine.path(),
-                                          QStringLiteral("--shard"), QStringLiteral("%1/3").arg(k),
-                                          QStringLiteral("backup"), QStringLiteral("-i"),
-                                          writeList(file, QStringLiteral("m%1").arg(k))});
+        const CliResult r =
+            test::runCli({QStringLiteral("--dir"), machine.path(), QStringLiteral("--shard"),
+                          QStringLiteral("%1/3").arg(k), QStringLiteral("backup"),
+                          QStringLiteral("-i"), writeList(file, QStringLiteral("m%1").arg(k))});
         EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
         for (const QString& folder : userFolders(machine.path())) taken << folder.toLower();
     }
@@ -214,7 +279,8 @@ TEST_F(FleetTest, TheSameBlogGivenTwiceInAnyCaseRunsOnce) {
     EXPECT_EQ(userFolders(), QStringList{"ann"});
     EXPECT_EQ(requestsOf(sample::SampleService::listPath(QStringLiteral("ann"), 0)), 1);
     EXPECT_EQ(requestsUnder("/ANN/") + requestsUnder("/Ann/"), 0);
-    EXPECT_TRUE(r.errors.contains(QStringLiteral("ann given again as ANN"))) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("ann given again as ANN")))
+        << r.errors.toStdString();
     EXPECT_FALSE(r.errors.contains(QStringLiteral("verdict")));  // one blog: today's output
 }
 
@@ -242,13 +308,23 @@ TEST_F(FleetTest, BadInputIsAUsageErrorBeforeAnyRequest) {
         {{"backup", "http://me:secret@h/ann"}, "\"http://me:secret@h/ann\" is no blog's address"},
         {{"backup", host + "/a%2Fb/blog"}, ">用户名“a/b”含有不能使用的字符 “/”。"},
         {{"backup", "ann", "--blog-host", host + "/ann/blog"},
-         "--blog-host \"" + host + "/ann/blog\": takes scheme and host only, not the path "
-                                   "\"/ann/blog\""},
+         "--blog-host \"" + host +
+             "/ann/blog\": takes scheme and host only, not the path "
+             "\"/ann/blog\""},
         {{"backup", "ann", "--user-agent", "a\nX-Evil: 1"},
          "--user-agent \"a\nX-Evil: 1\": expected one line of printable ASCII"},
         {{"backup", "ann", "--max-rate", "-1"},
          "--max-rate \"-1\": expected a number of requests per second from 0 to 1000"},
         {{"verify", "ann", "-i", empty}, "--input-file is a backup and album option"},
+        // One user name on two hosts: two blogs that would share one folder.
+        {{"backup", "http://127.0.0.1:9/ann/blog", host + "/ANN"},
+         "http://127.0.0.1:9/ann and " + host + "/ANN are two blogs of one user name"},
+        {{"backup", "ann", "http://127.0.0.1:9/ann"},
+         host + "/ann and http://127.0.0.1:9/ann are two blogs of one user name"},
+        // A user named like one of the program's files in the folder.
+        {{"backup", "ann", "Config.ini"}, words::userNameIsProgramFile("Config.ini")},
+        {{"album", ".korvelin-folders.lock"},
+         words::userNameIsProgramFile(".korvelin-folders.lock")},
     };
     for (const Case& c : cases) {
         const CliResult r = cli(c.arguments);
@@ -291,7 +367,8 @@ TEST_F(FleetTest, WorkCutShortByTheSharedHostIsNotComplete) {
 // A stop mid-list commits what each started blog saved and leaves the blogs not reached
 // untouched; the next run completes them all.
 TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
-    for (const char* user : {"ann", "ben", "cai"}) service.generate(QString::fromLatin1(user), 60, 0);
+    for (const char* user : {"ann", "ben", "cai"})
+        service.generate(QString::fromLatin1(user), 60, 0);
     qint64 pid = 0;
     std::mutex mutex;
     std::condition_variable released;
@@ -312,10 +389,10 @@ TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
     });
     QProcess p;
     p.setProcessEnvironment(test::cliEnvironment());
-    p.start(QStringLiteral(KORVELIN_CLI), {QStringLiteral("--dir"), dir(), QStringLiteral("--jobs"),
-                                           QStringLiteral("1"), QStringLiteral("backup"),
-                                           QStringLiteral("ann"), QStringLiteral("ben"),
-                                           QStringLiteral("cai")});
+    p.start(QStringLiteral(KORVELIN_CLI),
+            {QStringLiteral("--dir"), dir(), QStringLiteral("--jobs"), QStringLiteral("1"),
+             QStringLiteral("backup"), QStringLiteral("ann"), QStringLiteral("ben"),
+             QStringLiteral("cai")});
     ASSERT_TRUE(p.waitForStarted());
     {
         std::lock_guard lock(mutex);

@@ -3,8 +3,10 @@
 // and in the contents page, the summary says the run was interrupted, the resume point stays, the
 // exit status tells the signal.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <iostream>
@@ -144,6 +146,48 @@ TEST_F(SignalTest, ARepairHoldsTheBackupLockAndStopsOnSIGTERM) {
     }
     EXPECT_TRUE(
         QString::fromUtf8(repair.readAllStandardError()).contains(QStringLiteral(">修复已中断")));
+}
+
+// Whether the process has blocked SIGINT and SIGTERM: its signal watch is up.
+bool watchesStopSignals(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigBlk:")) {
+            const quint64 mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            const quint64 both = (quint64(1) << (SIGINT - 1)) | (quint64(1) << (SIGTERM - 1));
+            return (mask & both) == both;
+        }
+    return false;
+}
+
+// Reading the list of blogs waits on whoever writes it: a FIFO nobody opens, or standard input
+// from a writer that stalls. Nothing is under way then, and the first stop signal ends it.
+TEST_F(SignalTest, AStopWhileTheListIsReadEndsAtOnce) {
+    const QString fifo = dir() + QStringLiteral("/list.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QStringList input;
+        int signal;
+        int exitCode;
+    } cases[] = {{{QStringLiteral("-i"), fifo}, SIGTERM, 143},
+                 {{QStringLiteral("-i"), QStringLiteral("-")}, SIGINT, 130}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.join(u' ').toStdString());
+        QProcess cli;
+        cli.start(QStringLiteral(KORVELIN_CLI),
+                  QStringList{QStringLiteral("--dir"), dir(), QStringLiteral("backup")} + c.input);
+        ASSERT_TRUE(cli.waitForStarted());  // its standard input stays open, and empty
+        QElapsedTimer waited;
+        waited.start();
+        while (!watchesStopSignals(cli.processId()) && waited.elapsed() < 30'000)
+            QThread::msleep(5);
+        ::kill(pid_t(cli.processId()), c.signal);
+        ASSERT_TRUE(cli.waitForFinished(30'000));
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), c.exitCode);
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,

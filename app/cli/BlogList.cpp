@@ -97,17 +97,29 @@ Expected<QList<InputLine>> readInputFile(const QString& path) {
     return lines;
 }
 
-QList<BlogInput> eachOnce(const QList<BlogInput>& blogs, QStringList& dropped) {
+Expected<QList<BlogInput>> eachOnce(const QList<BlogInput>& blogs, const QString& defaultHost,
+                                    QStringList& dropped) {
     QList<BlogInput> once;
-    QHash<QString, QString> seen;  // folded name: the spelling kept
+    QHash<QString, qsizetype> seen;  // folded name: the blog kept, in `once`
+    const auto hostOf = [&](const BlogInput& blog) {
+        return blog.host.isEmpty() ? defaultHost : blog.host;
+    };
     for (const BlogInput& blog : blogs) {
         const QString key = blog.user.toCaseFolded();
         if (const auto kept = seen.constFind(key); kept != seen.cend()) {
+            const BlogInput& first = once[*kept];
+            if (!service::sameHost(hostOf(first), hostOf(blog)))
+                return Failure(
+                    Failure::Invalid,
+                    Text::tr("%1 and %2 are two blogs of one user name, whose backups "
+                             "would share one folder: back them up into different "
+                             "folders (--dir)")
+                        .arg(hostOf(first) + u'/' + first.user, hostOf(blog) + u'/' + blog.user));
             dropped.append(Text::tr("%1 given again as %2: one blog, backed up once")
-                               .arg(*kept, blog.user));
+                               .arg(first.user, blog.user));
             continue;
         }
-        seen.insert(key, blog.user);
+        seen.insert(key, once.size());
         once.append(blog);
     }
     return once;

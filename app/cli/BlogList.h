@@ -39,7 +39,10 @@ struct InputLine {
 Expected<QList<InputLine>> readInputFile(const QString& path);
 
 // The blogs, each once: user names that differ only in case are one blog (one folder), so
-// later spellings are dropped, each with a line for the log.
-QList<BlogInput> eachOnce(const QList<BlogInput>& blogs, QStringList& dropped);
+// later spellings are dropped, each with a line for the log. One user name on two hosts (a blog
+// without a host of its own being on `defaultHost`) is two blogs that would share one folder:
+// refused, naming both addresses.
+Expected<QList<BlogInput>> eachOnce(const QList<BlogInput>& blogs, const QString& defaultHost,
+                                    QStringList& dropped);
 
 }  // namespace korvelin::cli

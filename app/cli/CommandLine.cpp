@@ -300,11 +300,8 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     if (blogs.isEmpty())
         return usageError(Text::tr("%1: no user name in %2")
                               .arg(args[0], parser.values(inputFile).join(QStringLiteral(", "))));
-    blogs = eachOnce(blogs, request.notices);
-    request.listed = blogs.size();
+    request.given = blogs;
     request.user = blogs.first().user;
-    for (const BlogInput& blog : blogs)
-        if (!request.shard || inShard(blog.user, *request.shard)) request.blogs.append(blog);
 
     request.dir = QDir(parser.isSet(dir) ? parser.value(dir) : QDir::currentPath()).absolutePath();
     if (parser.isSet(config))
@@ -312,6 +309,16 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
     request.quiet = parser.isSet(quiet);
     request.verbose = parser.isSet(verbose);
     return request;
+}
+
+std::optional<Exit> Request::settleBlogs(const QString& blogHost) {
+    auto once = eachOnce(given, blogHost, notices);
+    if (!once) return usageError(once.error().reason());
+    listed = once->size();
+    blogs.clear();
+    for (const BlogInput& blog : *once)
+        if (!shard || inShard(blog.user, *shard)) blogs.append(blog);
+    return std::nullopt;
 }
 
 }  // namespace korvelin::cli

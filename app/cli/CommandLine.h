@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
 
 #include "BlogList.h"
@@ -15,16 +16,26 @@ namespace korvelin::cli {
 
 enum class Command { Backup, Album, Verify };
 
+enum ExitCode { kCompleted = 0, kFailed = 1, kUsage = 2 };
+
+// What to print and the exit status, when there is nothing to run: help, version, bad usage.
+struct Exit {
+    int code;
+    QString out;
+    QString err;
+};
+
 // A command to run, with every flag already checked.
 struct Request {
     Command command;
-    QString user;             // the first blog's, trimmed, not refused: verify's one user
-    QList<BlogInput> blogs;   // backup, album: each once, in the order given, in the shard
-    QStringList notices;      // inputs dropped as the same blog given again
+    QString user;            // the first blog's, trimmed, not refused: verify's one user
+    QList<BlogInput> given;  // every blog as given, in order
+    QList<BlogInput> blogs;  // backup, album: each once, in the order given, in the shard
+    QStringList notices;     // inputs dropped as the same blog given again
     std::optional<Shard> shard;
-    qsizetype listed = 0;     // blogs given, before the shard took its share
-    QString dir;         // absolute; may not exist yet
-    QString configFile;  // --config: absolute, or empty
+    qsizetype listed = 0;  // blogs given, before the shard took its share
+    QString dir;           // absolute; may not exist yet
+    QString configFile;    // --config: absolute, or empty
     bool quiet = false;
     bool verbose = false;
     bool refresh = false;       // album: download pictures that are there already
@@ -43,16 +54,11 @@ struct Request {
     QList<SettingsFile> settingsFiles() const;
     // Sets the flags' values over settings read from the files.
     void applyTo(Settings& settings) const;
+    // Takes each blog given once into `blogs`, and of them those in the shard, once the blog
+    // host of a blog given by its user name alone is known; a usage error when two given blogs
+    // share one user name on two hosts.
+    std::optional<Exit> settleBlogs(const QString& blogHost);
 };
-
-// What to print and the exit status, when there is nothing to run: help, version, bad usage.
-struct Exit {
-    int code;
-    QString out;
-    QString err;
-};
-
-enum ExitCode { kCompleted = 0, kFailed = 1, kUsage = 2 };
 
 // Reads the arguments (the program name first). Every usage error is an Exit with status 2,
 // a one-line message and the hint to ask for --help, and nothing for stdout.

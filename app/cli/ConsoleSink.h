@@ -60,7 +60,7 @@ private:
     bool runEnded_ = false;
     bool outClosed_ = false;  // a write failed: the reader is gone
     bool errClosed_ = false;
-    bool outHeld_ = false;     // lines to `out` wait in its buffer
+    bool outHeld_ = false;  // lines to `out` wait in its buffer
     std::condition_variable_any outWaiting_;
     std::jthread outFlusher_;  // passes held lines on; only when `out` is no terminal
 };

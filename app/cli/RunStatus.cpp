@@ -37,10 +37,10 @@ QString RunStatus::text(double elapsedSeconds) const {
     const int found = std::max(found_, done_);
     QString line = blogs_ > 1 ? Text::tr("%1/%2 blogs, ").arg(blogsEnded_).arg(blogs_) : QString();
     line += Text::tr("%1/%2%3 %4, %5 failed")
-                       .arg(done_)
-                       .arg(found)
-                       .arg(walkEnded_ ? QString() : QStringLiteral("+"), noun_)
-                       .arg(failed_);
+                .arg(done_)
+                .arg(found)
+                .arg(walkEnded_ ? QString() : QStringLiteral("+"), noun_)
+                .arg(failed_);
     // A rate over the first moments says nothing.
     if (done_ > 0 && elapsedSeconds >= 0.5) {
         const double rate = done_ / elapsedSeconds;

@@ -49,6 +49,7 @@ StopSignals::~StopSignals() {
 void StopSignals::onStop(std::function<void()> stop) {
     std::lock_guard lock(mutex_);
     stop_ = std::move(stop);
+    if (stop_) running_ = true;
     if (received_ != 0 && stop_) stop_();
 }
 
@@ -66,6 +67,7 @@ void StopSignals::watch() {
         int none = 0;
         if (!received_.compare_exchange_strong(none, signal)) _exit(128 + signal);  // the second
         std::lock_guard lock(mutex_);
+        if (!running_) _exit(128 + signal);  // nothing under way yet
         if (stop_) stop_();
     }
 }

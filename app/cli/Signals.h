@@ -10,8 +10,11 @@ namespace korvelin {
 
 // Turns SIGINT and SIGTERM into a clean stop: the first one calls the stop function (the run
 // ends its transfers, finishes what it saved and prints its summary); a second one ends the
-// program at once with 128 + its number. Construct it first thing in main, before any other
-// thread starts: the signals are blocked in every thread and read by this object's own thread.
+// program at once with 128 + its number. Before any stop function was given (while the command
+// line and the input lists are read, from a FIFO that no one writes to, say) nothing is under
+// way to finish: the first one ends the program at once too. Construct it first thing in main,
+// before any other thread starts: the signals are blocked in every thread and read by this object's
+// own thread.
 class StopSignals {
 public:
     StopSignals();
@@ -33,6 +36,7 @@ private:
     std::atomic<int> received_ = 0;
     std::mutex mutex_;
     std::function<void()> stop_;
+    bool running_ = false;  // a stop function was given: a first signal no longer ends at once
     std::thread thread_;
 };
 

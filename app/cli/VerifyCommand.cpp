@@ -2,7 +2,6 @@
 #include "VerifyCommand.h"
 
 #include "RunSteps.h"
-
 #include "archive/FolderCheck.h"
 #include "backup/RepairRun.h"
 

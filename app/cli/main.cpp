@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         print(stderr, exit->err);
         return exit->code;
     }
-    const Request& request = std::get<Request>(parsed);
+    Request request = std::get<Request>(parsed);
 
     const LoadedSettings loaded = Settings::load(request.settingsFiles());
     for (const QString& warning : loaded.warnings) complain(Text::tr("warning: %1").arg(warning));
@@ -87,6 +87,10 @@ int main(int argc, char** argv) {
     if (!loaded.ok()) return kUsage;
     Settings settings = loaded.settings;
     request.applyTo(settings);
+    if (const std::optional<Exit> refused = request.settleBlogs(settings.blogHost)) {
+        print(stderr, refused->err);
+        return refused->code;
+    }
     for (const QString& notice : request.notices) complain(notice);
     // verify's one blog may be given by its address as well.
     if (request.command == Command::Verify && !request.blogs.isEmpty() &&
