@@ -12,6 +12,7 @@
 #include "archive/BackupFolder.h"
 #include "archive/ResumeBook.h"
 #include "util/FolderWatch.h"
+#include "util/KeySet.h"
 
 namespace korvelin {
 
@@ -47,9 +48,10 @@ private:
     const QString path_;
     ResumeBook book_;
     std::mutex mutex_;
-    QSet<QString> expected_;             // by ini::sectionKey(): case folded
-    QHash<QString, QStringList> index_;  // the spellings of expected users that have a folder
-    std::optional<FolderWatch> watch_;   // keeps index_ true; none: every look reads the folder
+    KeySet expected_;  // by ini::sectionKey(): case folded
+    // The spellings of expected users that have a folder, by key hash.
+    QHash<std::uint64_t, QStringList> index_;
+    std::optional<FolderWatch> watch_;  // keeps index_ true; none: every look reads the folder
 };
 
 }  // namespace korvelin

@@ -70,27 +70,44 @@ ResumeBook::ResumeBook(QString appDir)
           return store(points);
       }) {}
 
-void ResumeBook::expect(const QStringList& users) {
-    std::lock_guard lock(mutex_);
-    for (const QString& user : users) expected_.insert(ini::sectionKey(user));
+namespace {
+
+std::uint64_t keyHash(const QString& user) {
+    return KeySet::hashOf(ini::sectionKey(user));
 }
 
-Outcome ResumeBook::lookUp(const QSet<QString>& wanted) {
+}  // namespace
+
+void ResumeBook::expect(const QStringList& users) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(size_t(users.size()));
+    for (const QString& user : users) keys.push_back(keyHash(user));
+    std::lock_guard lock(mutex_);
+    expected_.add(keys);
+    foundValid_ = false;
+}
+
+Outcome ResumeBook::lookUp(const QString& user) {
+    const std::uint64_t asked = keyHash(user);
+    const auto wanted = [&](const QString& key) {
+        const std::uint64_t hash = KeySet::hashOf(key);
+        return hash == asked || expected_.open(hash);
+    };
     const FileState config = stateOf(path_, true);
     const FileState journal = stateOf(journal_, false);
     auto found = ini::scanFile(path_, wanted, kKey);
     if (!found) return found.error();
     found_.clear();
     for (auto it = found->cbegin(); it != found->cend(); ++it)
-        found_.insert(it.key(), {it->section, it->value});
+        found_.insert(KeySet::hashOf(it.key()), {it->section, it->value});
     if (journal.exists) {
         auto bytes = readRegularFile(journal_);
         if (!bytes && bytes.error().code() != Failure::NotFound) return bytes.error();
         if (bytes)
             for (const resume_journal::Point& point : resume_journal::parse(bytes.value())) {
                 const QString key = ini::sectionKey(point.user);
-                if (wanted.contains(key))
-                    found_[key] = {true, point.lastURL.left(ini::kMaxValueLength)};
+                if (wanted(key))
+                    found_[KeySet::hashOf(key)] = {true, point.lastURL.left(ini::kMaxValueLength)};
             }
     }
     // Kept only when nothing wrote meanwhile: the next read would not know what.
@@ -102,23 +119,21 @@ Outcome ResumeBook::lookUp(const QSet<QString>& wanted) {
 
 Expected<ResumeBook::Point> ResumeBook::read(const QString& user) {
     std::lock_guard lock(mutex_);
-    const QString key = ini::sectionKey(user);
-    const bool current = foundValid_ && stateOf(path_, true) == seenConfig_ &&
-                         stateOf(journal_, false) == seenJournal_;
-    if (!current || !found_.contains(key)) {
-        QSet<QString> wanted = expected_;
-        wanted.insert(key);
-        if (Outcome looked = lookUp(wanted); !looked) return looked.error();
-    }
-    expected_.remove(key);
+    const std::uint64_t key = keyHash(user);
+    // What the last look found holds for an expected user not read yet while nobody wrote since.
+    const bool known = foundValid_ && expected_.open(key) && stateOf(path_, true) == seenConfig_ &&
+                       stateOf(journal_, false) == seenJournal_;
+    if (!known)
+        if (Outcome looked = lookUp(user); !looked) return looked.error();
+    expected_.take(key);
     return found_.take(key);
 }
 
 Outcome ResumeBook::write(const QString& user, const QString& lastURL) {
     {
         std::lock_guard lock(mutex_);
-        const QString key = ini::sectionKey(user);
-        expected_.remove(key);
+        const std::uint64_t key = keyHash(user);
+        expected_.take(key);
         found_.remove(key);
     }
     return writes_.submit({user, lastURL});

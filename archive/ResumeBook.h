@@ -12,6 +12,7 @@
 #include "archive/ResumeJournal.h"
 #include "util/Batches.h"
 #include "util/Expected.h"
+#include "util/KeySet.h"
 
 namespace korvelin {
 
@@ -68,8 +69,9 @@ private:
     static FileState stateOf(const QString& path, bool followLink);
 
     using Batch = std::vector<resume_journal::Point>;
-    // Reads every wanted point; the result is kept while the files stay as they were read.
-    Outcome lookUp(const QSet<QString>& wanted);
+    // Reads the points of every expected user not read yet, and of `user`; what it found is
+    // kept while the files stay as they were read.
+    Outcome lookUp(const QString& user);
     // Stores a batch under the lock: the one write a group of writers shares.
     Outcome store(const Batch& batch);
     Outcome appendToJournal(const Batch& batch, const FileState& before);
@@ -80,8 +82,10 @@ private:
     const QString journal_;
 
     std::mutex mutex_;
-    QSet<QString> expected_;       // keys (ini::sectionKey) of users not read yet
-    QHash<QString, Point> found_;  // their points, as of the states below
+    KeySet expected_;  // users by ini::sectionKey(), taken once read or written
+    // The points of expected users not read yet that have a section, by key hash, as of the
+    // states below; one not here has none.
+    QHash<std::uint64_t, Point> found_;
     bool foundValid_ = false;
     FileState seenConfig_;
     FileState seenJournal_;

@@ -66,13 +66,13 @@ std::optional<QString> headerOf(const LineSplitter& splitter, const RawLine& lin
 // What a pass over a file's lines learns of the sections asked for.
 class Scan {
 public:
-    Scan(const QSet<QString>& sections, QStringView key) : sections_(sections), key_(key) {}
+    Scan(const WantedSection& wanted, QStringView key) : wanted_(wanted), key_(key) {}
 
     void line(const LineSplitter& splitter, const RawLine& line) {
         if (const auto name = headerOf(splitter, line)) {
             current_ = nullptr;
             const QString k = sectionKey(*name);
-            if (sections_.contains(k) && !found_.contains(k)) {
+            if (!found_.contains(k) && wanted_(k)) {
                 current_ = &found_[k];
                 current_->section = true;
                 valueSet_ = false;
@@ -90,7 +90,7 @@ public:
     QHash<QString, Found> take() { return std::move(found_); }
 
 private:
-    const QSet<QString>& sections_;
+    const WantedSection& wanted_;
     const QStringView key_;
     QHash<QString, Found> found_;
     Found* current_ = nullptr;  // the first occurrence of a section asked for, being read
@@ -98,8 +98,8 @@ private:
 };
 
 QHash<QString, Found> scanBytes(QByteArrayView bytes, LineSplitter splitter,
-                                const QSet<QString>& sections, QStringView key) {
-    Scan scan(sections, key);
+                                const WantedSection& wanted, QStringView key) {
+    Scan scan(wanted, key);
     forEachLine(bytes, splitter, [&](const RawLine& line) { scan.line(splitter, line); });
     return scan.take();
 }
@@ -114,7 +114,9 @@ QString utf16Text(QByteArrayView bytes) {
 
 Found foundIn(QByteArrayView bytes, LineSplitter splitter, QStringView section, QStringView key) {
     const QString k = sectionKey(section);
-    return scanBytes(bytes, std::move(splitter), {k}, key).value(k);
+    return scanBytes(
+               bytes, std::move(splitter), [&k](const QString& s) { return s == k; }, key)
+        .value(k);
 }
 
 }  // namespace
@@ -380,13 +382,13 @@ Expected<QByteArray> readBytes(const QString& path) {
     return bytes;
 }
 
-Expected<QHash<QString, Found>> scanFile(const QString& path, const QSet<QString>& sections,
+Expected<QHash<QString, Found>> scanFile(const QString& path, const WantedSection& wanted,
                                          QStringView key) {
     auto opened = openToRead(path);
     if (!opened) return opened.error();
     if (!opened.value()) return QHash<QString, Found>();
     LineSplitter splitter;
-    Scan scan(sections, key);
+    Scan scan(wanted, key);
     const auto onLine = [&](const RawLine& line) { scan.line(splitter, line); };
     if (Outcome read = readPieces(opened.value()->get(), path,
                                   [&](QByteArrayView piece) { splitter.feed(piece, onLine); });
@@ -398,7 +400,8 @@ Expected<QHash<QString, Found>> scanFile(const QString& path, const QSet<QString
 
 Expected<QString> readValue(const QString& path, QStringView section, QStringView key) {
     const QString k = sectionKey(section);
-    auto found = scanFile(path, {k}, key);
+    auto found = scanFile(
+        path, [&k](const QString& s) { return s == k; }, key);
     if (!found) return found.error();
     return found->value(k).value;
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringView>
+#include <functional>
 
 #include "config/IniEncoding.h"
 #include "util/Expected.h"
@@ -88,9 +89,10 @@ private:
 
 // Reads the whole file, refusing one over kMaxFileBytes.
 Expected<QByteArray> readBytes(const QString& path);
-// Reads the file once, in pieces: for each of `sections` (by sectionKey()), what it holds of
-// `key`. Sections not asked for cost nothing but the pass.
-Expected<QHash<QString, Found>> scanFile(const QString& path, const QSet<QString>& sections,
+// Reads the file once, in pieces: for each section `wanted` takes (by its sectionKey()), what it
+// holds of `key`. Sections not wanted cost nothing but the pass.
+using WantedSection = std::function<bool(const QString& sectionKey)>;
+Expected<QHash<QString, Found>> scanFile(const QString& path, const WantedSection& wanted,
                                          QStringView key);
 Expected<QString> readValue(const QString& path, QStringView section, QStringView key);
 

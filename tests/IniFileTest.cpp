@@ -222,8 +222,12 @@ TEST(IniFile, AFileOfAnyLengthIsReadAndEditedInPieces) {
     ASSERT_TRUE(ini::writeValue(path, u"carol", u"lastURL", u"c"));
     EXPECT_TRUE(readAll(path) ==
                 head + "\r\n[bob]\r\nlastURL=new\r\nnote=1\r\n[carol]\r\nlastURL=c\r\n");
-    const auto found =
-        ini::scanFile(path, {ini::sectionKey(u"Carol"), ini::sectionKey(u"dan")}, u"lastURL");
+    const auto found = ini::scanFile(
+        path,
+        [](const QString& section) {
+            return section == ini::sectionKey(u"Carol") || section == ini::sectionKey(u"dan");
+        },
+        u"lastURL");
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->value(ini::sectionKey(u"carol")).section);
     EXPECT_EQ(found->value(ini::sectionKey(u"carol")).value, QStringLiteral("c"));

@@ -318,6 +318,7 @@ std::optional<Exit> Request::settleBlogs(const QString& blogHost) {
     blogs.clear();
     for (const BlogInput& blog : *once)
         if (!shard || inShard(blog.user, *shard)) blogs.append(blog);
+    given = {};  // a list of every blog of a service is large: only the blogs to run stay
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "RunSteps.h"
 #include "album/AlbumRun.h"
@@ -62,19 +63,22 @@ void printTable(const Fleet& fleet, std::FILE* err) {
 
 }  // namespace
 
-int runFleet(const Request& request, const Settings& settings, ConsoleSink& console,
+int runFleet(Request request, const Settings& settings, ConsoleSink& console,
              StopSignals& stopSignals, std::FILE* err) {
     BlogsFolder folder(request.dir);
     QList<FleetBlog> blogs;
-    QStringList users;
-    for (const BlogInput& blog : request.blogs) {
+    blogs.reserve(request.blogs.size());
+    for (const BlogInput& blog : std::exchange(request.blogs, {}))
         blogs.append({blog.user, blog.host});
-        users.append(blog.user);
-    }
-    // Before any request: the user must sort out the folders first.
-    if (Outcome expected = folder.expect(users); !expected) {
-        console.log(expected.error().reason());
-        return kUsage;
+    {
+        QStringList users;
+        users.reserve(blogs.size());
+        for (const FleetBlog& blog : blogs) users.append(blog.user);
+        // Before any request: the user must sort out the folders first.
+        if (Outcome expected = folder.expect(users); !expected) {
+            console.log(expected.error().reason());
+            return kUsage;
+        }
     }
     const MakeRun makeRun = [&](const QString& user, const Settings& blogSettings, RunSink& sink,
                                 RunShare share) -> std::unique_ptr<Run> {
@@ -90,14 +94,15 @@ int runFleet(const Request& request, const Settings& settings, ConsoleSink& cons
         run->share(std::move(share));
         return run;
     };
-    Fleet fleet(blogs, settings, makeRun, console);
+    const bool several = blogs.size() > 1;
+    Fleet fleet(std::move(blogs), settings, makeRun, console);
     const std::optional<int> signalled = workUntilStopped(
         stopSignals, [&fleet] { fleet.stop(); }, [&fleet] { fleet.run(); });
     // The points the blogs stored in the journal go into config.ini; they are stored already.
     if (Outcome closed = folder.resumePoints().close(); !closed)
         console.log(words::resumePointsNotFolded(closed.error().reason()));
     console.finished({});
-    if (blogs.size() > 1) printTable(fleet, err);
+    if (several) printTable(fleet, err);
     return signalled ? *signalled : fleet.complete() ? kCompleted : kFailed;
 }
 

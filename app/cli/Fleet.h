@@ -16,7 +16,7 @@ namespace korvelin::cli {
 // of one user whose names differ only in case), 128 + the signal when a SIGINT or SIGTERM
 // stopped it. With more than one blog, the status line counts them and a table of the blogs
 // goes to `err` at the end.
-int runFleet(const Request& request, const Settings& settings, ConsoleSink& console,
+int runFleet(Request request, const Settings& settings, ConsoleSink& console,
              StopSignals& stopSignals, std::FILE* err);
 
 }  // namespace korvelin::cli

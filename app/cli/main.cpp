@@ -120,5 +120,5 @@ int main(int argc, char** argv) {
         stdout, stderr, terminalControls(STDERR_FILENO),
         request.command == Command::Backup ? Text::tr("articles") : Text::tr("pictures"),
         {request.quiet, request.verbose});
-    return runFleet(request, settings, sink, stopSignals, stderr);
+    return runFleet(std::move(request), settings, sink, stopSignals, stderr);
 }
