@@ -126,7 +126,9 @@ Expected<ResumeBook::Point> ResumeBook::read(const QString& user) {
     if (!known)
         if (Outcome looked = lookUp(user); !looked) return looked.error();
     expected_.take(key);
-    return found_.take(key);
+    Point point = found_.take(key);
+    if (!point.section) absent_.insert(key);
+    return point;
 }
 
 Outcome ResumeBook::write(const QString& user, const QString& lastURL) {
@@ -149,17 +151,34 @@ Outcome ResumeBook::store(const Batch& batch) {
         std::lock_guard lock(mutex_);
         ownView = config == seenConfig_ && journal == seenJournal_;
     }
-    Outcome stored = Done{};
-    if (journal.exists || config.size >= kJournalFrom) {
-        stored = appendToJournal(batch, journal);
-        if (stored && stateOf(journal_, false).size >= kFoldAt) stored = foldJournal();
-    } else {
-        QList<ini::Change> changes;
+    // Users known to have no section get theirs appended to config.ini: a few bytes each, and
+    // config.ini stays the whole truth for them. The others change a line in it.
+    Batch added;
+    Batch changed;
+    {
+        std::lock_guard lock(mutex_);
         for (const resume_journal::Point& point : batch)
+            (ownView && absent_.contains(keyHash(point.user)) ? added : changed).push_back(point);
+    }
+    const auto changesOf = [](const Batch& points) {
+        QList<ini::Change> changes;
+        for (const resume_journal::Point& point : points)
             changes.append({point.user, kKey.toString(), point.lastURL});
-        stored = ini::editFileLocked(path_, changes);
+        return changes;
+    };
+    Outcome stored = Done{};
+    if (!added.empty()) stored = ini::appendSectionsLocked(path_, changesOf(added));
+    if (stored && !changed.empty()) {
+        if (journal.exists || config.size >= kJournalFrom) {
+            stored = appendToJournal(changed, journal);
+            if (stored && stateOf(journal_, false).size >= kFoldAt) stored = foldJournal();
+        } else {
+            stored = ini::editFileLocked(path_, changesOf(changed));
+        }
     }
     std::lock_guard lock(mutex_);
+    if (stored)
+        for (const resume_journal::Point& point : batch) absent_.remove(keyHash(point.user));
     // What the book found for the users still to be read stays true when it wrote the files
     // last: it changed only the points of users read already.
     if (ownView && stored) {

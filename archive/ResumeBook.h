@@ -87,6 +87,9 @@ private:
     // states below; one not here has none.
     QHash<std::uint64_t, Point> found_;
     bool foundValid_ = false;
+    // Users read without a section and not written yet: true while the files are as the book
+    // last left them.
+    QSet<std::uint64_t> absent_;
     FileState seenConfig_;
     FileState seenJournal_;
 

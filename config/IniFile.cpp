@@ -449,6 +449,56 @@ Outcome editFileLocked(const QString& path, const QList<Change>& changes) {
     return syncFolder(QFileInfo(path).absolutePath());
 }
 
+Outcome appendSectionsLocked(const QString& path, const QList<Change>& changes) {
+    auto opened = openRegularFile(path, O_RDWR | O_APPEND | O_CREAT, Links::Follow);
+    if (!opened) return opened.error();
+    const int fd = opened->get();
+    auto size = sizeOf(fd);
+    if (!size) return size.error().about(path);
+    // The encoding and the line end come from the file's start, as far as its first line end.
+    LineSplitter splitter;
+    bool ended = false;
+    const auto onLine = [&](const RawLine& line) { ended = ended || line.terminated; };
+    QByteArray piece;
+    for (qint64 at = 0; !ended && at < size.value(); at += piece.size()) {
+        piece.clear();
+        auto got = appendFrom(fd, piece, kPiece, at);
+        if (!got) return got.error().about(path);
+        if (got.value() == 0) break;
+        splitter.feed(piece, onLine);
+    }
+    splitter.finish(onLine);
+    // Whether the last line has its end, and its parity in a UTF-16 file (see closingBytes()).
+    QByteArray bytes;
+    const qint64 content = size.value() - splitter.mark().size();
+    if (size.value() == 0) {
+        bytes = QByteArray(splitter.mark().data(), splitter.mark().size());
+    } else if (content > 0) {
+        const bool utf16 = splitter.encoding() == Encoding::Utf16Le;
+        QByteArray tail;
+        const qint64 from = std::max<qint64>(size.value() - (utf16 ? 2 : 1), 0);
+        if (auto got = appendFrom(fd, tail, qsizetype(size.value() - from), from); !got)
+            return got.error().about(path);
+        const bool odd = utf16 && content % 2 != 0;
+        const bool terminated = !odd && (utf16 ? tail == QByteArray("\n\0", 2) : tail == "\n");
+        bytes = splitter.closingBytes(terminated, odd ? 1 : 0);
+    }
+    const QByteArray eol = splitter.lineEnd();
+    for (const Change& change : changes)
+        bytes += splitter.encode(u'[' + change.section + u']') + eol +
+                 splitter.encode(change.key + u'=' + change.value) + eol;
+    Outcome written = writeAll(fd, bytes);
+    if (written) written = syncFile(fd);
+    if (!written) {
+        // No section half there: what the failed write left goes again.
+        (void)truncateTo(fd, size.value());
+        return written.error().about(path);
+    }
+    // A file made now needs its folder synced to be there after a power cut.
+    if (size.value() == 0) return syncFolder(QFileInfo(path).absolutePath());
+    return Done{};
+}
+
 Outcome writeValue(const QString& path, QStringView section, QStringView key, QStringView value) {
     auto lock = FileLock::acquire(lockFileOf(path), std::chrono::seconds(10));
     if (!lock) return lock.error();

@@ -102,6 +102,11 @@ QString lockFileOf(const QString& path);
 // Makes the changes in one pass over the file, written to a new file beside it that replaces it
 // once synced, its folder synced after. The caller holds the lock (lockFileOf()).
 Outcome editFileLocked(const QString& path, const QList<Change>& changes);
+// Adds sections the file does not hold, each with its change, at the file's end, in the file's
+// encoding and line ends, as editFileLocked() would write them, without reading or writing the
+// rest: the caller knows that no change's section is there. Synced before it returns. The
+// caller holds the lock.
+Outcome appendSectionsLocked(const QString& path, const QList<Change>& changes);
 // The same, taking the lock for it (waiting up to 10 s for another writer).
 Outcome writeValue(const QString& path, QStringView section, QStringView key, QStringView value);
 

@@ -266,6 +266,39 @@ TEST(IniBytes, OneEditMakesManyChangesAsSeparateWritesWould) {
     }
 }
 
+// New sections appended at the file's end are the bytes one write each would make, in every
+// kind of file, without the rest being read or written.
+TEST(IniFile, NewSectionsAreAppendedAsAWriteWouldAddThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    const QByteArray gbkName = encodeGbk(u"张三");
+    const QList<QByteArray> files = {
+        {},
+        "[bob]\nlastURL=b",
+        "[" + gbkName + "]\r\nlastURL=z\r\n\r\n",
+        utf16le(QStringLiteral("[张三]\r\nlastURL=old\r\n[bob]\r\nlastURL=o")) + '\x7F',
+        utf16le(QStringLiteral("[a]\nx=1\n")),
+        QByteArray("\xFF\xFE", 2),
+        "\xEF\xBB\xBF[bob]\nlastURL=b\n",
+        "; " + QByteArray(300 * 1024, 'x') + "\n[b]\r\n",
+    };
+    const QList<ini::Change> changes = {
+        {QStringLiteral("新"), QStringLiteral("lastURL"), QStringLiteral("1")},
+        {QStringLiteral("alice"), QStringLiteral("lastURL"), QString()}};
+    for (const QByteArray& before : files) {
+        SCOPED_TRACE(before.left(20).toHex().toStdString());
+        QByteArray expected = before;
+        for (const ini::Change& c : changes)
+            expected = ini::withValueInBytes(expected, c.section, c.key, c.value);
+        if (before.isEmpty())
+            QFile::remove(path);
+        else
+            writeFile(path, before);
+        ASSERT_TRUE(ini::appendSectionsLocked(path, changes));
+        EXPECT_EQ(readAll(path).toHex(' '), expected.toHex(' '));
+    }
+}
+
 // A full disk, simulated with a file-size limit in a child process, is reported by its own
 // name and leaves the file as it was; only a lock somebody holds reads as "locked".
 TEST(IniFile, AFullDiskIsReportedByItsCauseAndKeepsTheFile) {
