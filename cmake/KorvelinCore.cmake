@@ -80,6 +80,8 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/archive/ContentsPage.cpp
     ${korvelin_root}/archive/ResumeState.cpp
     ${korvelin_root}/archive/RecordFromIndex.cpp
+    ${korvelin_root}/archive/PageJournal.cpp
+    ${korvelin_root}/archive/RecordFromJournal.cpp
     ${korvelin_root}/archive/Commit.cpp
     ${korvelin_root}/archive/FolderCheck.cpp
     ${korvelin_root}/backup/ArticleDownload.cpp

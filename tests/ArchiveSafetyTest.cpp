@@ -114,7 +114,7 @@ TEST_F(ArchiveSafetyTest, AnEditedPageIsNeverTakenOverByANewArticle) {
 }
 
 // A name the record gives to an article stays that article's once its page is deleted: a new
-// article of the same numbered title takes the next name, and the repair puts the deleted page
+// article of the same numbered title takes the next name, and the backup puts the deleted page
 // back under its own.
 TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
     service.setUser(kUser, {{SampleArticle{QStringLiteral("old"), QStringLiteral("随笔"),
@@ -131,7 +131,7 @@ TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
     EXPECT_TRUE(next.summary.complete);
     ASSERT_EQ(next.links.size(), 1u);
     EXPECT_EQ(next.links[0].fileName, QStringLiteral("1 随笔 (2).html"));
-    EXPECT_FALSE(QFileInfo::exists(page));
+    EXPECT_EQ(readAll(page), old);
     SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
     ASSERT_TRUE(record.load().ok());
     std::map<QString, QString> fileOf;  // by article
@@ -143,8 +143,6 @@ TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
                           {url(SampleService::articlePath(kUser, QStringLiteral("new"))),
                            QStringLiteral("1 随笔 (2).html")}}));
 
-    EXPECT_TRUE(repair(verify()).complete);
-    EXPECT_EQ(readAll(page), old);
     EXPECT_TRUE(readAll(htmlDir() + QStringLiteral("/1 随笔 (2).html")).contains("新的一篇"));
     EXPECT_TRUE(verify().whole());
 }
