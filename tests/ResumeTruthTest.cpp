@@ -164,7 +164,9 @@ TEST_F(ResumeTruthTest, PagesTheRecordNamesThatAreGoneAreFetchedAgain) {
             gone[path] = readAll(path);
             ASSERT_TRUE(QFile::remove(path));
         }
-        if (recordLost) ASSERT_TRUE(QFile::remove(recordPath()));
+        if (recordLost) {
+            ASSERT_TRUE(QFile::remove(recordPath()));
+        }
         service.clearRequests();
         const test::BackupResult again = backup();
         EXPECT_TRUE(again.summary.complete) << again.log.join(u'\n').toStdString();
