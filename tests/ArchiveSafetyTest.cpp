@@ -271,6 +271,27 @@ TEST_F(ArchiveSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
     EXPECT_EQ(outsideHtml(snapshot(dir())), outsideHtml(before));
 }
 
+// A name with a folder in it is no name of html/: with html/out a link to a folder outside the
+// backup, a record line naming "out/x.html" never has the backup or the repair write through it.
+TEST_F(ArchiveSafetyTest, ANameWithAFolderNeverWritesThroughALinkedSubfolder) {
+    service.setUser(kUser, {{SampleArticle{QStringLiteral("x"), QStringLiteral("x"), {}}}, {}});
+    ASSERT_TRUE(backup().summary.complete);
+    const QString elsewhere = dir() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, htmlDir() + QStringLiteral("/out")));
+    ASSERT_TRUE(QFile::remove(htmlDir() + QStringLiteral("/1 x.html")));
+    QByteArray record = readAll(recordPath());
+    ASSERT_TRUE(record.contains("\t1 x.html\t"));
+    test::writeFile(recordPath(), record.replace("\t1 x.html\t", "\tout/x.html\t"));
+
+    (void)backup();
+    const VerifyReport report = verify();
+    EXPECT_FALSE(report.whole());
+    (void)repair(report);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+}
+
 // An album started beside a backup of the same user never removes the backup's temporary files.
 TEST_F(ArchiveSafetyTest, AnAlbumRemovesLeftoversOnlyInItsOwnFolder) {
     service.generate(kUser, 3, 2);
