@@ -11,7 +11,9 @@
 namespace korvelin {
 
 struct PaceShape {
-    double maxRate = 0;  // request starts per second; 0 or less: no limit
+    // Requests per second: at most this many go out in any one second, counted from the moment
+    // each goes out (see startRequest()); 0 or less: no limit.
+    double maxRate = 0;
     // List pages take a slot as well, ahead of waiting tasks: the bound then holds for every
     // request, as it must when several runs' walks and downloads overlap.
     bool listsTakeSlots = false;
@@ -21,7 +23,10 @@ struct PaceShape {
 // (429, 503) slows them all: new requests wait out the pause, and the number of task requests
 // at once halves (not below 1), then creeps back up by one after as many successes as the
 // current limit. A service that keeps failing every request for the refusal time is given up
-// on: from then on every wait fails. With a rate, request starts are spaced evenly.
+// on: from then on every wait fails. With a rate R, requests go out evenly spaced, R of them in
+// a second and kRateMargin, measured when each goes out, so that no second holds more than R of
+// them where the service receives them, however long each took to connect; slots are handed out
+// no faster, so that no connection waits long for its turn.
 class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -34,15 +39,26 @@ public:
     // the pacer refuses; 0 or less: never.
     Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds = 0, PaceShape shape = {});
 
+    // Room for the time a request takes from going out to reaching the service, which differs
+    // from one request to the next: R requests span this much more than a second.
+    static constexpr std::chrono::milliseconds kRateMargin{50};
+
     // Blocks until a slot is free and no pause is under way; false once stopped, abandoned
     // (the caller no longer wants the answer) or refused.
     bool acquire(Lane lane = Lane::Task, std::stop_token abandon = {});
+    // With a rate, blocks until a request may go out (each of a transfer's, a redirect's too,
+    // once its connection is made) and counts it as gone out; false once stopped, abandoned or
+    // refused. Without a rate, true at once.
+    bool startRequest(std::stop_token abandon = {});
+    bool hasRate() const { return spacing_.has_value(); }
     void release(bool success, Lane lane = Lane::Task);
     void throttle(double pauseSeconds);
     // Sleeps, or returns early (false) when stopped, abandoned or refused.
     bool sleepFor(double seconds, std::stop_token abandon = {});
 
     bool pausing() const;
+    // How many callers wait in acquire() or startRequest() now.
+    int waiting() const;
     // The service has refused for the refusal time; stays true for the rest of the run.
     bool refused() const;
     int limit() const;
@@ -72,8 +88,10 @@ private:
     const std::optional<Clock::duration> spacing_;  // between request starts, with a rate
     const bool listsTakeSlots_;
     int limit_;
-    int listsWaiting_ = 0;          // list pages waiting for a slot, served first
-    Clock::time_point nextStart_{};  // with a rate: the earliest the next request may start
+    int listsWaiting_ = 0;           // list pages waiting for a slot, served first
+    Clock::time_point nextGrant_{};  // with a rate: the earliest the next slot may be handed out
+    Clock::time_point nextStart_{};  // with a rate: the earliest the next request may go out
+    int waiting_ = 0;
     int active_ = 0;
     int successes_ = 0;
     std::uint64_t generation_ = 0;  // counts changes every waiter must see

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "backup/BackupRun.h"
@@ -94,11 +97,52 @@ TEST(Pacer, AtTheLimitRequestsWaitAndStopReleasesThem) {
     ASSERT_TRUE(pacer.acquire());
     std::atomic<bool> second = false;
     std::thread waiter([&] { second = pacer.acquire(); });
-    std::this_thread::sleep_for(50ms);
+    while (pacer.waiting() == 0 && !second) std::this_thread::yield();  // waiting for the slot
     stop.request_stop();
     waiter.join();
     EXPECT_FALSE(second);
     EXPECT_FALSE(pacer.sleepFor(10));  // returns at once once stopped
+}
+
+// --max-rate R: at most R requests in any one-second window, counted from the start of each
+// request as the service receives it. The bound is a lower one on time, which a slow machine
+// only widens.
+TEST(MaxRate, NoSecondHoldsMoreThanTheRateOfRequests) {
+    for (const int rate : {3, 10}) {
+        SCOPED_TRACE(rate);
+        SampleService service;
+        ASSERT_TRUE(service.start());
+        service.generate(QStringLiteral("alice"), 2 * rate, 0);
+        // A redirect is a request of its own.
+        const auto articles = service.user(QStringLiteral("alice")).articles;
+        sample::Fault moved{Fault::Kind::Redirect};
+        moved.location = service.baseUrl() + QString::fromStdString(SampleService::articlePath(
+                                                 QStringLiteral("alice"), articles[1].id));
+        service.setFault(SampleService::articlePath(QStringLiteral("alice"), articles[0].id),
+                         moved);
+        std::mutex mutex;
+        std::vector<std::chrono::steady_clock::time_point> arrived;
+        service.setBeforeAnswer([&](const std::string&) {
+            std::lock_guard lock(mutex);
+            arrived.push_back(std::chrono::steady_clock::now());
+        });
+        QTemporaryDir dir;
+        Settings settings;
+        settings.blogHost = settings.photoHost = service.baseUrl();
+        settings.maxRate = rate;
+        settings.jobs = 8;
+        RecordingSink sink;
+        BackupRun run(dir.path(), QStringLiteral("alice"), settings, sink);
+        ASSERT_TRUE(run.prepare().ok());
+        run.execute();
+        ASSERT_TRUE(run.summary().complete);
+        service.setBeforeAnswer({});
+        std::sort(arrived.begin(), arrived.end());
+        ASSERT_GT(arrived.size(), size_t(2 * rate + 2));
+        for (size_t i = 0; i + rate < arrived.size(); ++i)
+            EXPECT_GE(arrived[i + rate] - arrived[i], 1s)
+                << "requests " << i << " to " << i + rate << " of " << arrived.size();
+    }
 }
 
 }  // namespace
