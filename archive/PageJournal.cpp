@@ -46,15 +46,17 @@ Outcome PageJournal::note(const ArticleEntry& entry, QByteArrayView page) {
     if (!file_) {
         auto opened = openRegularFile(path_, O_WRONLY | O_APPEND | O_CREAT);
         if (!opened) return opened.error();
+        auto size = sizeOf(opened->get());
+        if (!size) return size.error().about(path_);
         file_ = std::move(opened).value();
+        size_ = *size;
     }
-    auto before = sizeOf(file_.get());
-    if (!before) return before.error().about(path_);
     if (Outcome written = writeAll(file_.get(), lines); !written) {
         // The next entry must not join a part of this one.
-        (void)truncateTo(file_.get(), *before);
+        (void)truncateTo(file_.get(), size_);
         return written.error().about(path_);
     }
+    size_ += lines.size();
     return Done{};
 }
 

@@ -44,6 +44,7 @@ private:
     std::mutex mutex_;
     QString path_;
     FileDescriptor file_;
+    qint64 size_ = 0;  // what the open journal holds: every entry whole
 };
 
 }  // namespace korvelin
