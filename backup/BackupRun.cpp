@@ -143,7 +143,8 @@ QStringList BackupRun::afterWalk() {
     // reach, such as those before the resume point, still show them from the web.
     QStringList more;
     if (recordUnread_) return more;
-    std::lock_guard lock(refetchLock_);
+    // The walk has ended: only the tasks read what is noted here, each under the lock, which is
+    // not held while the pages are looked at.
     for (size_t i = 0; i < record_.size() && !driver_.stopped(); ++i) {
         const std::optional<QString> page = folder_.articlePage(record_.fileName(i));
         const bool gone = page && !isNonEmptyFile(*page);
@@ -156,6 +157,7 @@ QStringList BackupRun::afterWalk() {
         // The service as the settings name it, as for a repair.
         const QString link = settings_.blogHost + path;
         if (gone) {
+            std::lock_guard lock(refetchLock_);
             refetchKeys_.insert(path);
             pageRefetches_.insert(link, *saved);
             more.append(link);
@@ -163,6 +165,7 @@ QStringList BackupRun::afterWalk() {
         }
         launchedPaths_.insert(path);
         if (!showsWebPictures(*saved)) continue;
+        std::lock_guard lock(refetchLock_);
         pictureHeals_.insert(link, saved->fileName);
         more.append(link);
     }
