@@ -9,14 +9,15 @@
 
 namespace korvelin {
 
-int addFromJournal(const BackupFolder& folder, SavedRecord& record) {
-    int added = 0;
-    QSet<QString> taken;  // files given to an article from the journal
+std::vector<ArticleEntry> pagesFromJournal(const BackupFolder& folder, const SavedRecord& record) {
+    std::vector<ArticleEntry> pages;
+    QSet<QString> articles;  // by key
+    QSet<QString> files;     // given to an article from the journal
     (void)PageJournal::forEach(folder.pageJournal(), [&](const PageJournal::Entry& noted) {
         const ArticleEntry& entry = noted.article;
         const QString& fileName = entry.fileName;
-        if (record.contains(entry.key) || taken.contains(fileName) ||
-            record.addressOfFile(fileName))
+        if (articles.contains(entry.key) || files.contains(fileName) ||
+            record.contains(entry.key) || record.addressOfFile(fileName))
             return;
         const std::optional<QString> path = folder.articlePage(fileName);
         if (!path) return;
@@ -24,13 +25,18 @@ int addFromJournal(const BackupFolder& folder, SavedRecord& record) {
         // that was there already, or a page of the run that lost the name to it).
         const auto page = readRegularFile(*path);
         if (!page || !isCompletePage(*page) || PageJournal::digestOf(*page) != noted.sha1) return;
-        ArticleEntry taking = entry;
-        taking.title = titleOfPage(*page);
-        record.add(taking);
-        taken.insert(fileName);
-        ++added;
+        ArticleEntry taken = entry;
+        taken.title = titleOfPage(*page);
+        articles.insert(entry.key);
+        files.insert(fileName);
+        pages.push_back(std::move(taken));
     });
-    return added;
+    return pages;
+}
+
+bool journaledPageThere(const BackupFolder& folder, const ArticleEntry& entry) {
+    const std::optional<QString> path = folder.articlePage(entry.fileName);
+    return path && isCompleteArticlePage(*path);
 }
 
 }  // namespace korvelin

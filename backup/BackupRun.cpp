@@ -89,28 +89,24 @@ Outcome BackupRun::prepare() {
         if (auto saved = record_.save(); saved)
             sink_.log(words::recordRebuilt(QDir::toNativeSeparators(folder_.savedRecord())));
     }
-    if (!recordUnread_) takeInJournal();
+    if (!recordUnread_) readJournal();
     if (everyArticle_ && !recordUnread_ && !record_.empty())
         sink_.log(words::noResumePoint(userName_));
     return Done{};
 }
 
-void BackupRun::takeInJournal() {
-    // Pages a cut run wrote before its record could list them: taken in before the walk, so
-    // that none is fetched again under a second name.
-    journalUntaken_ = false;
-    const int taken = addFromJournal(folder_, record_);
-    if (taken > 0) {
-        if (auto saved = record_.save(); !saved) {
-            journalUntaken_ = true;
-            sink_.log(words::cannotWriteRecord(saved.error().reason()));
-            return;
-        }
-        sink_.log(
-            words::recordTookCutRunPages(taken, QDir::toNativeSeparators(folder_.savedRecord())));
+void BackupRun::readJournal() {
+    // Pages a cut run wrote before its record could list them: the task that meets such an
+    // article takes its page as it stands, with no request, and numbers go on as that run gave
+    // them, so that pages it wrote but could not note (a power cut) are found whole as well.
+    journaled_.clear();
+    for (ArticleEntry& page : pagesFromJournal(folder_, record_)) {
+        const QString key = page.key;
+        journaled_.insert(key, std::move(page));
     }
-    journal_.start(folder_.pageJournal());
-    journal_.remove();
+    if (!journaled_.isEmpty())
+        sink_.log(words::cutRunPagesFound(int(journaled_.size()),
+                                          QDir::toNativeSeparators(folder_.savedRecord())));
 }
 
 void BackupRun::execute() {
@@ -203,10 +199,25 @@ TaskReport BackupRun::run(PageAccess& pages, const Launch& launch) {
     const QString& link = launch.link;
     std::optional<QString> healFile;
     std::optional<ArticleEntry> gonePage;
+    std::optional<ArticleEntry> journaled;
     {
         std::lock_guard lock(refetchLock_);
         if (auto it = pictureHeals_.constFind(link); it != pictureHeals_.cend()) healFile = *it;
         if (auto it = pageRefetches_.constFind(link); it != pageRefetches_.cend()) gonePage = *it;
+        if (!journaled_.isEmpty())
+            if (auto it = journaled_.find(ArticleEntry::keyOf(link)); it != journaled_.end()) {
+                journaled = std::move(*it);
+                journaled_.erase(it);
+            }
+    }
+    if (journaled && journaledPageThere(folder_, *journaled)) {
+        // Saved by a run cut before its record: the page stands as it wrote it.
+        ArticleEntry entry = std::move(*journaled);
+        entry.launchNumber = launch.number + 1;
+        const QString line = entry.title;
+        return reportOf(
+            TaskOutcome<SavedArticle>{true, line, SavedArticle{std::move(entry), false}},
+            [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
     }
     if (gonePage) {
         // Into the file the record gives it, under the title it was saved with.
@@ -311,6 +322,10 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
             record.add(saved.entry);
         });
         savedThisRun_.clear();  // their texts are gone
+        // What a cut run wrote that this one did not meet goes in as that run saved it.
+        for (const ArticleEntry& page : std::as_const(journaled_))
+            if (journaledPageThere(folder_, page)) record.add(page);
+        journaled_.clear();
     };
     steps.stopped = driver_.stopped();
     steps.earlierWriteBack = [this] { return driver_.takeWriteBack(); };
@@ -321,9 +336,8 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
             if (failure) outcome.update(*failure);
             sink_.log(line);
         });
-    // The record lists the run's pages now; an earlier run's journal it could not take in waits
-    // for the next run.
-    if (done.recorded && !journalUntaken_) journal_.remove();
+    // The record lists every page the journal names now.
+    if (done.recorded) journal_.remove();
     if (recordUnread_) outcome.update(*recordUnread_);
 }
 

@@ -69,8 +69,8 @@ public:
     const BackupFolder& folder() const { return folder_; }
 
 private:
-    // Takes into the record the pages a cut run noted in its journal, and removes the journal.
-    void takeInJournal();
+    // Reads which pages a cut run noted in its journal and wrote whole.
+    void readJournal();
     PageTake onPage(const ListedPage& page);
     // Whether to launch a link of the walk: not saved before, saved with its page gone or cut,
     // or saved with a picture missing.
@@ -117,9 +117,11 @@ private:
     QHash<QString, QString> pictureHeals_;
     // Saved articles whose pages are gone or cut short: their entries, by address.
     QHash<QString, ArticleEntry> pageRefetches_;
-    QSet<QString> refetchKeys_;           // their paths on the service
-    PageJournal journal_;                 // the pages the run writes, noted before each is written
-    bool journalUntaken_ = false;         // an earlier run's journal the record could not take in
+    QSet<QString> refetchKeys_;  // their paths on the service
+    PageJournal journal_;        // the pages the run writes, noted before each is written
+    // Pages a cut run wrote whole and noted, by article key, until a task takes one; the rest
+    // go into the record at the end.
+    QHash<QString, ArticleEntry> journaled_;
     QSet<QString> launchedPaths_;         // of every link the walk launched, by path on the service
     std::atomic<int> picturesAdded_ = 0;  // saved pages whose pictures this run added
 };

@@ -187,8 +187,9 @@ std::function<void()> limitFileSizeTo(qint64 bytes) {
 }
 
 // A run that wrote its pages but could not write its record (the disk filled up) leaves them
-// noted in its journal: the next run takes them into the record rather than saving them again
-// under the numbers it gives, so each article has one page and the folder is whole again.
+// noted in its journal: the next run takes them as they stand, with no request, rather than
+// saving them again under the numbers it gives, so each article has one page and the folder is
+// whole again.
 TEST_F(KillSafetyTest, PagesOfARunCutByAFullDiskAreTakenInByTheNextRun) {
     service.generate(kUser, 60, 0);
     ASSERT_EQ(test::runCli(args("backup")).exitCode, 0);
@@ -209,9 +210,14 @@ TEST_F(KillSafetyTest, PagesOfARunCutByAFullDiskAreTakenInByTheNextRun) {
     service.addNewArticles(kUser, {test::article(QStringLiteral("later"))});
     const test::CliResult next = test::runCli(args("backup"));
     EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
-    EXPECT_TRUE(next.errorLines().contains(words::recordTookCutRunPages(5, recordPath())))
+    EXPECT_TRUE(next.errorLines().contains(words::cutRunPagesFound(5, recordPath())))
         << next.errors.toStdString();
-    EXPECT_EQ(next.lines, QStringList{QStringLiteral("1 标题later")});
+    // The pages of the cut run keep the numbers it gave them; the new article is number 1.
+    QStringList saved = next.lines;
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("1 标题later"), QStringLiteral("1 标题n5"),
+                                  QStringLiteral("2 标题n4"), QStringLiteral("3 标题n3"),
+                                  QStringLiteral("4 标题n2"), QStringLiteral("5 标题n1")}));
     EXPECT_EQ(filesIn(htmlDir()).size(), 66);
     for (const auto& article : cut)
         EXPECT_EQ(requestsOf(SampleService::articlePath(kUser, article.id)), 1)

@@ -72,8 +72,8 @@ TEST(RecordFromIndexTest, EachRowStandsAlone) {
     EXPECT_FALSE(record.contains(c.address));
 }
 
-// The journal a cut run left gives the record only pages that stand there with the very bytes
-// noted: not a page another file took the name of, not a file the record gives to another
+// The journal a cut run left names for the next run only pages that stand there with the very
+// bytes noted: not a page another file took the name of, not a file the record gives to another
 // article, not an entry cut short by a crash; the title is the page's, the date the entry's.
 TEST(RecordFromJournalTest, OnlyPagesWithTheNotedBytesAreTakenIn) {
     QTemporaryDir dir;
@@ -123,10 +123,9 @@ TEST(RecordFromJournalTest, OnlyPagesWithTheNotedBytesAreTakenIn) {
     record.add(other);
     ASSERT_TRUE(record.save().ok());
 
-    EXPECT_EQ(addFromJournal(folder, record), 1);
-    ASSERT_TRUE(record.save().ok());
-    ASSERT_EQ(record.size(), 2u);
-    const ArticleEntry entry = record.entry(1);
+    const std::vector<ArticleEntry> pages = pagesFromJournal(folder, record);
+    ASSERT_EQ(pages.size(), 1u);
+    const ArticleEntry& entry = pages[0];
     EXPECT_EQ(entry.address, taken.address);
     EXPECT_EQ(entry.fileName, taken.fileName);
     EXPECT_EQ(entry.title, QStringLiteral("1 甲"));
