@@ -7,6 +7,7 @@
 
 #include "backup/BackupRun.h"
 #include "http/Pacer.h"
+#include "service/HostShare.h"
 #include "service/PageAccess.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -104,44 +105,51 @@ TEST(Pacer, AtTheLimitRequestsWaitAndStopReleasesThem) {
     EXPECT_FALSE(pacer.sleepFor(10));  // returns at once once stopped
 }
 
-// --max-rate R: at most R requests in any one-second window, counted from the start of each
-// request as the service receives it. The bound is a lower one on time, which a slow machine
-// only widens.
+// --max-rate R: at most R requests in any one-second window, each counted from when it went out
+// (a redirect is a request too), as the client's own record of its exchanges dates them: the
+// service receives them as far apart, give or take its own delays.
 TEST(MaxRate, NoSecondHoldsMoreThanTheRateOfRequests) {
+    class SentAt : public ExchangeRecorder {
+    public:
+        void record(const RecordedExchange& hops) override {
+            std::lock_guard lock(mutex);
+            for (const RecordedHop& hop : hops)
+                if (!hop.requestHead.isEmpty()) times.push_back(hop.sentAtMicroseconds);
+        }
+        std::mutex mutex;
+        std::vector<qint64> times;
+    };
     for (const int rate : {3, 10}) {
         SCOPED_TRACE(rate);
         SampleService service;
         ASSERT_TRUE(service.start());
         service.generate(QStringLiteral("alice"), 2 * rate, 0);
-        // A redirect is a request of its own.
         const auto articles = service.user(QStringLiteral("alice")).articles;
         sample::Fault moved{Fault::Kind::Redirect};
         moved.location = service.baseUrl() + QString::fromStdString(SampleService::articlePath(
                                                  QStringLiteral("alice"), articles[1].id));
         service.setFault(SampleService::articlePath(QStringLiteral("alice"), articles[0].id),
                          moved);
-        std::mutex mutex;
-        std::vector<std::chrono::steady_clock::time_point> arrived;
-        service.setBeforeAnswer([&](const std::string&) {
-            std::lock_guard lock(mutex);
-            arrived.push_back(std::chrono::steady_clock::now());
-        });
         QTemporaryDir dir;
         Settings settings;
         settings.blogHost = settings.photoHost = service.baseUrl();
         settings.maxRate = rate;
         settings.jobs = 8;
+        HostShare host(settings, false);
+        SentAt sent;
+        host.http().setRecorder(&sent);
         RecordingSink sink;
         BackupRun run(dir.path(), QStringLiteral("alice"), settings, sink);
+        run.shareHost(&host);
         ASSERT_TRUE(run.prepare().ok());
         run.execute();
         ASSERT_TRUE(run.summary().complete);
-        service.setBeforeAnswer({});
-        std::sort(arrived.begin(), arrived.end());
-        ASSERT_GT(arrived.size(), size_t(2 * rate + 2));
-        for (size_t i = 0; i + rate < arrived.size(); ++i)
-            EXPECT_GE(arrived[i + rate] - arrived[i], 1s)
-                << "requests " << i << " to " << i + rate << " of " << arrived.size();
+        std::vector<qint64>& times = sent.times;
+        std::sort(times.begin(), times.end());
+        ASSERT_GT(times.size(), size_t(2 * rate + 2));
+        for (size_t i = 0; i + rate < times.size(); ++i)
+            EXPECT_GE(times[i + rate] - times[i], 1'000'000)
+                << "requests " << i << " to " << i + rate << " of " << times.size();
     }
 }
 
