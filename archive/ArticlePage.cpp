@@ -153,7 +153,7 @@ QString titleOfSavedPage(const QString& path) {
 
 Expected<SavedPage> writeArticlePage(const QString& content, const QString& title,
                                      const QString& htmlDir, const QString& address,
-                                     const NameOwner& ownerOf) {
+                                     const NameOwner& ownerOf, const BeforeWrite& beforeWrite) {
     const QString stem = fileNameStem(title);
     const QByteArray page = articlePageBytes(title, content);
     const QString path0 = ArticleEntry::keyOf(address);
@@ -166,6 +166,8 @@ Expected<SavedPage> writeArticlePage(const QString& content, const QString& titl
             owner && ArticleEntry::keyOf(*owner) != path0)
             continue;
         const QString path = htmlDir + u'/' + fileName;
+        if (beforeWrite)
+            if (Outcome told = beforeWrite(fileName, page); !told) return told.error();
         // Mostly the name is free: the page is written at once, whole or not at all.
         auto created = writeNewFile(path, page);
         if (!created) return created.error();

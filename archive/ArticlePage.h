@@ -55,14 +55,20 @@ bool isCompleteArticlePage(const QString& path);
 // The address of the article the record gives a page file's name to; nothing when none.
 using NameOwner = std::function<std::optional<QString>(const QString& fileName)>;
 
+// Called with a file name and the page's bytes before the page is written under that name; its
+// failure is the write's, and nothing is written.
+using BeforeWrite = std::function<Outcome(const QString& fileName, QByteArrayView page)>;
+
 // Writes the article at `address` into htmlDir under the first of its stem's names (see
 // numberedStem) that no other article owns (`ownerOf`) and whose file is free, already holds
 // exactly these bytes, or holds a cut copy of them (a crash while they were written). A page is a
 // pure function of title and body, so equal bytes mean the same article saved again. Any other
 // file (a page saved before, a page the user edited, anything else) is never touched: the
-// article takes the next name. Never leaves a partial file behind.
+// article takes the next name. Never leaves a partial file behind. `beforeWrite` is told of
+// each name tried.
 Expected<SavedPage> writeArticlePage(const QString& content, const QString& title,
                                      const QString& htmlDir, const QString& address = {},
-                                     const NameOwner& ownerOf = {});
+                                     const NameOwner& ownerOf = {},
+                                     const BeforeWrite& beforeWrite = {});
 
 }  // namespace korvelin

@@ -128,6 +128,10 @@ QString BackupFolder::savedRecord() const {
     return userDir() + u'/' + savedRecordFileName();
 }
 
+QString BackupFolder::pageJournal() const {
+    return userDir() + QStringLiteral("/.korvelin-journal");
+}
+
 QString BackupFolder::backupLock() const {
     return userDir() + QStringLiteral("/.korvelin-backup.lock");
 }

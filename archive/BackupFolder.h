@@ -18,10 +18,10 @@ struct FolderClaim;
 
 // Every path of one user's backup, and nothing else joins them: {appDir}/config.ini with the
 // resume points, and the user's folder {appDir}/{user} with its index page, contents page,
-// record, run locks, html/ (article pages), html/pictures/ (pictures inside articles), pic/
-// (the album) and warc/ (the web archives of runs with Warc on). A name read from a file (the
-// record, a page, the service) becomes a path only through the functions that check it stays inside
-// its folder.
+// record, the journal of the pages a backup is writing, run locks, html/ (article pages),
+// html/pictures/ (pictures inside articles), pic/ (the album) and warc/ (the web archives of runs
+// with Warc on). A name read from a file (the record, a page, the service) becomes a path only
+// through the functions that check it stays inside its folder.
 class BackupFolder {
 public:
     BackupFolder(QString appDir, QString userName);
@@ -69,6 +69,8 @@ public:
     // Where versions before 1.5 wrote the contents page, which a user named "contents" needs.
     QString legacyContentsPage() const;
     QString savedRecord() const;  // {user}/saved.tsv
+    // The pages a backup is writing: {user}/.korvelin-journal (see PageJournal).
+    QString pageJournal() const;
     QString backupLock() const;
     QString albumLock() const;
     QString resumeFile() const;  // {appDir}/config.ini

@@ -52,9 +52,13 @@ struct CommitResult {
 
 // Makes a run's work part of the backup, in the one order that keeps every vouch true: what
 // the run wrote reaches the disk; then the record lists it; then, for a run that was not
-// stopped, the resume point moves, only when the run and every step before succeeded; then the
-// contents page is written again from the record, after a stop too. A failed step is reported
-// and the later ones that would vouch for it are left out.
+// stopped, the resume point moves, only when the run and every step before succeeded and once
+// the record is on the disk too; then the contents page is written again from the record, after
+// a stop too. A failed step is reported and the later ones that would vouch for it are left
+// out: after a failed sync nothing more is written, since the record would list pages that may
+// not be on the disk (the run's journal lets the next run take in those that are); after a
+// record that could not be written, the resume point stays and the contents page is written
+// from the record as it was.
 CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
                        const CommitReport& report);
 

@@ -139,6 +139,10 @@ ArticleEntry SavedRecord::entry(size_t i) const {
     return entryAt(pages_[i]);
 }
 
+QString SavedRecord::fileName(size_t i) const {
+    return text(fieldsOf(lineAt(text_, pages_[i])).fileName);
+}
+
 QDateTime SavedRecord::savedAt(size_t i) const {
     return QDateTime::fromString(QString::fromLatin1(savedAtText(i)), Qt::ISODate);
 }

@@ -43,6 +43,8 @@ public:
     size_t size() const { return pages_.size(); }
     bool empty() const { return pages_.empty(); }
     ArticleEntry entry(size_t i) const;
+    // The page's file name of entry(i), read alone.
+    QString fileName(size_t i) const;
     QDateTime savedAt(size_t i) const;
     // The start time as the line writes it: one text for every line of one backup.
     QByteArrayView savedAtText(size_t i) const;

@@ -115,7 +115,7 @@ std::variant<extract::Article, TaskOutcome<SavedArticle>> fetchArticle(PageAcces
 
 TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
                                       const QString& url, int launchIndex, const NameOwner& ownerOf,
-                                      PictureStore* pictures) {
+                                      PictureStore* pictures, const PageNote& note) {
     const int id = launchIndex + 1;
     auto fetched = fetchArticle(pages, url, id);
     if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) return std::move(*ended);
@@ -124,10 +124,18 @@ TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& fol
     const QString title = QString::number(id) + u' ' + article.title;
     PageBody page = keepPictures(pages, pictures, article.body, url, id);
     if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
-    auto saved = writeArticlePage(page.body, title, folder.htmlDir(), url, ownerOf);
+    const QString date = extract::articleDate(article.body);
+    BeforeWrite noted;
+    if (note)
+        noted = [&](const QString& fileName, QByteArrayView bytes) {
+            ArticleEntry entry = entryOf(id, url, fileName, title);
+            entry.date = date;
+            return note(entry, bytes);
+        };
+    auto saved = writeArticlePage(page.body, title, folder.htmlDir(), url, ownerOf, noted);
     if (!saved) return failedOutcome(words::saveFailed(id, url, saved.error().reason()));
     ArticleEntry entry = entryOf(id, url, saved->stem + QStringLiteral(".html"), title);
-    entry.date = extract::articleDate(article.body);
+    entry.date = date;
     return savedOutcome(title, SavedArticle{std::move(entry), false}, std::move(page.failures));
 }
 

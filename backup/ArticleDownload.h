@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "archive/ArticleEntry.h"
 #include "archive/ArticlePage.h"
@@ -30,9 +31,13 @@ struct SavedArticle {
 // reported on a line of its own naming the article; the page is still saved and recorded, but
 // the task counts as failed so that the run is incomplete.
 // `ownerOf` names the article the record gives a file name to: no other article takes it.
+// `note` is handed the entry and the bytes of the page before they are written under a name;
+// its failure fails the article, and nothing is written.
+using PageNote = std::function<Outcome(const ArticleEntry& entry, QByteArrayView page)>;
 TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
                                       const QString& address, int launchIndex,
-                                      const NameOwner& ownerOf, PictureStore* pictures = nullptr);
+                                      const NameOwner& ownerOf, PictureStore* pictures = nullptr,
+                                      const PageNote& note = {});
 
 // Fetches an article saved earlier once more into html/{fileName}, the file the record gives it:
 // only when that page is gone or cut short (a whole page found there is kept). The page keeps

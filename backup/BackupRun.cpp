@@ -11,6 +11,7 @@
 #include "archive/ArticlePage.h"
 #include "archive/Commit.h"
 #include "archive/RecordFromIndex.h"
+#include "archive/RecordFromJournal.h"
 #include "backup/ArticleDownload.h"
 #include "run/WalkSource.h"
 #include "service/ServiceAddress.h"
@@ -88,9 +89,24 @@ Outcome BackupRun::prepare() {
         if (auto saved = record_.save(); saved)
             sink_.log(words::recordRebuilt(QDir::toNativeSeparators(folder_.savedRecord())));
     }
+    if (!recordUnread_) readJournal();
     if (everyArticle_ && !recordUnread_ && !record_.empty())
         sink_.log(words::noResumePoint(userName_));
     return Done{};
+}
+
+void BackupRun::readJournal() {
+    // Pages a cut run wrote before its record could list them: the task that meets such an
+    // article takes its page as it stands, with no request, and numbers go on as that run gave
+    // them, so that pages it wrote but could not note (a power cut) are found whole as well.
+    journaled_.clear();
+    for (ArticleEntry& page : pagesFromJournal(folder_, record_)) {
+        const QString key = page.key;
+        journaled_.insert(key, std::move(page));
+    }
+    if (!journaled_.isEmpty())
+        sink_.log(words::cutRunPagesFound(int(journaled_.size()),
+                                          QDir::toNativeSeparators(folder_.savedRecord())));
 }
 
 void BackupRun::execute() {
@@ -109,34 +125,66 @@ void BackupRun::execute() {
 
 PageTake BackupRun::onPage(const ListedPage& page) {
     if (page.number == 0) listAnswered_ = true;
-    PageTake take = resume_->onPage(page, [this](const QString& link) { return wanted(link); });
+    PageTake take = resume_->onPage(
+        page, [this](const QString& link) { return wanted(link); },
+        [this](const QString& point) { return pageToFetchAgain(point); });
     if (pictures_)
         for (const QString& link : take.launch) launchedPaths_.insert(ArticleEntry::keyOf(link));
     return take;
 }
 
 QStringList BackupRun::afterWalk() {
-    // Pictures are asked for after the pages were saved: the pages the walk did not reach, such
-    // as those before the resume point, still show them from the web.
-    QStringList heals;
-    if (!pictures_ || recordUnread_) return heals;
-    std::lock_guard lock(refetchLock_);
+    // Saved articles the walk did not reach whose pages are gone are fetched again into their
+    // files. Pictures are asked for after the pages were saved: the pages the walk did not
+    // reach, such as those before the resume point, still show them from the web.
+    QStringList more;
+    if (recordUnread_) return more;
+    // The walk has ended: only the tasks read what is noted here, each under the lock, which is
+    // not held while the pages are looked at.
     for (size_t i = 0; i < record_.size() && !driver_.stopped(); ++i) {
+        const std::optional<QString> page = folder_.articlePage(record_.fileName(i));
+        const bool gone = page && !isNonEmptyFile(*page);
+        if (!gone && !pictures_) continue;
         const QString path = ArticleEntry::keyOf(record_.entry(i).address);
-        if (path.isEmpty() || launchedPaths_.contains(path)) continue;
-        launchedPaths_.insert(path);
+        if (path.isEmpty() || refetchKeys_.contains(path) || launchedPaths_.contains(path))
+            continue;
         const std::optional<ArticleEntry> saved = record_.find(path);
-        if (!saved || !showsWebPictures(*saved)) continue;
+        if (!saved) continue;
         // The service as the settings name it, as for a repair.
         const QString link = settings_.blogHost + path;
+        if (gone) {
+            std::lock_guard lock(refetchLock_);
+            refetchKeys_.insert(path);
+            pageRefetches_.insert(link, *saved);
+            more.append(link);
+            continue;
+        }
+        launchedPaths_.insert(path);
+        if (!showsWebPictures(*saved)) continue;
+        std::lock_guard lock(refetchLock_);
         pictureHeals_.insert(link, saved->fileName);
-        heals.append(link);
+        more.append(link);
     }
-    return heals;
+    return more;
+}
+
+bool BackupRun::pageToFetchAgain(const QString& link) {
+    if (recordUnread_) return false;
+    const std::optional<ArticleEntry> saved = record_.find(link);
+    if (!saved) return false;
+    // A name that would leave html/ is never written: verify names it.
+    const std::optional<QString> path = folder_.articlePage(saved->fileName);
+    if (!path || isCompleteArticlePage(*path)) return false;
+    std::lock_guard lock(refetchLock_);
+    pageRefetches_.insert(link, *saved);
+    refetchKeys_.insert(ArticleEntry::keyOf(link));
+    return true;
 }
 
 bool BackupRun::wanted(const QString& link) {
-    if (recordUnread_ || everyArticle_ || !record_.contains(link)) return true;
+    if (recordUnread_) return true;
+    if (pageToFetchAgain(link)) return true;
+    if (everyArticle_ || !record_.contains(link)) return true;
     // Already saved by an earlier run: nothing is fetched unless a picture of its page is still
     // missing.
     if (!pictures_) return false;
@@ -150,18 +198,48 @@ bool BackupRun::wanted(const QString& link) {
 TaskReport BackupRun::run(PageAccess& pages, const Launch& launch) {
     const QString& link = launch.link;
     std::optional<QString> healFile;
+    std::optional<ArticleEntry> gonePage;
+    std::optional<ArticleEntry> journaled;
     {
         std::lock_guard lock(refetchLock_);
         if (auto it = pictureHeals_.constFind(link); it != pictureHeals_.cend()) healFile = *it;
+        if (auto it = pageRefetches_.constFind(link); it != pageRefetches_.cend()) gonePage = *it;
+        if (!journaled_.isEmpty())
+            if (auto it = journaled_.find(ArticleEntry::keyOf(link)); it != journaled_.end()) {
+                journaled = std::move(*it);
+                journaled_.erase(it);
+            }
+    }
+    if (journaled && journaledPageThere(folder_, *journaled)) {
+        // Saved by a run cut before its record: the page stands as it wrote it.
+        ArticleEntry entry = std::move(*journaled);
+        entry.launchNumber = launch.number + 1;
+        const QString line = entry.title;
+        return reportOf(
+            TaskOutcome<SavedArticle>{true, line, SavedArticle{std::move(entry), false}},
+            [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
+    }
+    if (gonePage) {
+        // Into the file the record gives it, under the title it was saved with.
+        return reportOf(refetchArticle(pages, folder_, link, launch.number, gonePage->fileName,
+                                       gonePage->title, pictures_.get()),
+                        [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
     }
     const NameOwner ownerOf = [this](const QString& fileName) -> std::optional<QString> {
         if (recordUnread_) return std::nullopt;
         return record_.addressOfFile(fileName);
     };
+    // The page is noted before it is written, so that a run cut before its record (a full
+    // disk) leaves no page the next run does not know.
+    const PageNote note = [this](const ArticleEntry& entry, QByteArrayView page) {
+        ArticleEntry noted = entry;
+        noted.savedAt = ArticleEntry::savedAtOf(startedAt_);
+        return journal_.note(noted, page);
+    };
     TaskOutcome<SavedArticle> done =
         healFile && pictures_
             ? keepPagePictures(pages, folder_, link, launch.number, *healFile, *pictures_)
-            : saveArticle(pages, folder_, link, launch.number, ownerOf, pictures_.get());
+            : saveArticle(pages, folder_, link, launch.number, ownerOf, pictures_.get(), note);
     if (healFile && pictures_ && done.ok && !done.cancelled) ++picturesAdded_;
     return reportOf(std::move(done),
                     [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
@@ -183,6 +261,9 @@ void BackupRun::begin(RunOutcome& outcome) {
     resume_.emplace(resumePoint_, recordUnread_ ? nullptr : &record_,
                     [this](const QString& line) { sink_.log(line); });
     pictureHeals_.clear();
+    pageRefetches_.clear();
+    refetchKeys_.clear();
+    journal_.start(folder_.pageJournal());
     launchedPaths_.clear();
     picturesAdded_ = 0;
     pictures_.reset();
@@ -242,6 +323,10 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
             record.add(saved.entry);
         });
         savedThisRun_.clear();  // their texts are gone
+        // What a cut run wrote that this one did not meet goes in as that run saved it.
+        for (const ArticleEntry& page : std::as_const(journaled_))
+            if (journaledPageThere(folder_, page)) record.add(page);
+        journaled_.clear();
     };
     steps.stopped = driver_.stopped();
     steps.earlierWriteBack = [this] { return driver_.takeWriteBack(); };
@@ -250,10 +335,13 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     steps.syncs = driver_.groupSync();
     steps.resumePoint = resume_->newest();
     steps.sectionMissing = everyArticle_ && listAnswered_;
-    commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {
-        if (failure) outcome.update(*failure);
-        sink_.log(line);
-    });
+    const CommitResult done =
+        commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {
+            if (failure) outcome.update(*failure);
+            sink_.log(line);
+        });
+    // The record lists every page the journal names now.
+    if (done.recorded) journal_.remove();
     if (recordUnread_) outcome.update(*recordUnread_);
 }
 

@@ -18,6 +18,7 @@
 #include "archive/BackupFolder.h"
 #include "archive/BlogsFolder.h"
 #include "archive/IndexPage.h"
+#include "archive/PageJournal.h"
 #include "archive/PictureStore.h"
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
@@ -74,10 +75,16 @@ public:
     const BackupFolder& folder() const { return folder_; }
 
 private:
+    // Reads which pages a cut run noted in its journal and wrote whole.
+    void readJournal();
     PageTake onPage(const ListedPage& page);
-    // Whether to launch a link of the walk: not saved before, or saved with a picture missing.
+    // Whether to launch a link of the walk: not saved before, saved with its page gone or cut,
+    // or saved with a picture missing.
     bool wanted(const QString& link);
-    // Saved pages the walk did not reach whose pictures are still missing.
+    // Whether the record names the article's page and that page is gone or cut short: it is
+    // fetched again into its own file. Noted for the task.
+    bool pageToFetchAgain(const QString& link);
+    // Saved articles the walk did not reach whose pages are gone or still miss pictures.
     QStringList afterWalk();
     int countedApart() const override { return picturesAdded_; }
     TaskReport run(PageAccess& pages, const Launch& launch) override;
@@ -117,6 +124,13 @@ private:
     std::mutex refetchLock_;     // the walk adds, tasks read
     // Saved articles whose pages still show pictures from the web: their file, by address.
     QHash<QString, QString> pictureHeals_;
+    // Saved articles whose pages are gone or cut short: their entries, by address.
+    QHash<QString, ArticleEntry> pageRefetches_;
+    QSet<QString> refetchKeys_;  // their paths on the service
+    PageJournal journal_;        // the pages the run writes, noted before each is written
+    // Pages a cut run wrote whole and noted, by article key, until a task takes one; the rest
+    // go into the record at the end.
+    QHash<QString, ArticleEntry> journaled_;
     QSet<QString> launchedPaths_;         // of every link the walk launched, by path on the service
     std::atomic<int> picturesAdded_ = 0;  // saved pages whose pictures this run added
 };

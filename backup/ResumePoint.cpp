@@ -20,7 +20,8 @@ bool ResumePoint::saved(const QString& link) const {
 }
 
 PageTake ResumePoint::onPage(const ListedPage& page,
-                             const std::function<bool(const QString&)>& wanted) {
+                             const std::function<bool(const QString&)>& wanted,
+                             const std::function<bool(const QString&)>& refetchPoint) {
     for (const QString& link : page.repeated) shownAgain_.insert(link);
     if (page.number == 0 && page.fresh.isEmpty() && recordHoldsArticles())
         log_(words::firstPageEmptyPointKept());
@@ -47,6 +48,8 @@ PageTake ResumePoint::onPage(const ListedPage& page,
     for (qsizetype i = 0; i < page.fresh.size(); ++i) {
         const QString& link = page.fresh[i];
         if (!storedPath_.isEmpty() && ArticleEntry::keyOf(link) == storedPath_) {
+            // The walk sees the point too: a saved page of it that is gone is fetched again.
+            if (refetchPoint && saved(link) && refetchPoint(link)) take.launch.append(link);
             if (!unsavedBehind(page.fresh, i)) {
                 if (page.number == 0) metOnFirstPage_ = link;
                 take.goOn = false;

@@ -32,8 +32,10 @@ public:
     const QString& stored() const { return stored_; }
 
     // Decides a list page: which of its links to launch (those `wanted` accepts, before the
-    // point) and whether the walk goes on.
-    PageTake onPage(const ListedPage& page, const std::function<bool(const QString&)>& wanted);
+    // point) and whether the walk goes on. The point itself, saved, is launched only when
+    // `refetchPoint` asks for it (its page is gone).
+    PageTake onPage(const ListedPage& page, const std::function<bool(const QString&)>& wanted,
+                    const std::function<bool(const QString&)>& refetchPoint = {});
 
     // The point to store after a complete run; when page 0 held no link, empty for a blog the
     // record knows no article of, else the stored point.

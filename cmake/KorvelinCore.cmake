@@ -87,6 +87,8 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/archive/BlogsFolder.cpp
     ${korvelin_root}/archive/ResumeJournal.cpp
     ${korvelin_root}/archive/RecordFromIndex.cpp
+    ${korvelin_root}/archive/PageJournal.cpp
+    ${korvelin_root}/archive/RecordFromJournal.cpp
     ${korvelin_root}/archive/Commit.cpp
     ${korvelin_root}/archive/FolderCheck.cpp
     ${korvelin_root}/backup/ArticleDownload.cpp

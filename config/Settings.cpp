@@ -9,6 +9,7 @@
 
 #include "config/IniFile.h"
 #include "config/SettingsTable.h"
+#include "util/OneLine.h"
 
 namespace korvelin {
 
@@ -29,23 +30,26 @@ struct Text {
 // Sets what one file says over what `loaded` holds so far.
 void readInto(const SettingsFile& file, LoadedSettings& loaded) {
     const QString path = QDir::toNativeSeparators(file.path);
+    // What the user wrote is quoted with its control characters escaped: a message stays one
+    // line.
+    const QString shownPath = escapedControls(path);
     if (!QFileInfo::exists(path)) {
-        if (file.required) loaded.errors.append(Text::tr("%1: no such file").arg(path));
+        if (file.required) loaded.errors.append(Text::tr("%1: no such file").arg(shownPath));
         return;
     }
     auto bytes = ini::readBytes(path);
     if (!bytes) {
-        loaded.errors.append(bytes.error().reason());
+        loaded.errors.append(escapedControls(bytes.error().reason()));
         return;
     }
     QSet<const SettingRow*> seen;
     for (const ini::Entry& entry :
          ini::entriesIn(ini::decode(std::move(bytes).value()), u"Korvelin")) {
-        const QString where = Text::tr("%1 line %2").arg(path).arg(entry.line);
+        const QString where = Text::tr("%1 line %2").arg(shownPath).arg(entry.line);
         const SettingRow* row = settingRow(entry.key);
         if (!row) {
             loaded.warnings.append(
-                Text::tr("%1: unknown key \"%2\" ignored").arg(where, entry.key));
+                Text::tr("%1: unknown key \"%2\" ignored").arg(where, escapedControls(entry.key)));
             continue;
         }
         // The first line of a key counts, as with every private-profile read; empty is unset.
@@ -53,8 +57,9 @@ void readInto(const SettingsFile& file, LoadedSettings& loaded) {
         seen.insert(row);
         if (entry.value.isEmpty()) continue;
         if (auto set = assign(*row, entry.value, loaded.settings); !set)
-            loaded.errors.append(QStringLiteral("%1: %2 \"%3\": %4")
-                                     .arg(where, entry.key, entry.value, set.error().reason()));
+            loaded.errors.append(
+                QStringLiteral("%1: %2 \"%3\": %4")
+                    .arg(where, entry.key, escapedControls(entry.value), set.error().reason()));
     }
 }
 

@@ -82,6 +82,7 @@ struct Transfer {
 
     // Only with a recorder: what goes over the wire for it.
     std::optional<ExchangeCapture> capture;
+    const std::function<bool()>* beforeEachRequest = nullptr;  // RequestOptions'
 };
 
 bool isSuccess(long status, bool followRedirects) {
@@ -106,6 +107,16 @@ int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* user)
                            url && *url ? QString::fromUtf8(url) : QString(),
                            ip ? QByteArray(ip) : QByteArray());
     return 0;
+}
+
+// Each request, once its connection is made and just before it is sent.
+int onRequestReady(void* user, char*, char*, int, int) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (t.beforeEachRequest && !(*t.beforeEachRequest)()) {
+        t.refusal = transferFailure(Failure::Cancelled);
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -260,6 +271,7 @@ public:
         t.stayOnHost = options.stayOnHost.toUtf8();
         t.maxBytes = std::max<qint64>(0, options.maxBodyBytes);
         t.fd = fd;
+        if (options.beforeEachRequest) t.beforeEachRequest = &options.beforeEachRequest;
         if (ExchangeRecorder* recorder = options.recorder ? options.recorder : recorder_.load())
             t.capture.emplace(*recorder, url, fd);
         if (cancelled_.load()) return transferFailure(Failure::Cancelled);
@@ -374,6 +386,9 @@ private:
         // The request heads as sent come only through the debug callback.
         curl_easy_setopt(e, CURLOPT_DEBUGDATA, &t);
         curl_easy_setopt(e, CURLOPT_VERBOSE, t.capture ? 1L : 0L);
+        const curl_prereq_callback ready = t.beforeEachRequest ? onRequestReady : nullptr;
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, ready);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, &t);
     }
 
     Expected<Response> outcome(Transfer& t, CURLcode code) const {

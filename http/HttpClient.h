@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "http/ExchangeRecorder.h"
@@ -34,6 +35,10 @@ struct RequestOptions {
     // Takes this transfer instead of the client's own recorder (see setRecorder): runs that
     // share one client each keep only their own exchanges.
     ExchangeRecorder* recorder = nullptr;
+    // Called on the calling thread just before each request of the transfer goes out, once its
+    // connection is made, a redirect's too: where a rate counts from. False ends the transfer
+    // as Cancelled, with nothing sent.
+    std::function<bool()> beforeEachRequest;
 };
 
 struct Response {

@@ -6,6 +6,13 @@
 namespace korvelin {
 
 namespace {
+// Counts a caller as waiting while it is in a wait of the pacer, under its lock.
+struct WaitingCaller {
+    explicit WaitingCaller(int& count) : count_(count) { ++count_; }
+    ~WaitingCaller() { --count_; }
+    int& count_;
+};
+
 Pacer::Clock::duration toDuration(double seconds) {
     return std::chrono::duration_cast<Pacer::Clock::duration>(
         std::chrono::duration<double>(std::max(0.0, seconds)));
@@ -27,7 +34,10 @@ Pacer::Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds, Pac
     : stop_(std::move(stop)),
       max_(std::max(1, maxConcurrent)),
       refusal_(refusalSeconds > 0 ? std::optional(toDuration(refusalSeconds)) : std::nullopt),
-      spacing_(shape.maxRate > 0 ? std::optional(toDuration(1.0 / shape.maxRate)) : std::nullopt),
+      spacing_(shape.maxRate > 0 ? std::optional(toDuration(
+                                       (1.0 + std::chrono::duration<double>(kRateMargin).count()) /
+                                       shape.maxRate))
+                                 : std::nullopt),
       listsTakeSlots_(shape.listsTakeSlots),
       limit_(max_) {}
 
@@ -37,11 +47,8 @@ bool Pacer::acquire(Lane lane, std::stop_token abandon, bool again) {
     std::unique_lock lock(mutex_);
     if (again) --betweenTries_;
     // Counts as asked for while it waits, so that no run is let in on a slot it will take.
-    ++acquiring_;
-    struct Asked {
-        int& count;
-        ~Asked() { --count; }
-    } asked{acquiring_};
+    const WaitingCaller asked(acquiring_);
+    const WaitingCaller waiting(waiting_);
     for (;;) {
         const auto now = Clock::now();
         if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now)) return false;
@@ -59,16 +66,33 @@ bool Pacer::acquire(Lane lane, std::stop_token abandon, bool again) {
             if (lane == Lane::List && --listsWaiting_ == 0) slotFree_.notify_all();
             continue;
         }
-        if (spacing_ && now < nextStart_) {
-            waitLocked(changed_, lock, std::min(refusal, nextStart_), abandon,
+        if (spacing_ && now < nextGrant_) {
+            waitLocked(changed_, lock, std::min(refusal, nextGrant_), abandon,
                        [] { return false; });
             continue;
         }
         break;
     }
-    if (spacing_) nextStart_ = Clock::now() + *spacing_;
+    if (spacing_) nextGrant_ = Clock::now() + *spacing_;
     if (takesSlot(lane)) ++active_;
     return true;
+}
+
+bool Pacer::startRequest(std::stop_token abandon) {
+    if (!spacing_) return true;
+    std::stop_callback wake(abandon, [this] { changed(); });
+    std::unique_lock lock(mutex_);
+    const WaitingCaller waiting(waiting_);
+    for (;;) {
+        const auto now = Clock::now();
+        if (stop_.stop_requested() || abandon.stop_requested() || refusedLocked(now)) return false;
+        if (now >= nextStart_) {
+            nextStart_ = now + *spacing_;
+            return true;
+        }
+        waitLocked(changed_, lock, std::min(refusalDeadlineLocked(), nextStart_), abandon,
+                   [] { return false; });
+    }
 }
 
 Pacer::Ticket::~Ticket() {
@@ -181,6 +205,11 @@ bool Pacer::sleepFor(double seconds, std::stop_token abandon) {
 bool Pacer::pausing() const {
     std::lock_guard lock(mutex_);
     return Clock::now() < pauseUntil_;
+}
+
+int Pacer::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 bool Pacer::refused() const {

@@ -12,7 +12,9 @@
 namespace korvelin {
 
 struct PaceShape {
-    double maxRate = 0;  // request starts per second; 0 or less: no limit
+    // Requests per second: at most this many go out in any one second, counted from the moment
+    // each goes out (see startRequest()); 0 or less: no limit.
+    double maxRate = 0;
     // List pages take a slot as well, ahead of waiting tasks: the bound then holds for every
     // request, as it must when several runs' walks and downloads overlap.
     bool listsTakeSlots = false;
@@ -22,7 +24,10 @@ struct PaceShape {
 // (429, 503) slows them all: new requests wait out the pause, and the number of task requests
 // at once halves (not below 1), then creeps back up by one after as many successes as the
 // current limit. A service that keeps failing every request for the refusal time is given up
-// on: from then on every wait fails. With a rate, request starts are spaced evenly.
+// on: from then on every wait fails. With a rate R, requests go out evenly spaced, R of them in
+// a second and kRateMargin, measured when each goes out, so that no second holds more than R of
+// them where the service receives them, however long each took to connect; slots are handed out
+// no faster, so that no connection waits long for its turn.
 class Pacer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -34,6 +39,10 @@ public:
     // refusalSeconds: how long requests may keep failing, with no success in between, before
     // the pacer refuses; 0 or less: never.
     Pacer(int maxConcurrent, std::stop_token stop, double refusalSeconds = 0, PaceShape shape = {});
+
+    // Room for the time a request takes from going out to reaching the service, which differs
+    // from one request to the next: R requests span this much more than a second.
+    static constexpr std::chrono::milliseconds kRateMargin{50};
 
     // A run let in by admit(): it counts as a request at once until its first request has a slot
     // (see redeem()) or the ticket goes, so that runs let in one after another do not all
@@ -71,11 +80,18 @@ public:
     void release(bool success, Lane lane = Lane::Task, bool again = false);
     // A request released with `again` will not be tried again after all.
     void dropRetry();
+    // With a rate, blocks until a request may go out (each of a transfer's, a redirect's too,
+    // once its connection is made) and counts it as gone out; false once stopped, abandoned or
+    // refused. Without a rate, true at once.
+    bool startRequest(std::stop_token abandon = {});
+    bool hasRate() const { return spacing_.has_value(); }
     void throttle(double pauseSeconds);
     // Sleeps, or returns early (false) when stopped, abandoned or refused.
     bool sleepFor(double seconds, std::stop_token abandon = {});
 
     bool pausing() const;
+    // How many callers wait in acquire() or startRequest() now.
+    int waiting() const;
     // The service has refused for the refusal time, or was given up; stays true for the rest of
     // the run.
     bool refused() const;
@@ -125,7 +141,9 @@ private:
     int admitted_ = 0;               // runs let in whose first request has no slot yet
     int betweenTries_ = 0;           // requests released to be tried again, not yet asking
     bool answered_ = false;          // a request has succeeded
-    Clock::time_point nextStart_{};  // with a rate: the earliest the next request may start
+    Clock::time_point nextGrant_{};  // with a rate: the earliest the next slot may be handed out
+    Clock::time_point nextStart_{};  // with a rate: the earliest the next request may go out
+    int waiting_ = 0;
     int active_ = 0;
     int successes_ = 0;
     std::uint64_t generation_ = 0;  // counts changes every waiter must see

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/UserName.h"
 
+#include "util/OneLine.h"
 #include "words/RunLines.h"
 
 namespace korvelin {
@@ -39,10 +40,8 @@ bool isRefused(QChar c) {
 }  // namespace
 
 std::optional<QString> refusalOf(QStringView name) {
-    // Shown on one line whatever the name holds.
-    QString shown = name.toString();
-    for (QChar& c : shown)
-        if (isControlOrLineBreak(c)) c = QChar(0xFFFD);
+    // Shown on one line whatever the name holds, its control characters escaped.
+    const QString shown = escapedControls(name);
     if (name == u"." || name == u"..") return words::userNameIsDots(shown);
     for (const QChar c : name)
         if (isRefused(c)) return words::userNameRefused(shown, characterName(c));

@@ -67,8 +67,9 @@ HttpLimits PageAccess::httpLimits(const Settings& settings) {
     return limits;
 }
 
-RequestOptions PageAccess::pageOptions() const {
+RequestOptions PageAccess::pageOptions(const std::function<bool()>& paced) const {
     RequestOptions options;
+    options.beforeEachRequest = paced;
     options.maxBodyBytes = settings_.maxPageBytes;
     // A page from elsewhere would be saved as the blog's; pictures may live on any host.
     options.stayOnHost = settings_.blogHost;
@@ -76,8 +77,9 @@ RequestOptions PageAccess::pageOptions() const {
     return options;
 }
 
-RequestOptions PageAccess::pictureOptions() const {
+RequestOptions PageAccess::pictureOptions(const std::function<bool()>& paced) const {
     RequestOptions options;
+    options.beforeEachRequest = paced;
     options.maxBodyBytes = settings_.maxPictureBytes;
     // An error page served with 200 in a picture's place is no picture to keep.
     options.refuseHtml = true;
@@ -108,6 +110,10 @@ Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::s
     std::stop_callback<std::function<void()>> byRun(stop_, endWaits);
     std::stop_callback<std::function<void()>> byCaller(abandon, endWaits);
     const std::stop_token waitsEnd = either.get_token();
+    // With a rate, each request counts from when it goes out, once connected, and a redirect
+    // is a request too.
+    std::function<bool()> paced;
+    if (pacer_.hasRate()) paced = [this, &waitsEnd] { return pacer_.startRequest(waitsEnd); };
     for (int tries = 0;; ++tries) {
         if (!pacer_.acquire(lane, waitsEnd, tries > 0)) return gaveUp();
         if (holdsTicket_.load(std::memory_order_relaxed) && holdsTicket_.exchange(false)) {
@@ -117,7 +123,7 @@ Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::s
         const auto started = std::chrono::steady_clock::now();
         int status = 0;
         Expected<T> result = [&]() -> Expected<T> {
-            Expected<Response> answer = attempt();
+            Expected<Response> answer = attempt(paced);
             if (!answer) return answer.error();
             status = answer.value().status;
             return read(std::move(answer).value());
@@ -134,6 +140,10 @@ Expected<T> PageAccess::fetch(const QString& url, Pacer::Lane lane, const std::s
             return result;
         }
         const Failure& error = result.error();
+        if (error.code() == Failure::Cancelled && pacer_.refused()) {
+            pacer_.release(false, lane);
+            return gaveUp();  // waiting for its turn to go out
+        }
         const bool throttled = error.code() == Failure::HttpStatus &&
                                (error.httpStatus() == 429 || error.httpStatus() == 503);
         double wait = backoffSeconds(tries);
@@ -169,7 +179,8 @@ template <typename T, typename Read>
 Expected<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
                                   const std::stop_token& abandon, Read read) {
     return fetch<T>(
-        url, lane, abandon, [&] { return http_.get(url, pageOptions()); },
+        url, lane, abandon,
+        [&](const std::function<bool()>& paced) { return http_.get(url, pageOptions(paced)); },
         [&](Response answer) {
             // List pages fetched ahead arrive side by side; read one at a time, their decoded
             // text (twice their bytes) stands once, not once per page under way. Reading takes
@@ -184,18 +195,19 @@ Expected<T> PageAccess::fetchPage(const QString& url, Pacer::Lane lane,
 
 Expected<QByteArray> PageAccess::pageBytes(const QString& url) {
     return fetch<QByteArray>(
-        url, Pacer::Lane::Task, {}, [&] { return http_.get(url, pictureOptions()); },
+        url, Pacer::Lane::Task, {},
+        [&](const std::function<bool()>& paced) { return http_.get(url, pictureOptions(paced)); },
         [](Response answer) -> Expected<QByteArray> { return std::move(answer.body); });
 }
 
 Expected<qint64> PageAccess::downloadTo(const QString& url, int fd) {
     return fetch<qint64>(
         url, Pacer::Lane::Task, {},
-        [&]() -> Expected<Response> {
+        [&](const std::function<bool()>& paced) -> Expected<Response> {
             // Each try starts on an empty file, so a retry never leaves an earlier try's bytes.
             if (Outcome emptied = truncateTo(fd, 0); !emptied)
                 return transferFailure(Failure::FileWrite, emptied.error().reason());
-            return http_.getToFile(url, fd, pictureOptions());
+            return http_.getToFile(url, fd, pictureOptions(paced));
         },
         [](const Response& answer) -> Expected<qint64> { return answer.bodyBytes; });
 }

@@ -92,9 +92,9 @@ public:
 
 private:
     double backoffSeconds(int attempt) const;
-    // One request with its retries: `attempt` makes the request (giving Expected<Response>),
-    // `read` turns a 2xx answer into the result or a failure, which is tried again like any
-    // other when it is transient.
+    // One request with its retries: `attempt(paced)` makes the request (giving
+    // Expected<Response>) with `paced` in its options, `read` turns a 2xx answer into the
+    // result or a failure, which is tried again like any other when it is transient.
     template <typename T, typename Attempt, typename Read>
     Expected<T> fetch(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
                       Attempt attempt, Read read);
@@ -102,8 +102,9 @@ private:
     Expected<T> fetchPage(const QString& url, Pacer::Lane lane, const std::stop_token& abandon,
                           Read read);
     void tellSkipped(const QString& link);
-    RequestOptions pageOptions() const;
-    RequestOptions pictureOptions() const;
+    // `paced`: called before each request goes out (RequestOptions::beforeEachRequest).
+    RequestOptions pageOptions(const std::function<bool()>& paced) const;
+    RequestOptions pictureOptions(const std::function<bool()>& paced) const;
 
     HttpClient& http_;
     const Settings settings_;

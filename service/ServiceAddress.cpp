@@ -39,6 +39,17 @@ bool isWebAddress(const QUrl& url) {
            (url.scheme() == u"http" || url.scheme() == u"https");
 }
 
+// Whether the address's authority, between "//" and the path, holds an "@".
+bool hasUserPart(QStringView address) {
+    const qsizetype start = address.indexOf(u"//");
+    if (start < 0) return false;
+    QStringView authority = address.sliced(start + 2);
+    for (const char16_t end : {u'/', u'?', u'#'})
+        if (const qsizetype at = authority.indexOf(QChar(end)); at >= 0)
+            authority = authority.first(at);
+    return authority.contains(u'@');
+}
+
 QString userBase(QStringView host, QStringView user) {
     return host.toString() + u'/' + user.toString();
 }
@@ -106,11 +117,13 @@ QString userOfArticle(QStringView address) {
 }
 
 std::optional<BlogAddress> blogOfAddress(QStringView address) {
-    const QUrl url(address.toString().trimmed());
-    if (!isWebAddress(url) || !url.userInfo().isEmpty()) return std::nullopt;
+    const QString text = address.toString().trimmed();
+    const QUrl url(text);
+    // Any user part, an empty one ("http://@host/") too, which QUrl reads as none but keeps
+    // in the host it writes back.
+    if (!isWebAddress(url) || hasUserPart(text)) return std::nullopt;
     // Encoded, so that a name typed in any script reads back as it went over the wire.
-    const QStringList segments =
-        url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
     if (segments.isEmpty()) return std::nullopt;
     if (segments.size() > 1 && segments[1] != u"blog" && segments[1] != u"album")
         return std::nullopt;

@@ -58,8 +58,8 @@ struct BlogAddress {
 // The blog an address on the service leads to: {host}/{user}, {host}/{user}/blog and every page
 // under it (list pages, articles), {host}/{user}/album and under it; a query and a fragment do
 // not count. The user segment is percent-decoded as userOfArticle does, and not checked further.
-// Nothing for any other address, one with a user name or password before the host, or one that
-// is not http:// or https://.
+// Nothing for any other address, one with a user part ("user:password@", "@" alone too) before
+// the host, or one that is not http:// or https://.
 std::optional<BlogAddress> blogOfAddress(QStringView address);
 
 // Whether two hosts, as host settings are written, are the same: scheme and host aside from

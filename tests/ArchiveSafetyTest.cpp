@@ -116,7 +116,7 @@ TEST_F(ArchiveSafetyTest, AnEditedPageIsNeverTakenOverByANewArticle) {
 }
 
 // A name the record gives to an article stays that article's once its page is deleted: a new
-// article of the same numbered title takes the next name, and the repair puts the deleted page
+// article of the same numbered title takes the next name, and the backup puts the deleted page
 // back under its own.
 TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
     service.setUser(kUser, {{SampleArticle{QStringLiteral("old"), QStringLiteral("随笔"),
@@ -133,7 +133,7 @@ TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
     EXPECT_TRUE(next.summary.complete);
     ASSERT_EQ(next.links.size(), 1u);
     EXPECT_EQ(next.links[0].fileName, QStringLiteral("1 随笔 (2).html"));
-    EXPECT_FALSE(QFileInfo::exists(page));
+    EXPECT_EQ(readAll(page), old);
     SavedRecord record(userDir() + QStringLiteral("/saved.tsv"));
     ASSERT_TRUE(record.load().ok());
     std::map<QString, QString> fileOf;  // by article
@@ -145,8 +145,6 @@ TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
                           {url(SampleService::articlePath(kUser, QStringLiteral("new"))),
                            QStringLiteral("1 随笔 (2).html")}}));
 
-    EXPECT_TRUE(repair(verify()).complete);
-    EXPECT_EQ(readAll(page), old);
     EXPECT_TRUE(readAll(htmlDir() + QStringLiteral("/1 随笔 (2).html")).contains("新的一篇"));
     EXPECT_TRUE(verify().whole());
 }
@@ -273,6 +271,27 @@ TEST_F(ArchiveSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
     EXPECT_FALSE(report.whole());
     (void)repair(report);
     EXPECT_EQ(outsideHtml(snapshot(dir())), outsideHtml(before));
+}
+
+// A name with a folder in it is no name of html/: with html/out a link to a folder outside the
+// backup, a record line naming "out/x.html" never has the backup or the repair write through it.
+TEST_F(ArchiveSafetyTest, ANameWithAFolderNeverWritesThroughALinkedSubfolder) {
+    service.setUser(kUser, {{SampleArticle{QStringLiteral("x"), QStringLiteral("x"), {}}}, {}});
+    ASSERT_TRUE(backup().summary.complete);
+    const QString elsewhere = dir() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, htmlDir() + QStringLiteral("/out")));
+    ASSERT_TRUE(QFile::remove(htmlDir() + QStringLiteral("/1 x.html")));
+    QByteArray record = readAll(recordPath());
+    ASSERT_TRUE(record.contains("\t1 x.html\t"));
+    test::writeFile(recordPath(), record.replace("\t1 x.html\t", "\tout/x.html\t"));
+
+    (void)backup();
+    const VerifyReport report = verify();
+    EXPECT_FALSE(report.whole());
+    (void)repair(report);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
 }
 
 // An album started beside a backup of the same user never removes the backup's temporary files.

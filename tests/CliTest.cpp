@@ -106,6 +106,14 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineMessage) {
         {args({"album", "alice", "--photo-host", "pictures.test"}),
          QStringLiteral("--photo-host \"pictures.test\": expected an http:// or https:// "
                         "address of a host")},
+        // What the user typed is quoted on one line, its control characters escaped.
+        {args({"backup", "alice", "--user-agent", "ok\r\nX-Injected: 1"}),
+         QStringLiteral("--user-agent \"ok\\r\\nX-Injected: 1\": expected one line of printable "
+                        "ASCII, at most 512 characters")},
+        {args({"restore\x1b[2J", "alice"}),
+         QStringLiteral("unknown command \"restore\\x1b[2J\" (backup, album or verify)")},
+        {args({"verify", "alice", "b\tob\x7f"}),
+         QStringLiteral("unexpected argument \"b\\tob\\x7f\"")},
     };
     for (const Case& c : cases) {
         // The case's own flags come last, so they win over the common ones.
@@ -116,13 +124,15 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineMessage) {
             << name;
         EXPECT_TRUE(r.lines.isEmpty()) << name;
     }
-    // A name that cannot be a folder is refused with the window's own notice.
-    for (const char* name : {" .. ", "a/b", "..\\x"}) {
+    // A name that cannot be a folder is refused with the window's own notice, on one line.
+    for (const char* name : {" .. ", "a/b", "..\\x", "a\r\nb"}) {
         const CliResult r = cli(common() + args({"backup", name}));
         EXPECT_EQ(r.exitCode, 2) << name;
         EXPECT_TRUE(r.errors.startsWith(QStringLiteral(">用户名"))) << r.errors.toStdString();
+        EXPECT_EQ(r.errors.count(u'\n'), 1) << r.errors.toStdString();
         EXPECT_TRUE(r.lines.isEmpty()) << name;
     }
+    EXPECT_TRUE(cli(common() + args({"backup", "a\r\nb"})).errors.contains(u"“a\\r\\nb”"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("korvelin.ini")});
     EXPECT_EQ(service.requestCount(), 0u);
 }
@@ -374,6 +384,16 @@ TEST_F(CliTest, SettingsFileErrorsStopTheCommand) {
          QStringLiteral("korvelin-cli: %1 line 4: Retries \"lots\"").arg(file)},
         {"Threads=4\r\n", 0,
          QStringLiteral("korvelin-cli: warning: %1 line 4: unknown key \"Threads\" ignored")
+             .arg(file)},
+        // Quoted on one line, control characters escaped.
+        {"UserAgent=ok\x1b[31m\x01\r\n", 2,
+         QStringLiteral("korvelin-cli: %1 line 4: UserAgent \"ok\\x1b[31m\\x01\": expected one "
+                        "line of printable ASCII")
+             .arg(file)},
+        {"Thr\x07"
+         "eads=4\r\n",
+         0,
+         QStringLiteral("korvelin-cli: warning: %1 line 4: unknown key \"Thr\\x07eads\" ignored")
              .arg(file)},
         {"; the number of downloads\r\n# at once\r\nJobs=2\r\n", 0, QString()},
     };

@@ -92,10 +92,12 @@ TEST_F(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
     EXPECT_FALSE(QFileInfo::exists(folder.resumeFile()));
 }
 
-// A write-back the run started earlier failed: the error may never reach the final sync, so the
-// commit takes it in, after the final sync, as if that had failed. The record lists what the run
-// saved, as after any failure; the resume point stays.
-TEST_F(CommitOrder, AnEarlierWriteBackThatFailedKeepsTheResumePoint) {
+// The sync failed, here a write-back the run started earlier (whose error may never reach the
+// final sync, so the commit takes it in after it): the run's pages may not be on the disk, so
+// nothing vouches for them. The record, the resume point and the contents page stay as they
+// were; the next run takes in from the journal what did reach the disk.
+TEST_F(CommitOrder, AFailedSyncLeavesEveryVouchAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(folder.contentsPage(), "earlier"));
     CommitSteps steps = oneArticleInto(record);
     steps.book = &book;
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
@@ -111,9 +113,12 @@ TEST_F(CommitOrder, AnEarlierWriteBackThatFailedKeepsTheResumePoint) {
     EXPECT_TRUE(
         reported.lines.contains(words::cannotSyncToDisk(QStringLiteral("Input/output error"))));
     EXPECT_TRUE(reported.lines.contains(words::failedResumePointKept()));
-    EXPECT_TRUE(done.recorded);
+    EXPECT_FALSE(done.recorded);
     EXPECT_FALSE(done.resumePointMoved);
+    EXPECT_FALSE(done.contentsWritten);
+    EXPECT_FALSE(QFileInfo::exists(folder.savedRecord()));
     EXPECT_FALSE(QFileInfo::exists(folder.resumeFile()));
+    EXPECT_EQ(readAll(folder.contentsPage()), "earlier");
 }
 
 }  // namespace

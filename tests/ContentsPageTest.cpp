@@ -171,6 +171,9 @@ TEST_F(ContentsBackupTest, ARowShowsTheTitleWithoutItsNumberAndThePagesDateOrThe
         "(tab-separated; \\\\ \\t \\r \\n escaped)\n"
         "2026-12-10T09:30:00+08:00\t" +
             old.toUtf8() + "\t5 旧.html\t5 旧\n"));
+    ASSERT_TRUE(QDir().mkpath(userDir() + QStringLiteral("/html")));
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(userDir() + QStringLiteral("/html/5 旧.html"),
+                                            articlePageBytes(u"5 旧", u"<p>旧</p>")));
     service.setUser(
         kUser, {{{QStringLiteral("a2"), QStringLiteral("二"), QString(), QString(),
                   QStringLiteral("2026-11-30 21:15")},

@@ -306,13 +306,14 @@ TEST_F(FleetTest, BadInputIsAUsageErrorBeforeAnyRequest) {
         {{"album", host + "/ann/frob"}, "\"" + host + "/ann/frob\" is no blog's address"},
         {{"backup", "ftp://h/ann"}, "\"ftp://h/ann\" is no blog's address"},
         {{"backup", "http://me:secret@h/ann"}, "\"http://me:secret@h/ann\" is no blog's address"},
+        {{"backup", "http://@h/ann"}, "\"http://@h/ann\" is no blog's address"},
         {{"backup", host + "/a%2Fb/blog"}, ">用户名“a/b”含有不能使用的字符 “/”。"},
         {{"backup", "ann", "--blog-host", host + "/ann/blog"},
          "--blog-host \"" + host +
              "/ann/blog\": takes scheme and host only, not the path "
              "\"/ann/blog\""},
         {{"backup", "ann", "--user-agent", "a\nX-Evil: 1"},
-         "--user-agent \"a\nX-Evil: 1\": expected one line of printable ASCII"},
+         "--user-agent \"a\\nX-Evil: 1\": expected one line of printable ASCII"},
         {{"backup", "ann", "--max-rate", "-1"},
          "--max-rate \"-1\": expected a number of requests per second from 0 to 1000"},
         {{"verify", "ann", "-i", empty}, "--input-file is a backup and album option"},

@@ -11,6 +11,7 @@
 #include "archive/ArticlePage.h"
 #include "config/IniFile.h"
 #include "service/ServiceAddress.h"
+#include "support/Articles.h"
 #include "support/BlogFixture.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
@@ -24,6 +25,7 @@ using korvelin::test::readAll;
 namespace {
 
 constexpr unsigned kSeed = 20261215;
+using test::kUser;
 
 class KillSafetyTest : public test::BlogTest {
 protected:
@@ -70,6 +72,33 @@ protected:
         return complete;
     }
 
+    // Every file in html/ is a temporary file no run reads or a whole page "{n} {title}.html" of
+    // one of `articles` (a run after a killed one numbers what it still fetches from 1); returns
+    // how many pages each article has.
+    std::map<QString, int> checkPages(const QString& folder,
+                                      const QList<sample::SampleArticle>& articles) {
+        std::map<QString, int> pagesOf;
+        for (const QString& name : filesIn(folder)) {
+            if (name.startsWith(QStringLiteral(".korvelin-")) &&
+                name.endsWith(QStringLiteral(".part")))
+                continue;
+            const QString numbered = name.chopped(5);
+            const QString title = numbered.section(u' ', 1);
+            const auto article =
+                std::find_if(articles.begin(), articles.end(),
+                             [&](const sample::SampleArticle& a) { return a.title == title; });
+            if (!name.endsWith(QStringLiteral(".html")) || article == articles.end()) {
+                ADD_FAILURE() << "unexpected file " << name.toStdString();
+                continue;
+            }
+            EXPECT_EQ(readAll(folder + u'/' + name),
+                      articlePageBytes(numbered, sample::articleBody(*article)))
+                << name.toStdString();
+            ++pagesOf[article->id];
+        }
+        return pagesOf;
+    }
+
     std::vector<int> randomDelays(int count, int fromMs, int toMs) {
         std::mt19937 random(kSeed);
         std::uniform_int_distribution<int> pick(fromMs, toMs);
@@ -85,29 +114,36 @@ protected:
 TEST_F(KillSafetyTest, AKilledBackupLeavesOnlyWholePagesAndAnIntactConfig) {
     service.generate(QStringLiteral("alice"), 150, 0);
     service.setLatencyMs(15);
-    std::map<QString, QByteArray> pages;
     const auto articles = service.user(QStringLiteral("alice")).articles;
-    for (int i = 0; i < articles.size(); ++i) {
-        const QString title = QString::number(i + 1) + u' ' + articles[i].title;
-        pages[fileNameStem(title) + QStringLiteral(".html")] =
-            articlePageBytes(title, sample::articleBody(articles[i]));
-    }
+    const QString html = dir() + QStringLiteral("/alice/html");
 
     const QString index = dir() + QStringLiteral("/alice/alice.html");
     for (int delay : randomDelays(5, 30, 700)) {
         killAfter(args("backup"), delay);
-        checkFolder(dir() + QStringLiteral("/alice/html"), pages);
+        checkPages(html, articles);
         // A killed run adds nothing to the index page: it only ever holds whole documents.
         const QByteArray documents = readAll(index);
         EXPECT_EQ(documents.count("<html>"), documents.count("</table>\r\n</body>\r\n</html>"));
         EXPECT_TRUE(documents.isEmpty() || documents.endsWith("</html>"));
         EXPECT_EQ(ini::readValue(configPath(), u"other", u"lastURL").value(),
                   QStringLiteral("keep"));
-        EXPECT_EQ(ini::readValue(configPath(), u"alice", u"lastURL").value(), QString());
+        // None yet, or, once a run has come to its end before the kill (taking in what the
+        // killed ones saved, it has less to fetch), the newest article.
+        const QString point = ini::readValue(configPath(), u"alice", u"lastURL").value();
+        if (!point.isEmpty()) {
+            EXPECT_EQ(point,
+                      url(SampleService::articlePath(QStringLiteral("alice"), articles[0].id)));
+        }
     }
     service.setLatencyMs(0);
     EXPECT_EQ(test::runCli(args("backup")).exitCode, 0);
-    EXPECT_EQ(checkFolder(dir() + QStringLiteral("/alice/html"), pages), 150);
+    // What the killed runs wrote is taken in, not saved a second time: one page per article,
+    // and the folder is whole.
+    const std::map<QString, int> pagesOf = checkPages(html, articles);
+    EXPECT_EQ(pagesOf.size(), size_t(articles.size()));
+    for (const auto& [id, count] : pagesOf) EXPECT_EQ(count, 1) << id.toStdString();
+    const test::CliResult verified = test::runCli(args("verify"));
+    EXPECT_EQ(verified.exitCode, 0) << verified.lines.join(u'\n').toStdString();
     EXPECT_EQ(ini::readValue(configPath(), u"alice", u"lastURL").value(),
               url(SampleService::articlePath(QStringLiteral("alice"), articles[0].id)));
     EXPECT_EQ(ini::readValue(configPath(), u"other", u"lastURL").value(), QStringLiteral("keep"));
@@ -139,6 +175,56 @@ void limitFileSize() {
     };
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// A file-size limit of `bytes`, set in the child as limitFileSize() does.
+std::function<void()> limitFileSizeTo(qint64 bytes) {
+    return [bytes] {
+        const struct rlimit limit { rlim_t(bytes), rlim_t(bytes) };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+    };
+}
+
+// A run that wrote its pages but could not write its record (the disk filled up) leaves them
+// noted in its journal: the next run takes them as they stand, with no request, rather than
+// saving them again under the numbers it gives, so each article has one page and the folder is
+// whole again.
+TEST_F(KillSafetyTest, PagesOfARunCutByAFullDiskAreTakenInByTheNextRun) {
+    service.generate(kUser, 60, 0);
+    ASSERT_EQ(test::runCli(args("backup")).exitCode, 0);
+    // Just over what the record holds now: new pages and the journal fit, a longer record (and
+    // the index and contents pages, longer still) does not.
+    const qint64 limit = QFileInfo(recordPath()).size() + 1;
+    const QByteArray recordBefore = readAll(recordPath());
+    const QList<sample::SampleArticle> cut = test::articles(5, QStringLiteral("n"));
+    service.addNewArticles(kUser, cut);
+
+    const test::CliResult full = test::runCli(args("backup"), limitFileSizeTo(limit));
+    ASSERT_EQ(full.exitCode, 1);
+    ASSERT_TRUE(full.errors.contains(words::cannotWriteRecord(QString())))
+        << full.errors.toStdString();
+    ASSERT_EQ(readAll(recordPath()), recordBefore);
+    ASSERT_EQ(filesIn(htmlDir()).size(), 65) << "the pages of the cut run fit";
+
+    service.addNewArticles(kUser, {test::article(QStringLiteral("later"))});
+    const test::CliResult next = test::runCli(args("backup"));
+    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    EXPECT_TRUE(next.errorLines().contains(words::cutRunPagesFound(5, recordPath())))
+        << next.errors.toStdString();
+    // The pages of the cut run keep the numbers it gave them; the new article is number 1.
+    QStringList saved = next.lines;
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("1 标题later"), QStringLiteral("1 标题n5"),
+                                  QStringLiteral("2 标题n4"), QStringLiteral("3 标题n3"),
+                                  QStringLiteral("4 标题n2"), QStringLiteral("5 标题n1")}));
+    EXPECT_EQ(filesIn(htmlDir()).size(), 66);
+    for (const auto& article : cut)
+        EXPECT_EQ(requestsOf(SampleService::articlePath(kUser, article.id)), 1)
+            << article.id.toStdString();
+    const test::CliResult verified = test::runCli(args("verify"));
+    EXPECT_EQ(verified.exitCode, 0) << verified.lines.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(userDir() + QStringLiteral("/.korvelin-journal")));
 }
 
 // The article that does not fit fails, leaves nothing behind, and the resume point stays.

@@ -48,7 +48,8 @@ TEST(PacerLanes, AFreedSlotGoesToARequestWaitingForIt) {
     ASSERT_TRUE(pacer.acquire());
     std::atomic<int> got = 0;
     std::thread second([&] { got = pacer.acquire() ? 1 : -1; });
-    std::this_thread::sleep_for(50ms);
+    // The second request is surely in the pacer, waiting for the slot, before it is looked at.
+    while (pacer.waiting() == 0 && got == 0) std::this_thread::yield();
     EXPECT_EQ(got, 0);
     pacer.release(true);
     second.join();  // a lost wake-up would hang here

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <iostream>
 
+#include "archive/ArticlePage.h"
+#include "archive/SavedRecord.h"
 #include "config/IniFile.h"
 #include "support/CliRunner.h"
 #include "support/Printers.h"
@@ -22,6 +24,7 @@
 using namespace korvelin;
 using korvelin::test::filesIn;
 using korvelin::test::readAll;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -50,6 +53,8 @@ QString tool(const QString& name) {
 struct CutCase {
     const char* name;
     bool midRun;  // cut while the backup runs, else right after it has completed
+    // Articles a complete backup saved before, which the cut one adds to: 0, none.
+    int savedBefore = 0;
 };
 void PrintTo(const CutCase& c, std::ostream* os) {
     *os << c.name;
@@ -137,11 +142,42 @@ protected:
     bool mounted_ = false;
 };
 
+// Every page the record lists is whole, with the bytes its article makes; returns how many.
+int checkRecordedPages(const QString& userDir, const QList<sample::SampleArticle>& articles) {
+    std::map<QString, sample::SampleArticle> byPath;
+    for (const auto& article : articles)
+        byPath[ArticleEntry::keyOf(QString::fromStdString(
+            sample::SampleService::articlePath(u"alice"_s, article.id)))] = article;
+    SavedRecord record(userDir + QStringLiteral("/saved.tsv"));
+    EXPECT_TRUE(record.load().ok());
+    for (size_t i = 0; i < record.size(); ++i) {
+        const ArticleEntry entry = record.entry(i);
+        const auto article = byPath.find(entry.key);
+        if (article == byPath.end()) {
+            ADD_FAILURE() << "recorded, not on the service: " << entry.address.toStdString();
+            continue;
+        }
+        EXPECT_EQ(readAll(userDir + QStringLiteral("/html/") + entry.fileName),
+                  articlePageBytes(entry.title, sample::articleBody(article->second)))
+            << entry.fileName.toStdString();
+    }
+    return int(record.size());
+}
+
 TEST_P(PowerCutTest, EveryArticleIsCompleteAfterTheRerun) {
-    service.generate(QStringLiteral("alice"), kArticles, 0);
+    service.generate(u"alice"_s, kArticles, 0);
+    const QList<sample::SampleArticle> articles = service.user(u"alice"_s).articles;
     ASSERT_TRUE(test::writeCliSettings(mountPoint_, service.baseUrl(), 4));
-    ::sync();  // the settings were there before the power went
-    const QString html = mountPoint_ + QStringLiteral("/alice/html");
+    const QString userDir = mountPoint_ + QStringLiteral("/alice");
+    const QString html = userDir + QStringLiteral("/html");
+    if (GetParam().savedBefore > 0) {
+        // The oldest articles, saved by a backup that completed: what its record vouches for.
+        service.setUser(u"alice"_s, {articles.mid(kArticles - GetParam().savedBefore), {}});
+        const test::CliResult earlier = test::runCli(backupArgs());
+        ASSERT_EQ(earlier.exitCode, 0) << earlier.errors.toStdString();
+        service.setUser(u"alice"_s, {articles, {}});
+    }
+    ::sync();  // the settings and the earlier backup were there before the power went
 
     if (GetParam().midRun) {
         service.setLatencyMs(100);  // about 7 s for the whole backup
@@ -163,32 +199,26 @@ TEST_P(PowerCutTest, EveryArticleIsCompleteAfterTheRerun) {
     mountDisk();
     const QString lastURL =
         ini::readValue(mountPoint_ + QStringLiteral("/config.ini"), u"alice", u"lastURL").value();
-    const auto pages = test::articlePages(service, QStringLiteral("alice"));
-    int cutShort = 0;
-    for (const QString& name : filesIn(html)) {
-        auto it = pages.find(name);
-        cutShort += it != pages.end() && readAll(html + u'/' + name) != it->second;
-    }
-    std::cout << "after the cut: " << filesIn(html).size() << " files, " << cutShort
-              << " pages empty or cut short, resume point "
-              << (lastURL.isEmpty() ? "none" : "stored") << std::endl;
+    // Nothing the record vouches for is lost: every page it lists is there, whole.
+    const int recorded = checkRecordedPages(userDir, articles);
+    std::cout << "after the cut: " << filesIn(html).size() << " files, " << recorded
+              << " recorded, resume point " << (lastURL.isEmpty() ? "none" : "stored") << std::endl;
+    EXPECT_GE(recorded, GetParam().midRun ? GetParam().savedBefore : kArticles);
 
     const test::CliResult rerun = test::runCli(backupArgs());
     EXPECT_EQ(rerun.exitCode, 0) << rerun.errors.toStdString();
-    ASSERT_EQ(pages.size(), size_t(kArticles));
-    int complete = 0;
-    for (const auto& [name, bytes] : pages) {
-        const bool whole = readAll(html + u'/' + name) == bytes;
-        EXPECT_TRUE(whole) << name.toStdString();
-        complete += whole;
-    }
-    EXPECT_EQ(complete, kArticles);
-    EXPECT_EQ(filesIn(html).size(), kArticles);  // no temporary file is left either
+    // One whole page per article, each listed, and no temporary file left.
+    EXPECT_EQ(checkRecordedPages(userDir, articles), kArticles);
+    EXPECT_EQ(filesIn(html).size(), kArticles);
+    const test::CliResult verified =
+        test::runCli({QStringLiteral("verify"), u"alice"_s, QStringLiteral("--dir"), mountPoint_});
+    EXPECT_EQ(verified.exitCode, 0) << verified.lines.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, PowerCutTest,
                          ::testing::Values(CutCase{"AfterACompletedBackup", false},
-                                           CutCase{"MidRunAfterAJournalCommit", true}),
+                                           CutCase{"MidRunAfterAJournalCommit", true},
+                                           CutCase{"MidRunOverAnEarlierBackup", true, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "archive/ArticlePage.h"
 #include "archive/BackupFolder.h"
 #include "archive/IndexPage.h"
+#include "archive/PageJournal.h"
 #include "archive/RecordFromIndex.h"
+#include "archive/RecordFromJournal.h"
 #include "archive/SavedRecord.h"
 #include "support/Files.h"
 #include "support/Printers.h"
@@ -68,6 +70,67 @@ TEST(RecordFromIndexTest, EachRowStandsAlone) {
     EXPECT_TRUE(record.savedAt(1).isValid());
     EXPECT_FALSE(record.contains(forged.address));
     EXPECT_FALSE(record.contains(c.address));
+}
+
+// The journal a cut run left names for the next run only pages that stand there with the very
+// bytes noted: not a page another file took the name of, not a file the record gives to another
+// article, not an entry cut short by a crash; the title is the page's, the date the entry's.
+TEST(RecordFromJournalTest, OnlyPagesWithTheNotedBytesAreTakenIn) {
+    QTemporaryDir dir;
+    const BackupFolder folder(dir.path(), kUser);
+    ASSERT_TRUE(QDir().mkpath(folder.htmlDir()));
+    const QDateTime at(QDate(2026, 12, 15), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600);
+    PageJournal journal;
+    journal.start(folder.pageJournal());
+    const auto note = [&](const QString& id, const QString& title, const QByteArray& page) {
+        ArticleEntry entry = ArticleEntry::at(QStringLiteral("http://h/alice/blog/item/") + id +
+                                              QStringLiteral(".html"));
+        entry.fileName = title + QStringLiteral(".html");
+        entry.title = title;
+        entry.savedAt = at;
+        entry.date = QStringLiteral("2026-12-01 08:00");
+        EXPECT_TRUE(journal.note(entry, page).ok());
+        return entry;
+    };
+    const QByteArray whole = articlePageBytes(u"1 甲", u"<p>甲</p>");
+    const ArticleEntry taken = note(QStringLiteral("a"), QStringLiteral("1 甲"), whole);
+    test::writeFile(folder.htmlDir() + QStringLiteral("/1 甲.html"), whole);
+    // The name was taken by another file when the page came to be written.
+    note(QStringLiteral("b"), QStringLiteral("2 乙"), articlePageBytes(u"2 乙", u"<p>乙</p>"));
+    test::writeFile(folder.htmlDir() + QStringLiteral("/2 乙.html"),
+                    articlePageBytes(u"2 乙", u"<p>别的</p>"));
+    // Noted, never written (the disk was full).
+    note(QStringLiteral("c"), QStringLiteral("3 丙"), articlePageBytes(u"3 丙", u"<p>丙</p>"));
+    // The record gives this file to another article.
+    const QByteArray owned = articlePageBytes(u"4 丁", u"<p>丁</p>");
+    note(QStringLiteral("d"), QStringLiteral("4 丁"), owned);
+    test::writeFile(folder.htmlDir() + QStringLiteral("/4 丁.html"), owned);
+    // Cut by a crash as it was noted.
+    const QByteArray cutPage = articlePageBytes(u"5 戊", u"<p>戊</p>");
+    test::writeFile(folder.htmlDir() + QStringLiteral("/5 戊.html"), cutPage);
+    QFile file(folder.pageJournal());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(PageJournal::digestOf(cutPage) +
+               "\t2026-12-15T08:00:00+08:00\thttp://h/alice/blog/item/e.html\t5 戊.html");
+    file.close();
+
+    SavedRecord record(folder.savedRecord());
+    ASSERT_TRUE(record.load().ok());
+    ArticleEntry other = ArticleEntry::at(QStringLiteral("http://h/alice/blog/item/x.html"));
+    other.fileName = QStringLiteral("4 丁.html");
+    other.title = QStringLiteral("4 丁");
+    other.savedAt = at;
+    record.add(other);
+    ASSERT_TRUE(record.save().ok());
+
+    const std::vector<ArticleEntry> pages = pagesFromJournal(folder, record);
+    ASSERT_EQ(pages.size(), 1u);
+    const ArticleEntry& entry = pages[0];
+    EXPECT_EQ(entry.address, taken.address);
+    EXPECT_EQ(entry.fileName, taken.fileName);
+    EXPECT_EQ(entry.title, QStringLiteral("1 甲"));
+    EXPECT_EQ(entry.savedAt, at);
+    EXPECT_EQ(entry.date, QStringLiteral("2026-12-01 08:00"));
 }
 
 }  // namespace

@@ -147,6 +147,40 @@ TEST_F(ResumeTruthTest, AnEmptyRecordIsRebuiltFromTheIndexPage) {
     EXPECT_EQ(readAll(userDir() + QStringLiteral("/contents page.html")).count("<li>"), 5);
 }
 
+// A page the record names that is gone is fetched again into its own file by the next backup,
+// the resume point's and one behind it that the walk does not reach alike, also when the record
+// itself was lost and rebuilt from the index page: the folder is whole after the backup alone.
+TEST_F(ResumeTruthTest, PagesTheRecordNamesThatAreGoneAreFetchedAgain) {
+    for (const bool recordLost : {false, true}) {
+        SCOPED_TRACE(recordLost ? "record rebuilt from the index page" : "record kept");
+        ASSERT_TRUE(QDir(userDir()).removeRecursively());
+        QFile::remove(configPath());
+        service.setUser(kUser, {articles(8), {}});
+        ASSERT_TRUE(backup().summary.complete);
+        // a8 is the resume point, first on page 0; a2 stands on the last list page.
+        std::map<QString, QByteArray> gone;
+        for (const char* name : {"1 标题a8.html", "7 标题a2.html"}) {
+            const QString path = htmlDir() + u'/' + QString::fromUtf8(name);
+            gone[path] = readAll(path);
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        if (recordLost) {
+            ASSERT_TRUE(QFile::remove(recordPath()));
+        }
+        service.clearRequests();
+        const test::BackupResult again = backup();
+        EXPECT_TRUE(again.summary.complete) << again.log.join(u'\n').toStdString();
+        EXPECT_EQ(requestsUnder("/blog/item/"), 2);
+        for (const auto& [path, bytes] : gone) {
+            EXPECT_EQ(readAll(path), bytes) << path.toStdString();
+        }
+        EXPECT_EQ(filesIn(htmlDir()).size(), 8);
+        const VerifyReport check = verifyBackup(BackupFolder(dir(), kUser), false);
+        EXPECT_TRUE(check.whole())
+            << (check.damage.empty() ? std::string() : check.damage[0].line.toStdString());
+    }
+}
+
 // A service that repeats its last list page past the end shows an ordinary resume point again on
 // the next page: that is no pinned article, and nothing is saved twice.
 TEST(ResumeRepeat, AnOrdinaryPointOnARepeatedLastPageIsNotPinned) {

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "backup/BackupRun.h"
 #include "http/Pacer.h"
+#include "service/HostShare.h"
 #include "service/PageAccess.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
@@ -94,11 +98,59 @@ TEST(Pacer, AtTheLimitRequestsWaitAndStopReleasesThem) {
     ASSERT_TRUE(pacer.acquire());
     std::atomic<bool> second = false;
     std::thread waiter([&] { second = pacer.acquire(); });
-    std::this_thread::sleep_for(50ms);
+    while (pacer.waiting() == 0 && !second) std::this_thread::yield();  // waiting for the slot
     stop.request_stop();
     waiter.join();
     EXPECT_FALSE(second);
     EXPECT_FALSE(pacer.sleepFor(10));  // returns at once once stopped
+}
+
+// --max-rate R: at most R requests in any one-second window, each counted from when it went out
+// (a redirect is a request too), as the client's own record of its exchanges dates them: the
+// service receives them as far apart, give or take its own delays.
+TEST(MaxRate, NoSecondHoldsMoreThanTheRateOfRequests) {
+    class SentAt : public ExchangeRecorder {
+    public:
+        void record(const RecordedExchange& hops) override {
+            std::lock_guard lock(mutex);
+            for (const RecordedHop& hop : hops)
+                if (!hop.requestHead.isEmpty()) times.push_back(hop.sentAtMicroseconds);
+        }
+        std::mutex mutex;
+        std::vector<qint64> times;
+    };
+    for (const int rate : {3, 10}) {
+        SCOPED_TRACE(rate);
+        SampleService service;
+        ASSERT_TRUE(service.start());
+        service.generate(QStringLiteral("alice"), 2 * rate, 0);
+        const auto articles = service.user(QStringLiteral("alice")).articles;
+        sample::Fault moved{Fault::Kind::Redirect};
+        moved.location = service.baseUrl() + QString::fromStdString(SampleService::articlePath(
+                                                 QStringLiteral("alice"), articles[1].id));
+        service.setFault(SampleService::articlePath(QStringLiteral("alice"), articles[0].id),
+                         moved);
+        QTemporaryDir dir;
+        Settings settings;
+        settings.blogHost = settings.photoHost = service.baseUrl();
+        settings.maxRate = rate;
+        settings.jobs = 8;
+        HostShare host(settings, false);
+        SentAt sent;
+        host.http().setRecorder(&sent);
+        RecordingSink sink;
+        BackupRun run(dir.path(), QStringLiteral("alice"), settings, sink);
+        run.shareHost(&host);
+        ASSERT_TRUE(run.prepare().ok());
+        run.execute();
+        ASSERT_TRUE(run.summary().complete);
+        std::vector<qint64>& times = sent.times;
+        std::sort(times.begin(), times.end());
+        ASSERT_GT(times.size(), size_t(2 * rate + 2));
+        for (size_t i = 0; i + rate < times.size(); ++i)
+            EXPECT_GE(times[i + rate] - times[i], 1'000'000)
+                << "requests " << i << " to " << i + rate << " of " << times.size();
+    }
 }
 
 }  // namespace

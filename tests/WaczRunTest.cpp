@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <random>
 
 #include "support/BlogFixture.h"
 #include "support/CliRunner.h"
@@ -60,6 +61,26 @@ TEST_F(WaczRunTest, ABackupPackagesItsArchiveWithAPagePerArticleSaved) {
                                                QStringLiteral("alice-20261215T080506Z.warc.gz")}));
     EXPECT_TRUE(result.log.contains(words::archivePackaged(stem + QStringLiteral(".wacz"))))
         << result.log.join(u'\n').toStdString();
+    expectPackage(stem, recordPath());
+}
+
+// An archive over a mebibyte (a 2 MiB picture inside an article): every member's hash and size
+// in the package is that of the whole file.
+TEST_F(WaczRunTest, AnArchiveOverAMebibyteIsHashedWhole) {
+    settings.articlePictures = true;
+    QByteArray picture("\x89PNG\r\n\x1a\n");
+    std::mt19937 random(44);
+    while (picture.size() < 2 << 20) picture += char(random());
+    service.setFile("/alice/photo/big.png", picture);
+    service.setUser(
+        kUser,
+        {{sample::SampleArticle{QStringLiteral("big"), QStringLiteral("大图"),
+                                QStringLiteral("<p><img src=\"/alice/photo/big.png\"></p>")}},
+         {}});
+    const test::BackupResult result = backup();
+    ASSERT_TRUE(result.summary.complete) << result.log.join(u'\n').toStdString();
+    const QString stem = warcDir() + QStringLiteral("/alice-20261215T080506Z");
+    ASSERT_GT(QFileInfo(stem + QStringLiteral(".warc.gz")).size(), 2 << 20);
     expectPackage(stem, recordPath());
 }
 

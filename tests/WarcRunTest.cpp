@@ -8,8 +8,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <future>
+#include <random>
 
 #include "album/AlbumRun.h"
+#include "archive/ArticlePictures.h"
 #include "config/IniFile.h"
 #include "config/Settings.h"
 #include "http/HttpClient.h"
@@ -270,6 +272,42 @@ TEST_F(WarcRunTest, AFailedArchiveMakesTheRunIncompleteAndKeepsTheResumePoint) {
     const std::vector<ReadRecord> records = readWarc(onlyArchive());
     expectSound(records);
     EXPECT_LT(ofType(records, "response").size(), 21u);
+}
+
+// A picture's answer streams into the archive from its file: when the file-size limit runs out
+// inside it, the picture's request goes with it, and every request the archive holds has its
+// answer. The limit lets the picture's own file (1 MiB) through, not its answer in the archive
+// after the pages before it.
+TEST_F(WarcRunTest, AnAnswerCutByAFullDiskTakesItsRequestWithIt) {
+    QByteArray picture("\x89PNG\r\n\x1a\n");
+    std::mt19937 random(44);
+    while (picture.size() < 1 << 20) picture += char(random());
+    service.setFile("/alice/photo/big.png", picture);
+    service.setUser(
+        kUser,
+        {{sample::SampleArticle{QStringLiteral("big"), QStringLiteral("大图"),
+                                QStringLiteral("<p><img src=\"/alice/photo/big.png\"></p>")}},
+         {}});
+    ASSERT_TRUE(test::writeCliSettings(dir(), service.baseUrl()));
+    const test::CliResult cli =
+        test::runCli({QStringLiteral("backup"), kUser, QStringLiteral("--dir"), dir(),
+                      QStringLiteral("--warc"), QStringLiteral("--with-pictures")},
+                     [] {
+                         const rlimit limit{(1 << 20) + 2048, (1 << 20) + 2048};
+                         ::setrlimit(RLIMIT_FSIZE, &limit);
+                     });
+    EXPECT_EQ(cli.exitCode, 1);
+    ASSERT_EQ(cli.lines, QStringList{QStringLiteral("1 大图")}) << cli.errors.toStdString();
+    ASSERT_EQ(readAll(htmlDir() + QStringLiteral("/pictures/") +
+                      pictureFileName(url("/alice/photo/big.png"))),
+              picture);
+    static const QRegularExpression failed(
+        QStringLiteral("^>无法写入网页存档 .*File too large，本次备份记为未完成。$"));
+    EXPECT_EQ(cli.errorLines().filter(failed).size(), 1) << cli.errors.toStdString();
+    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    expectSound(records);
+    for (const ReadRecord& r : records)
+        EXPECT_FALSE(r["WARC-Target-URI"].endsWith("big.png")) << r.type().constData();
 }
 
 }  // namespace

@@ -23,6 +23,32 @@ QString oneLine(QString line) {
     return line;
 }
 
+QString escapedControls(QStringView text) {
+    const auto shown = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u != 0x7F && !(u >= 0x80 && u <= 0x9F) && u != 0x2028 && u != 0x2029;
+    };
+    if (std::all_of(text.begin(), text.end(), shown)) return text.toString();
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (shown(c))
+            out += c;
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x80)
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QChar(u'0'));
+        else
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QChar(u'0'));
+    }
+    return out;
+}
+
 QByteArray oneLine(QByteArrayView line) {
     QByteArray out = line.toByteArray();
     for (char& c : out)

@@ -20,6 +20,12 @@ QString recordRebuilt(const QString& recordPath) {
     return QStringLiteral(">已保存文章记录 %1 已按索引页重建。").arg(recordPath);
 }
 
+QString cutRunPagesFound(int count, const QString& recordPath) {
+    return QStringLiteral(">上次未完成的备份已写下 %1 篇文章页，本次不再下载，记入 %2。")
+        .arg(count)
+        .arg(recordPath);
+}
+
 QString failedResumePointKept() {
     return QStringLiteral(">本次备份有失败，断点未更新，下次备份会重新尝试。");
 }

@@ -12,6 +12,7 @@ QString cannotWriteRecord(const QString& reason);
 QString cannotReadRecord(const QString& reason);          // a backup: nothing is skipped
 QString cannotReadRecordToRepair(const QString& reason);  // a repair
 QString recordRebuilt(const QString& recordPath);
+QString cutRunPagesFound(int count, const QString& recordPath);
 QString failedResumePointKept();
 QString cannotWriteResumePoint(const QString& reason);
 QString cannotReadResumePoint(const QString& reason);

@@ -9,6 +9,7 @@
 #include "About.h"
 #include "SettingsHelp.h"
 #include "run/UserName.h"
+#include "util/OneLine.h"
 
 namespace korvelin::cli {
 
@@ -20,10 +21,11 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 };
 
+// Arguments are quoted with their control characters escaped: the message stays one line.
 Exit usageError(const QString& message) {
     return {kUsage,
             {},
-            QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), message) +
+            QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), escapedControls(message)) +
                 Text::tr("Try '%1 --help'.").arg(QLatin1String(kProgram)) + u'\n'};
 }
 
@@ -283,7 +285,7 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         if (!blog) {
             // The refusal is the same notice the window shows.
             if (blog.error().code() == Failure::NotAllowed)
-                return Exit{kUsage, {}, blog.error().reason() + u'\n'};
+                return Exit{kUsage, {}, escapedControls(blog.error().reason()) + u'\n'};
             return usageError(blog.error().reason());
         }
         blogs.append(*blog);

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "util/OneLine.h"
+
 namespace korvelin::cli {
 
 namespace {
@@ -85,7 +87,8 @@ void ConsoleSink::drawStatus() {
 }
 
 void ConsoleSink::print(std::FILE* to, const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // Every line one line, also one that was never a run's (a folder named in a refusal).
+    const QByteArray bytes = escapedControls(line).toUtf8() + '\n';
     std::lock_guard lock(mutex_);
     clearStatus();
     write(to, bytes);

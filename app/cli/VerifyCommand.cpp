@@ -4,13 +4,15 @@
 #include "RunSteps.h"
 #include "archive/FolderCheck.h"
 #include "backup/RepairRun.h"
+#include "util/OneLine.h"
 
 namespace korvelin::cli {
 
 namespace {
 
+// Names read from the folder's files are shown with their control characters escaped.
 void printLine(std::FILE* to, const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    const QByteArray bytes = escapedControls(line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
     std::fflush(to);
 }

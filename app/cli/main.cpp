@@ -22,6 +22,7 @@
 #include "config/Settings.h"
 #include "config/SettingsTable.h"
 #include "run/Run.h"
+#include "util/OneLine.h"
 
 using namespace korvelin;
 using namespace korvelin::cli;
@@ -37,8 +38,9 @@ void print(std::FILE* to, const QString& text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
+// A message quoting a folder or a file given shows its control characters escaped.
 void complain(const QString& message) {
-    print(stderr, QStringLiteral("korvelin-cli: %1\n").arg(message));
+    print(stderr, QStringLiteral("korvelin-cli: %1\n").arg(escapedControls(message)));
 }
 
 // Creates the folder and its parents when missing, as wget -P does.

@@ -17,6 +17,7 @@
 #include "backup/BackupRun.h"
 #include "http/HttpClient.h"
 #include "run/UserName.h"
+#include "util/OneLine.h"
 
 namespace korvelin {
 
@@ -159,7 +160,8 @@ void MainWindow::visitMakerPage() {
 }
 
 void MainWindow::addLine(const QString& line) {
-    logView->appendPlainText(line);
+    // A value from a settings file or a name typed stays on its line, control characters shown.
+    logView->appendPlainText(escapedControls(line));
 }
 
 // The Backup and Album commands: trim the name, do nothing when it is empty, refuse names that
