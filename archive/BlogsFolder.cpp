@@ -13,15 +13,15 @@ Outcome BlogsFolder::expect(const QStringList& users) {
     book_.expect(users);
     std::vector<std::uint64_t> keys;
     keys.reserve(size_t(users.size()));
-    for (const QString& user : users) keys.push_back(KeySet::hashOf(ini::sectionKey(user)));
+    for (const QString& user : users) keys.push_back(ini::sectionHash(user));
     std::lock_guard lock(mutex_);
     expected_.add(keys);
     // Watched before it is read: nothing made meanwhile is missed.
     if (!watch_) watch_ = FolderWatch::start(path_);
     readLocked();
     for (const QString& user : users)
-        if (auto found = BackupFolder::fromSpellings(
-                path_, user, index_.value(KeySet::hashOf(ini::sectionKey(user))));
+        if (auto found =
+                BackupFolder::fromSpellings(path_, user, index_.value(ini::sectionHash(user)));
             !found)
             return found.error();
     return Done{};
@@ -31,19 +31,19 @@ void BlogsFolder::readLocked() {
     index_.clear();
     for (const QString& name :
          QDir(path_).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const std::uint64_t key = KeySet::hashOf(ini::sectionKey(name));
+        const std::uint64_t key = ini::sectionHash(name);
         if (expected_.contains(key)) index_[key].append(name);
     }
 }
 
 QStringList BlogsFolder::spellingsLocked(const QString& user) {
-    const std::uint64_t key = KeySet::hashOf(ini::sectionKey(user));
+    const std::uint64_t key = ini::sectionHash(user);
     if (!watch_ || !expected_.contains(key)) return BackupFolder::spellingsIn(path_, user);
     if (auto changes = watch_->changes(); !changes) {
         readLocked();
     } else {
         for (const FolderWatch::Change& change : *changes) {
-            const std::uint64_t changed = KeySet::hashOf(ini::sectionKey(change.name));
+            const std::uint64_t changed = ini::sectionHash(change.name);
             if (!expected_.contains(changed)) continue;
             QStringList& names = index_[changed];
             names.removeAll(change.name);

@@ -66,8 +66,8 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
         // to the disk first (a new file's bytes may reach it well after its name).
         // Runs finishing together share one sync of the file system for it.
         if (ok && done.recorded)
-            if (Outcome synced = steps.syncs ? steps.syncs->sync({folder.userDir()})
-                                             : syncRecord(folder);
+            if (Outcome synced =
+                    steps.syncs ? steps.syncs->sync({folder.userDir()}) : syncRecord(folder);
                 !synced)
                 failed(synced.error(), words::cannotSyncToDisk);
         if (!ok) {

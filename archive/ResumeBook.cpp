@@ -73,7 +73,7 @@ ResumeBook::ResumeBook(QString appDir)
 namespace {
 
 std::uint64_t keyHash(const QString& user) {
-    return KeySet::hashOf(ini::sectionKey(user));
+    return ini::sectionHash(user);
 }
 
 }  // namespace
@@ -89,25 +89,21 @@ void ResumeBook::expect(const QStringList& users) {
 
 Outcome ResumeBook::lookUp(const QString& user) {
     const std::uint64_t asked = keyHash(user);
-    const auto wanted = [&](const QString& key) {
-        const std::uint64_t hash = KeySet::hashOf(key);
-        return hash == asked || expected_.open(hash);
-    };
+    const auto wanted = [&](std::uint64_t hash) { return hash == asked || expected_.open(hash); };
     const FileState config = stateOf(path_, true);
     const FileState journal = stateOf(journal_, false);
     auto found = ini::scanFile(path_, wanted, kKey);
     if (!found) return found.error();
     found_.clear();
     for (auto it = found->cbegin(); it != found->cend(); ++it)
-        found_.insert(KeySet::hashOf(it.key()), {it->section, it->value});
+        found_.insert(it.key(), {it->section, it->value});
     if (journal.exists) {
         auto bytes = readRegularFile(journal_);
         if (!bytes && bytes.error().code() != Failure::NotFound) return bytes.error();
         if (bytes)
             for (const resume_journal::Point& point : resume_journal::parse(bytes.value())) {
-                const QString key = ini::sectionKey(point.user);
-                if (wanted(key))
-                    found_[KeySet::hashOf(key)] = {true, point.lastURL.left(ini::kMaxValueLength)};
+                const std::uint64_t key = keyHash(point.user);
+                if (wanted(key)) found_[key] = {true, point.lastURL.left(ini::kMaxValueLength)};
             }
     }
     // Kept only when nothing wrote meanwhile: the next read would not know what.
@@ -118,7 +114,9 @@ Outcome ResumeBook::lookUp(const QString& user) {
 }
 
 Expected<ResumeBook::Point> ResumeBook::read(const QString& user) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // A change the book is making itself would look like another program's until it is made.
+    ownWriteDone_.wait(lock, [this] { return ownWrites_ == 0; });
     const std::uint64_t key = keyHash(user);
     // What the last look found holds for an expected user not read yet while nobody wrote since.
     const bool known = foundValid_ && expected_.open(key) && stateOf(path_, true) == seenConfig_ &&
@@ -150,6 +148,7 @@ Outcome ResumeBook::store(const Batch& batch) {
     {
         std::lock_guard lock(mutex_);
         ownView = config == seenConfig_ && journal == seenJournal_;
+        ++ownWrites_;
     }
     // Users known to have no section get theirs appended to config.ini: a few bytes each, and
     // config.ini stays the whole truth for them. The others change a line in it.
@@ -187,6 +186,8 @@ Outcome ResumeBook::store(const Batch& batch) {
     } else {
         foundValid_ = false;
     }
+    --ownWrites_;
+    ownWriteDone_.notify_all();
     return stored;
 }
 

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <mutex>
 
 #include "archive/ResumeJournal.h"
@@ -90,6 +91,8 @@ private:
     // Users read without a section and not written yet: true while the files are as the book
     // last left them.
     QSet<std::uint64_t> absent_;
+    int ownWrites_ = 0;  // stores under way: reads wait for them rather than look again
+    std::condition_variable ownWriteDone_;
     FileState seenConfig_;
     FileState seenJournal_;
 

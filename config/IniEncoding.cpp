@@ -3,6 +3,7 @@
 
 #include <QStringDecoder>
 #include <QtEndian>
+#include <cstring>
 #include <utility>
 
 #include "util/GbkDecode.h"
@@ -63,13 +64,34 @@ QByteArrayView LineSplitter::mark() const {
 }
 
 void LineSplitter::feed(QByteArrayView piece, const OnLine& onLine) {
-    pending_.append(piece.data(), piece.size());
-    // Three bytes tell every mark; a shorter file is settled at its end.
     if (!settled_) {
+        pending_.append(piece.data(), piece.size());
+        // Three bytes tell every mark; a shorter file is settled at its end.
         if (pending_.size() < kUtf8Mark.size()) return;
         settleEncoding();
         pending_.remove(0, markSize_);
+        splitPending(onLine, false);
+        return;
     }
+    if (unit() != 1) {
+        pending_.append(piece.data(), piece.size());
+        splitPending(onLine, false);
+        return;
+    }
+    // One byte a unit: lines wholly inside the piece are handed on from it, uncopied.
+    if (!pending_.isEmpty()) {
+        const qsizetype end = piece.indexOf('\n');
+        if (end < 0) {
+            pending_.append(piece.data(), piece.size());
+            splitPending(onLine, false);
+            return;
+        }
+        pending_.append(piece.data(), end + 1);
+        splitPending(onLine, false);
+        piece = piece.sliced(end + 1);
+    }
+    const qsizetype used = splitLines(piece, onLine);
+    pending_.append(piece.data() + used, piece.size() - used);
     splitPending(onLine, false);
 }
 
@@ -81,17 +103,23 @@ void LineSplitter::finish(const OnLine& onLine) {
     splitPending(onLine, true);
 }
 
-void LineSplitter::splitPending(const OnLine& onLine, bool atEnd) {
+qsizetype LineSplitter::splitLines(QByteArrayView bytes, const OnLine& onLine) {
     const qsizetype step = unit();
-    const char* data = pending_.constData();
-    const qsizetype whole = pending_.size() / step * step;
+    const char* data = bytes.data();
+    const qsizetype whole = bytes.size() / step * step;
     const auto unitAt = [&](qsizetype at) -> char16_t {
         if (step == 1) return uchar(data[at]);
         return qFromLittleEndian<quint16>(data + at);
     };
     qsizetype begin = 0;
     for (qsizetype at = 0; at < whole; at += step) {
-        if (unitAt(at) != u'\n') continue;
+        if (step == 1) {
+            const void* found = std::memchr(data + at, '\n', size_t(whole - at));
+            if (!found) break;
+            at = static_cast<const char*>(found) - data;
+        } else if (unitAt(at) != u'\n') {
+            continue;
+        }
         qsizetype contentEnd = at;
         if (contentEnd > begin && unitAt(contentEnd - step) == u'\r') contentEnd -= step;
         const qsizetype end = at + step;
@@ -100,6 +128,14 @@ void LineSplitter::splitPending(const OnLine& onLine, bool atEnd) {
                 std::exchange(inLongLine_, false)});
         begin = end;
     }
+    return begin;
+}
+
+void LineSplitter::splitPending(const OnLine& onLine, bool atEnd) {
+    const qsizetype step = unit();
+    const char* data = pending_.constData();
+    const qsizetype whole = pending_.size() / step * step;
+    qsizetype begin = splitLines(pending_, onLine);
     if (atEnd && begin < pending_.size()) {
         const qsizetype size = pending_.size() - begin;
         onLine(

@@ -68,6 +68,8 @@ public:
 private:
     void settleEncoding();
     void splitPending(const OnLine& onLine, bool atEnd);
+    // Hands on every whole line of `bytes`; where the first line not whole begins.
+    qsizetype splitLines(QByteArrayView bytes, const OnLine& onLine);
     qsizetype unit() const { return encoding_ == Encoding::Utf16Le ? 2 : 1; }
 
     QByteArray pending_;  // bytes after the last whole line handed on

@@ -7,11 +7,13 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <optional>
 
 #include "config/IniEncoding.h"
 #include "util/Durable.h"
 #include "util/FileLock.h"
+#include "util/KeySet.h"
 #include "util/RegularFile.h"
 #include "util/WriteAll.h"
 
@@ -63,15 +65,49 @@ std::optional<QString> headerOf(const LineSplitter& splitter, const RawLine& lin
     return name->toString();
 }
 
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+QByteArrayView trimmedAscii(QByteArrayView bytes) {
+    while (!bytes.isEmpty() && isAsciiSpace(bytes.front())) bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && isAsciiSpace(bytes.back())) bytes.chop(1);
+    return bytes;
+}
+
+// The sectionHash() of the section a line opens, when it is a section header; read from its
+// bytes when they are ASCII in a file of single bytes (most lines of a large config.ini), from
+// its text otherwise.
+std::optional<std::uint64_t> headerHashOf(const LineSplitter& splitter, const RawLine& line) {
+    if (line.opaque || !splitter.mayStartSection(line.content())) return std::nullopt;
+    const QByteArrayView content = line.content();
+    const bool ascii =
+        splitter.encoding() != Encoding::Utf16Le &&
+        std::all_of(content.begin(), content.end(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        const auto name = headerOf(splitter, line);
+        if (!name) return std::nullopt;
+        return sectionHash(*name);
+    }
+    const QByteArrayView trimmed = trimmedAscii(content);
+    if (!trimmed.startsWith('[')) return std::nullopt;
+    const qsizetype close = trimmed.indexOf(']');
+    if (close < 0) return std::nullopt;
+    QByteArray folded = trimmedAscii(trimmed.sliced(1, close - 1)).toByteArray();
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return KeySet::hashOf(folded);
+}
+
 // What a pass over a file's lines learns of the sections asked for.
 class Scan {
 public:
     Scan(const WantedSection& wanted, QStringView key) : wanted_(wanted), key_(key) {}
 
     void line(const LineSplitter& splitter, const RawLine& line) {
-        if (const auto name = headerOf(splitter, line)) {
+        if (const auto hash = headerHashOf(splitter, line)) {
             current_ = nullptr;
-            const QString k = sectionKey(*name);
+            const std::uint64_t k = *hash;
             if (!found_.contains(k) && wanted_(k)) {
                 current_ = &found_[k];
                 current_->section = true;
@@ -87,18 +123,18 @@ public:
         valueSet_ = true;
     }
 
-    QHash<QString, Found> take() { return std::move(found_); }
+    QHash<std::uint64_t, Found> take() { return std::move(found_); }
 
 private:
     const WantedSection& wanted_;
     const QStringView key_;
-    QHash<QString, Found> found_;
+    QHash<std::uint64_t, Found> found_;
     Found* current_ = nullptr;  // the first occurrence of a section asked for, being read
     bool valueSet_ = false;     // its key was read already: later key lines do not count
 };
 
-QHash<QString, Found> scanBytes(QByteArrayView bytes, LineSplitter splitter,
-                                const WantedSection& wanted, QStringView key) {
+QHash<std::uint64_t, Found> scanBytes(QByteArrayView bytes, LineSplitter splitter,
+                                      const WantedSection& wanted, QStringView key) {
     Scan scan(wanted, key);
     forEachLine(bytes, splitter, [&](const RawLine& line) { scan.line(splitter, line); });
     return scan.take();
@@ -113,9 +149,9 @@ QString utf16Text(QByteArrayView bytes) {
 }
 
 Found foundIn(QByteArrayView bytes, LineSplitter splitter, QStringView section, QStringView key) {
-    const QString k = sectionKey(section);
+    const std::uint64_t k = sectionHash(section);
     return scanBytes(
-               bytes, std::move(splitter), [&k](const QString& s) { return s == k; }, key)
+               bytes, std::move(splitter), [k](std::uint64_t s) { return s == k; }, key)
         .value(k);
 }
 
@@ -123,6 +159,10 @@ Found foundIn(QByteArrayView bytes, LineSplitter splitter, QStringView section, 
 
 QString sectionKey(QStringView section) {
     return section.toString().toCaseFolded();
+}
+
+std::uint64_t sectionHash(QStringView section) {
+    return KeySet::hashOf(sectionKey(section));
 }
 
 // One pass of an Edit.
@@ -351,7 +391,7 @@ Expected<std::optional<FileDescriptor>> openToRead(const QString& path) {
 Outcome readPieces(int fd, const QString& path, const std::function<void(QByteArrayView)>& piece) {
     QByteArray buffer;
     for (;;) {
-        buffer.clear();
+        buffer.resize(0);  // keeps its room for the next piece
         auto got = appendFrom(fd, buffer, kPiece);
         if (!got) return got.error().about(path);
         if (got.value() == 0) return Done{};
@@ -382,11 +422,11 @@ Expected<QByteArray> readBytes(const QString& path) {
     return bytes;
 }
 
-Expected<QHash<QString, Found>> scanFile(const QString& path, const WantedSection& wanted,
-                                         QStringView key) {
+Expected<QHash<std::uint64_t, Found>> scanFile(const QString& path, const WantedSection& wanted,
+                                               QStringView key) {
     auto opened = openToRead(path);
     if (!opened) return opened.error();
-    if (!opened.value()) return QHash<QString, Found>();
+    if (!opened.value()) return QHash<std::uint64_t, Found>();
     LineSplitter splitter;
     Scan scan(wanted, key);
     const auto onLine = [&](const RawLine& line) { scan.line(splitter, line); };
@@ -399,9 +439,9 @@ Expected<QHash<QString, Found>> scanFile(const QString& path, const WantedSectio
 }
 
 Expected<QString> readValue(const QString& path, QStringView section, QStringView key) {
-    const QString k = sectionKey(section);
+    const std::uint64_t k = sectionHash(section);
     auto found = scanFile(
-        path, [&k](const QString& s) { return s == k; }, key);
+        path, [k](std::uint64_t s) { return s == k; }, key);
     if (!found) return found.error();
     return found->value(k).value;
 }
@@ -462,7 +502,7 @@ Outcome appendSectionsLocked(const QString& path, const QList<Change>& changes) 
     QByteArray piece;
     for (qint64 at = 0; !ended && at < size.value(); at += piece.size()) {
         piece.clear();
-        auto got = appendFrom(fd, piece, kPiece, at);
+        auto got = appendFrom(fd, piece, 4096, at);
         if (!got) return got.error().about(path);
         if (got.value() == 0) break;
         splitter.feed(piece, onLine);

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <functional>
 
 #include "config/IniEncoding.h"
@@ -25,6 +26,8 @@ inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 // A section's name as sections are matched: two names match when these are equal.
 QString sectionKey(QStringView section);
+// Its hash (KeySet::hashOf()), as a scan tells the sections it meets.
+std::uint64_t sectionHash(QStringView section);
 
 // Text-level, for text already decoded.
 // Value of key in section; empty when the section or the key is missing.
@@ -89,11 +92,11 @@ private:
 
 // Reads the whole file, refusing one over kMaxFileBytes.
 Expected<QByteArray> readBytes(const QString& path);
-// Reads the file once, in pieces: for each section `wanted` takes (by its sectionKey()), what it
-// holds of `key`. Sections not wanted cost nothing but the pass.
-using WantedSection = std::function<bool(const QString& sectionKey)>;
-Expected<QHash<QString, Found>> scanFile(const QString& path, const WantedSection& wanted,
-                                         QStringView key);
+// Reads the file once, in pieces: for each section `wanted` takes (by its sectionHash()), what
+// it holds of `key`, by the same hash. Sections not wanted cost nothing but the pass.
+using WantedSection = std::function<bool(std::uint64_t sectionHash)>;
+Expected<QHash<std::uint64_t, Found>> scanFile(const QString& path, const WantedSection& wanted,
+                                               QStringView key);
 Expected<QString> readValue(const QString& path, QStringView section, QStringView key);
 
 // The lock file under which every writer changes the file, so that two programs never lose

@@ -231,8 +231,7 @@ Outcome assign(const SettingRow& row, QStringView text, Settings& settings) {
             while (address.endsWith(u'/')) address.chop(1);
         if (!isHttpAddress(address, row.kind == SettingKind::Page)) return refused;
         // A blog's address pasted here would be doubled in every request.
-        if (const QString path = pathOf(address);
-            row.kind == SettingKind::Host && !path.isEmpty())
+        if (const QString path = pathOf(address); row.kind == SettingKind::Host && !path.isEmpty())
             return Failure{Text::tr("takes scheme and host only, not the path \"%1\"").arg(path)};
         settings.*std::get<QString Settings::*>(row.field) = address;
         return Done{};

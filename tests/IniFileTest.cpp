@@ -164,6 +164,18 @@ TEST(IniBytes, KeepsEveryOtherLineAsItsBytes) {
     }
 }
 
+// Section headers read from their bytes (ASCII in a file of single bytes) match as the same
+// headers read as text do.
+TEST(IniBytes, HeadersReadAsBytesMatchAsText) {
+    for (const char* header : {"[Alice]", " \t[ ALICE ] ", "[alice] ; note", "\v[alice]\f",
+                               "[alice", "alice]", "[[alice]", "[ali ce]", "x[alice]"}) {
+        SCOPED_TRACE(header);
+        const QByteArray bytes = QByteArray(header) + "\r\nlastURL=v\r\n";
+        EXPECT_EQ(ini::valueInBytes(bytes, u"alice", u"lastURL"),
+                  ini::valueIn(QString::fromLatin1(bytes), u"alice", u"lastURL"));
+    }
+}
+
 // Bytes that are no text: they stay as they are, and only the new section is added.
 TEST(IniBytes, BinaryGarbageDoesNotGrow) {
     const QByteArray noise = garbage(4096);
@@ -224,14 +236,14 @@ TEST(IniFile, AFileOfAnyLengthIsReadAndEditedInPieces) {
                 head + "\r\n[bob]\r\nlastURL=new\r\nnote=1\r\n[carol]\r\nlastURL=c\r\n");
     const auto found = ini::scanFile(
         path,
-        [](const QString& section) {
-            return section == ini::sectionKey(u"Carol") || section == ini::sectionKey(u"dan");
+        [](std::uint64_t section) {
+            return section == ini::sectionHash(u"Carol") || section == ini::sectionHash(u"dan");
         },
         u"lastURL");
     ASSERT_TRUE(found);
-    EXPECT_TRUE(found->value(ini::sectionKey(u"carol")).section);
-    EXPECT_EQ(found->value(ini::sectionKey(u"carol")).value, QStringLiteral("c"));
-    EXPECT_FALSE(found->value(ini::sectionKey(u"dan")).section);
+    EXPECT_TRUE(found->value(ini::sectionHash(u"carol")).section);
+    EXPECT_EQ(found->value(ini::sectionHash(u"carol")).value, QStringLiteral("c"));
+    EXPECT_FALSE(found->value(ini::sectionHash(u"dan")).section);
 }
 
 // One pass makes several changes exactly as one write each would, in a file of every kind.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArrayView>
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -14,7 +16,11 @@ namespace korvelin {
 // that only picks what to keep of a file errs toward keeping a little more.
 class KeySet {
 public:
-    static std::uint64_t hashOf(QStringView key) { return qHash(key, 0); }
+    // A key's hash: of its UTF-8 bytes, so that a key read as bytes hashes alike.
+    static std::uint64_t hashOf(QByteArrayView utf8) {
+        return qHashBits(utf8.data(), size_t(utf8.size()), 0);
+    }
+    static std::uint64_t hashOf(QStringView key) { return hashOf(key.toUtf8()); }
 
     void add(const std::vector<std::uint64_t>& more) {
         keys_.insert(keys_.end(), more.begin(), more.end());
