@@ -15,12 +15,13 @@ build=(cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-tools-dev qt6-l10n-tools libcurl4-openssl-dev libicu-dev libncurses-dev
     zlib1g-dev libdeflate-dev libssl-dev libzip-dev help2man dpkg-dev)
 # The tests with the sample service and the benchmark, the fuzzers, the package's checks, the
-# contents page in a browser, Qt's own Chinese texts, the power-cut test's file systems.
+# contents page in a browser, Qt's own Chinese texts, the power-cut test's file systems, GNU
+# parallel for the README's shard line.
 tests=(libgtest-dev libcpp-httplib-dev
     clang libclang-rt-14-dev
     lintian appstream desktop-file-utils zsh fish qt6-translations-l10n
     python3 chromium chromium-driver fonts-wqy-microhei bsdutils
-    xfsprogs e2fsprogs)
+    xfsprogs e2fsprogs parallel)
 # node and npm for the web archive checks (tests/warc: warcio and ReplayWeb.page, fetched from
 # the npm registry on first use; chromium and chromium-driver replay); a node installed from
 # elsewhere brings its own npm and conflicts with Debian's, so it is kept.

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -269,6 +270,52 @@ TEST_F(FleetTest, ShardsSplitTheListExactlyWhateverItsOrder) {
     EXPECT_EQ(cli::fnv1a64("a"), 0xaf63dc4c8601ec8cull);
     for (int k = 1; k <= 4; ++k)
         EXPECT_EQ(cli::inShard(u"Ünal", {k, 4}), cli::inShard(u"üNAL", {k, 4}));
+}
+
+// The README's GNU parallel line, its three machines made local logins: three shards in one
+// folder, side by side, back up every blog of the list exactly once.
+TEST_F(FleetTest, TheReadmesGnuParallelLineBacksUpEveryBlogOnce) {
+    if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty())
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/install-deps.sh installs it)";
+    QFile readme(QStringLiteral(KORVELIN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype at = text.indexOf(QStringLiteral("parallel -S "));
+    ASSERT_GE(at, 0);
+    QString line = text.mid(at, text.indexOf(QStringLiteral("\n```"), at) - at);
+    line.replace(QStringLiteral("\\\n"), QString());
+    ASSERT_TRUE(line.contains(QStringLiteral("-S 1/m1,1/m2,1/m3"))) << line.toStdString();
+    line.replace(QStringLiteral("-S 1/m1,1/m2,1/m3"), QStringLiteral("-S 1/:,1/:,1/:"));
+    line.replace(QStringLiteral("'korvelin-cli "), QStringLiteral("'" KORVELIN_CLI " "));
+
+    QStringList users;
+    QByteArray list;
+    for (int i = 0; i < 30; ++i) {
+        users << QStringLiteral("p%1").arg(i);
+        service.generate(users.last(), 3, 0);
+        list += users.last().toUtf8() + '\n';
+    }
+    const QString work = inputs.path();
+    test::writeFile(work + QStringLiteral("/blogs.txt"), list);
+    ASSERT_TRUE(QDir(work).mkpath(QStringLiteral("rescue")));
+    ASSERT_TRUE(test::writeCliSettings(work + QStringLiteral("/rescue"), service.baseUrl(), 3));
+    QProcess p;
+    p.setProcessEnvironment(test::cliEnvironment());
+    p.setWorkingDirectory(work);
+    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), line});
+    ASSERT_TRUE(p.waitForFinished(120'000));
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << line.toStdString() << "\n" << errors.toStdString();
+    // Each shard's table names its own blogs: every blog is in exactly one, complete.
+    QStringList complete;
+    for (const QString& row : errors.split(u'\n'))
+        if (row.endsWith(QStringLiteral(" complete"))) complete << row.section(u' ', 0, 0);
+    complete.sort();
+    QStringList expected = users;
+    expected.sort();
+    EXPECT_EQ(complete, expected) << errors.toStdString();
+    for (const QString& user : users) expectWhole(user, work + QStringLiteral("/rescue"));
+    EXPECT_EQ(requestsUnder("/blog/item/"), 90);
 }
 
 TEST_F(FleetTest, TheSameBlogGivenTwiceInAnyCaseRunsOnce) {
