@@ -80,6 +80,15 @@ void Fleet::run() {
             std::lock_guard lock(mutex_);
             host = &shareOf(blog.host.isEmpty() ? settings_.blogHost : blog.host);
         }
+        // Blogs that have fetched everything and wait for the disk hold a thread and their run
+        // each: a disk slower than the network must not gather them without bound.
+        {
+            std::unique_lock lock(mutex_);
+            allEnded_.wait(lock, [this] {
+                return active_.size() < size_t(4 * std::max(1, settings_.jobs)) ||
+                       stopping_.stop_requested();
+            });
+        }
         // A host given up gets no further request from this run: its blogs stay not started.
         std::optional<Pacer::Ticket> ticket;
         if (!host->pacer().refused()) ticket = host->pacer().admit(stopping_.get_token());

@@ -52,10 +52,12 @@ using MakeRun = std::function<std::unique_ptr<Run>(const QString& user, const Se
 // record, resume point and archive, committed on its own; one that fails stops none of the
 // others. The blogs on one host share one client and one pacer: the pacer bounds the requests in
 // flight (Jobs) across all of them, and a blog starts, in list order, whenever one more would
-// find a free request slot, so that as many blogs run at once as keep the requests in flight up;
-// while the host's requests keep failing, no new blog starts. A host that gave a blog's first
-// page no answer at all, after its retries, or that refused for the refusal time, is given up
-// for the run: its blogs not yet started stay so. The blogs' tasks share one set of download
+// find a free request slot, so that as many blogs run at once as keep the requests in flight up
+// (see Pacer::admit(): until the host has answered, and while its requests keep failing, one
+// blog at a time tries), and while fewer than four times Jobs blogs are under way, those waiting
+// for the disk included. A host that gave a first request no answer at all, after its retries,
+// or that refused for the refusal time, is given up for the run: its blogs not yet started stay
+// so. The blogs' tasks share one set of download
 // slots, and blogs finishing together share their syncs. A blog that has ended leaves only its
 // row. A stop cancels every blog under way (each commits what it saved) and starts no other.
 class Fleet {
