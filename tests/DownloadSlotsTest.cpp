@@ -78,13 +78,15 @@ TEST(DownloadSlotsTest, LanesShareTheSlotsTheEarlierRunFirst) {
     std::vector<QString> order;
     std::latch holding(1);
     std::latch release(1);
-    // The one slot is held by a job while both runs launch their links.
-    std::thread holder([&] {
-        downloadSlots.runAll({[&] {
-            holding.count_down();
-            release.wait();
-        }});
+    // The one slot is held by a link of an earlier run while both runs launch theirs. A batch
+    // from runAll() would not do: its caller may run the job itself and leave the slot free.
+    ListedLinks held(1);
+    DownloadSlots::Lane& holder = downloadSlots.open(held, [&](const Launch&) {
+        holding.count_down();
+        release.wait();
     });
+    holder.launched(1);
+    holder.close();
     holding.wait();
     ListedLinks first(2), second(2);
     const auto work = [&](const QString& run) {
