@@ -233,7 +233,7 @@ TaskReport BackupRun::run(PageAccess& pages, const Launch& launch) {
     // disk) leaves no page the next run does not know.
     const PageNote note = [this](const ArticleEntry& entry, QByteArrayView page) {
         ArticleEntry noted = entry;
-        noted.savedAt = ArticleEntry::savedAtOf(startedAt_);
+        noted.savedAt = savedAt_;
         return journal_.note(noted, page);
     };
     TaskOutcome<SavedArticle> done =
@@ -271,6 +271,7 @@ void BackupRun::begin(RunOutcome& outcome) {
         pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), &driver_.sideBySide(),
                                                    settings_.maxArticles);
     startedAt_ = clock_.now();
+    savedAt_ = ArticleEntry::savedAtOf(startedAt_);
     auto opened = index_.open(folder_.indexPage(), userName_,
                               IndexPage::startTimeText(startedAt_, clock_.locale));
     indexOpen_ = opened.ok();
@@ -316,7 +317,7 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
                     outcome);
     CommitSteps steps;
     steps.record = recordUnread_ ? nullptr : &record_;
-    steps.addToRecord = [this, savedAt = ArticleEntry::savedAtOf(startedAt_)](SavedRecord& record) {
+    steps.addToRecord = [this, savedAt = savedAt_](SavedRecord& record) {
         record.reserveForAdding(savedThisRun_.size(), articles_.textBytes());
         articles_.drain(savedThisRun_, [&](SavedArticle saved) {
             saved.entry.savedAt = savedAt;

@@ -110,6 +110,7 @@ private:
     QString resumePoint_;                    // as config.ini holds it; empty: none
     std::optional<ResumePoint> resume_;      // for the walk under way
     QDateTime startedAt_;
+    QDateTime savedAt_;  // startedAt_ at its fixed offset: asking the time zone per page is costly
     SavedRecord record_;
     std::optional<Failure> recordUnread_;  // the record could not be read: not used, not written
     IndexPage index_;
