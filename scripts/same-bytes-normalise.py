@@ -21,6 +21,7 @@ CLOCK = [
     (re.compile(rb"\d{4}-\d\d-\d\d \d\d:\d\d(:\d\d)?"), b"<time>"),
     (re.compile(rb"(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d \w{3} \d{4} \d\d:\d\d:\d\d GMT"), b"<time>"),
     (re.compile(rb"\d{4}\xe5\xb9\xb4\d{1,2}\xe6\x9c\x88\d{1,2}\xe6\x97\xa5[^<\r\n]*"), b"<time>"),
+    (re.compile(rb"\b\d{4}-\d\d-\d\d\b"), b"<date>"),
     (re.compile(rb"\d\d? \w{3} \d{4} \d\d:\d\d:\d\d"), b"<time>"),
     (re.compile(rb"\b\d{14,17}\b"), b"<stamp>"),
     (re.compile(rb"\d{8}T\d{6}Z"), b"<stamp>"),
