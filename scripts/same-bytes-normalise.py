@@ -150,6 +150,11 @@ for root, _, files in os.walk(work):
             write(rel, normalise_cdxj(path))
         elif name.endswith(".warc.gz"):
             write(rel[:-3], normalise_warc(path))
+        elif name == "config.ini":
+            # One section a blog, in the order the blogs finished.
+            with open(path, "rb") as f:
+                sections = re.split(rb"(?m)^(?=\[)", mask(f.read()))
+            write(rel, b"".join(sorted(sections)))
         elif name == "contents page.html":
             # Listed newest first by the minute saved: whether a repair's minute is the backup's
             # depends on the clock.
