@@ -11,47 +11,42 @@
 namespace korvelin {
 
 AlbumRun::AlbumRun(QString appDir, QString userName, Settings settings, RunSink& sink, bool refresh)
-    : appDir_(std::move(appDir)),
-      userName_(std::move(userName)),
-      settings_(std::move(settings)),
-      driver_(words::albumRun(), userName_, settings_, sink),
-      folder_(appDir_, userName_),
+    : FolderRun(words::albumRun(), std::move(appDir), std::move(userName), std::move(settings),
+                sink),
       refresh_(refresh) {}
 
-Outcome AlbumRun::prepare() {
-    auto claim = blogs_ ? blogs_->claim(userName_) : BackupFolder::claim(appDir_, userName_);
-    if (!claim) return claim.error();
-    folder_ = claim->folder;
-    // A backup of the same user may be writing in the user's folder: only pic/ is the album's.
-    return driver_.folders().prepare({folder_.userDir(), folder_.albumDir()}, folder_.albumLock(),
-                                     {folder_.albumDir()});
+// A backup of the same user may be writing in the user's folder: only pic/ is the album's.
+FolderUse AlbumRun::useFolder() {
+    return {{folder().userDir(), folder().albumDir()}, folder().albumLock(), {folder().albumDir()}};
 }
 
-void AlbumRun::execute() {
-    WalkSource source(
-        {[this](int page) { return service::albumPage(settings_.blogHost, userName_, page); },
-         &PageAccess::pictureLinks, words::albumListFailed(), words::noSuchAlbum(userName_)},
-        settings_, driver_.stopToken(), driver_.sink());
-    driver_.execute(source, *this, *this, {});
+std::unique_ptr<LinkSource> AlbumRun::makeSource() {
+    return std::make_unique<WalkSource>(
+        ListPages{[this](int page) {
+                      return service::albumPage(settings().blogHost, userName(), page);
+                  },
+                  &PageAccess::pictureLinks, words::albumListFailed(),
+                  words::noSuchAlbum(userName())},
+        settings(), driver().stopToken(), sink());
 }
 
-TaskReport AlbumRun::run(PageAccess& pages, const Launch& launch) {
-    return downloadPicture(pages, folder_, launch.link, launch.number, refresh_);
+TaskOutcome<> AlbumRun::run(PageAccess& pages, const Launch& launch) {
+    return downloadPicture(pages, folder(), launch.link, launch.number, refresh_);
 }
 
 std::optional<WarcTarget> AlbumRun::warcTarget() const {
-    return WarcTarget{folder_.warcFile(QDateTime::currentDateTimeUtc()), QStringLiteral("album")};
+    return WarcTarget{folder().warcFile(QDateTime::currentDateTimeUtc()), QStringLiteral("album")};
 }
 
 // The summary vouches for the pictures: they reach the disk first.
 void AlbumRun::finish(RunArchive&, RunOutcome& outcome) {
-    driver_.makeDurable({folder_.albumDir()}, outcome);
+    driver().makeDurable({folder().albumDir()}, outcome);
 }
 
 ClosingText AlbumRun::closingText() const {
     // Pictures kept from earlier runs are counted apart; a run that kept none says what it did.
     const int kept = summary().kept;
-    return {words::albumClosing(kept), {{words::folderLabel(), folder_.albumDir() + u'/'}}};
+    return {words::albumClosing(kept), {{words::folderLabel(), folder().albumDir() + u'/'}}};
 }
 
 }  // namespace korvelin

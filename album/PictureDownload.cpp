@@ -4,42 +4,39 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "archive/DownloadedFile.h"
+#include "fetch/DownloadToFile.h"
 #include "service/ServiceAddress.h"
 #include "util/RegularFile.h"
 #include "words/ArticleLines.h"
 
 namespace korvelin {
 
-TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolder& folder,
+TaskOutcome<> downloadPicture(PageAccess& pages, const BackupFolder& folder,
                                             const QString& pictureLink, int launchIndex,
                                             bool refresh) {
     const QString tail = service::pictureTail(pictureLink);
     const QString pictureAddress =
         service::pictureAddress(pages.photoHost(), folder.userName(), tail);
     const int number = launchIndex + 1;
-    auto failed = [&](QString line) { return TaskOutcome<std::monostate>{false, std::move(line)}; };
+    auto failed = [&](QString line) { return TaskOutcome<>::failed(std::move(line)); };
 
     // Never fetched: whatever came back could not be written inside the pic folder.
     const std::optional<QString> path = folder.albumPicture(tail);
     if (!path)
         return failed(words::saveFailed(number, pictureAddress, words::pictureNameOutside(tail)));
     // An empty file is no picture (older versions left one after a failed download).
-    if (!refresh && isNonEmptyFile(*path, Links::Follow)) {
-        TaskOutcome<std::monostate> outcome{true, words::alreadyThere(number, pictureAddress)};
-        outcome.kept = true;
-        return outcome;
-    }
+    if (!refresh && isNonEmptyFile(*path, Links::Follow))
+        return TaskOutcome<>::kept(words::alreadyThere(number, pictureAddress));
     // Streamed into the temporary file, so a large picture never sits in memory. A tail with a
     // slash inside names a sub-folder, which is never created: such a picture fails to write.
-    if (const auto failure = downloadToFile(pages, pictureAddress, *path)) {
-        if (!failure->fetching)
-            return failed(words::saveFailed(number, pictureAddress, failure->error.reason()));
-        if (failure->error.code() == Failure::Cancelled)
-            return TaskOutcome<std::monostate>::stopped();
-        return failed(words::downloadFailed(number, pictureAddress, failure->error.reason()));
+    if (Outcome downloaded = downloadToFile(pages, pictureAddress, *path); !downloaded) {
+        const Failure& failure = downloaded.error();
+        if (failure.code() == Failure::FileWrite)
+            return failed(words::saveFailed(number, pictureAddress, failure.reason()));
+        if (failure.code() == Failure::Cancelled) return TaskOutcome<>::stopped();
+        return failed(words::downloadFailed(number, pictureAddress, failure.reason()));
     }
-    return {true, QString::number(number) + u' ' + pictureAddress, std::nullopt};
+    return TaskOutcome<>::saved(QString::number(number) + u' ' + pictureAddress);
 }
 
 }  // namespace korvelin

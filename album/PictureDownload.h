@@ -15,7 +15,7 @@ namespace korvelin {
 // whole and its name is the service's content address, so a file already there is the picture:
 // it is kept without a request unless `refresh` asks for every picture again (then a new copy
 // replaces it). A failed download writes nothing and leaves a good older file untouched.
-TaskOutcome<std::monostate> downloadPicture(PageAccess& pages, const BackupFolder& folder,
+TaskOutcome<> downloadPicture(PageAccess& pages, const BackupFolder& folder,
                                             const QString& pictureLink, int launchIndex,
                                             bool refresh = false);
 

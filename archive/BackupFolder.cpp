@@ -83,7 +83,7 @@ Expected<FolderClaim> BackupFolder::claim(const QString& appDir, const QString& 
     if (QFileInfo(found->userDir()).isDir())
         return FolderClaim{std::move(found).value(), std::nullopt};
     auto lock = FileLock::acquire(creationLock(appDir), wait);
-    if (!lock) return Failure(words::cannotCreateFolder(lock.error().reason()));
+    if (!lock) return lock.error().toldAs(words::cannotCreateFolder(lock.error().reason()));
     // Another run may have made the folder, in any spelling, before this one got the lock.
     auto again = find();
     if (!again) return again.error();

@@ -75,13 +75,10 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
 
 // A saved page's outcome: a success, or a failure per picture not kept.
 TaskOutcome<SavedArticle> savedOutcome(QString line, SavedArticle saved, QStringList failures) {
-    TaskOutcome<SavedArticle> outcome{true, std::move(line), std::move(saved)};
-    if (!failures.isEmpty()) {
-        outcome.ok = false;
-        outcome.line = failures.takeFirst();
-        outcome.moreLines = std::move(failures);
-    }
-    return outcome;
+    if (failures.isEmpty()) return TaskOutcome<SavedArticle>::saved(std::move(line), std::move(saved));
+    QString first = failures.takeFirst();
+    return TaskOutcome<SavedArticle>::failed(std::move(first), std::move(failures),
+                                             std::move(saved));
 }
 
 // The entry of the article at `url` whose page is html/{fileName}.
@@ -94,7 +91,7 @@ ArticleEntry entryOf(int id, const QString& url, const QString& fileName, const 
 }
 
 TaskOutcome<SavedArticle> failedOutcome(QString line) {
-    return {false, std::move(line)};
+    return TaskOutcome<SavedArticle>::failed(std::move(line));
 }
 
 // The article behind `url`, or the outcome that ends the task when it cannot be had.
@@ -165,8 +162,8 @@ TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& 
                                        isCompleteArticlePage);
     if (!written) return failedOutcome(words::saveFailed(id, url, written.error().reason()));
     if (written->existed)
-        return {true, words::alreadyThere(id, fileName),
-                SavedArticle{entryOf(id, url, fileName, title), true}, false, true};
+        return TaskOutcome<SavedArticle>::kept(words::alreadyThere(id, fileName),
+                                               SavedArticle{entryOf(id, url, fileName, title), true});
     return savedOutcome(words::savedAgain(id, fileName),
                         SavedArticle{entryOf(id, url, fileName, title), true},
                         std::move(page.failures));
@@ -211,7 +208,7 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
         if (!missing.isEmpty()) {
             auto fetched = fetchArticle(pages, url, id);
             if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) {
-                if (ended->cancelled) return std::move(*ended);
+                if (ended->wasStopped()) return std::move(*ended);
                 failures.append(ended->line);
             } else {
                 const extract::Article& article = std::get<extract::Article>(fetched);

@@ -8,7 +8,7 @@
 #include "archive/ArticlePage.h"
 #include "archive/ArticlePictures.h"
 #include "archive/BackupFolder.h"
-#include "archive/PictureStore.h"
+#include "fetch/PictureStore.h"
 #include "run/TaskOutcome.h"
 #include "service/PageAccess.h"
 

@@ -23,14 +23,12 @@ namespace korvelin {
 
 BackupRun::BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
                      StartClock clock)
-    : appDir_(std::move(appDir)),
-      userName_(std::move(userName)),
-      settings_(std::move(settings)),
-      driver_(words::backupRun(), userName_, settings_, sink),
-      sink_(driver_.sink()),
-      folder_(appDir_, userName_),
+    : FolderRun(words::backupRun(), std::move(appDir), std::move(userName), std::move(settings),
+                sink),
       clock_(std::move(clock)),
-      record_(folder_.savedRecord()) {}
+      record_(folder().savedRecord()) {
+    keepOwnBlogsFolder();
+}
 
 namespace {
 
@@ -43,55 +41,48 @@ bool holdsBackup(const BackupFolder& folder) {
 
 }  // namespace
 
-Outcome BackupRun::prepare() {
-    if (!blogs_) {
-        ownBlogs_ = std::make_unique<BlogsFolder>(appDir_);
-        blogs_ = ownBlogs_.get();
-    }
-    auto claim = blogs_->claim(userName_);
-    if (!claim) return claim.error();
-    folder_ = claim->folder;
-    record_ = SavedRecord(folder_.savedRecord());
-    const bool heldBackup = holdsBackup(folder_);
-    if (auto ready = driver_.folders().prepare(
-            {folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
-            {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
-        !ready)
-        return ready;
-    claim->creating.reset();  // the folder is there: runs of other spellings find it
-    if (auto stored = blogs_->resumePoints().read(folder_.userName()); stored) {
+FolderUse BackupRun::useFolder() {
+    record_ = SavedRecord(folder().savedRecord());
+    heldBackup_ = holdsBackup(folder());
+    return {{folder().userDir(), folder().htmlDir()},
+            folder().backupLock(),
+            {folder().userDir(), folder().htmlDir(), folder().picturesDir()}};
+}
+
+Outcome BackupRun::afterClaim() {
+    if (auto stored = blogs().resumePoints().read(folder().userName()); stored) {
         resumePoint_ = stored->lastURL;
         // Without the user's section (config.ini deleted, or a first backup) every article is
         // fetched again: identical pages are kept, changed ones take a new name.
         everyArticle_ = !stored->section;
-        if (!resumePoint_.isEmpty() && !heldBackup) {
+        if (!resumePoint_.isEmpty() && !heldBackup_) {
             // A point stored for a backup that is gone (the folder deleted, or never filled)
             // would skip every article it no longer has.
-            sink_.log(words::resumePointWithoutBackup(QDir::toNativeSeparators(folder_.userDir()),
+            sink().log(words::resumePointWithoutBackup(QDir::toNativeSeparators(folder().userDir()),
                                                       resumePoint_));
             resumePoint_.clear();
         }
     } else {
         const Failure why = stored.error();
         // A full backup still works (existing pages are kept); only the resume point stays.
-        prepared_.update(why);
-        sink_.log(words::cannotReadResumePoint(why.reason()));
+        prepared().update(why);
+        sink().log(words::cannotReadResumePoint(why.reason()));
     }
     // An empty file (a crash as it was first written) holds nothing to keep either.
-    const bool recordThere = QFileInfo(folder_.savedRecord()).size() > 0;
+    const bool recordThere = QFileInfo(folder().savedRecord()).size() > 0;
     if (auto loaded = record_.load(); !loaded) {
         // The resume point alone still finds the new articles, as before the record existed.
         recordUnread_ = loaded.error();
-        sink_.log(words::cannotReadRecord(loaded.error().reason()));
-    } else if (!recordThere && addFromIndexPage(folder_, record_) > 0) {
+        sink().log(words::cannotReadRecord(loaded.error().reason()));
+    } else if (!recordThere && addFromIndexPage(folder(), record_) > 0) {
         // A deleted record comes back from the index page, so that what it listed is neither
         // fetched again nor lost from the contents page.
         if (auto saved = record_.save(); saved)
-            sink_.log(words::recordRebuilt(QDir::toNativeSeparators(folder_.savedRecord())));
+            sink().log(words::recordRebuilt(QDir::toNativeSeparators(folder().savedRecord())));
     }
     if (!recordUnread_) readJournal();
     if (everyArticle_ && !recordUnread_ && !record_.empty())
-        sink_.log(words::noResumePoint(userName_));
+        sink().log(words::noResumePoint(userName()));
     return Done{};
 }
 
@@ -100,27 +91,24 @@ void BackupRun::readJournal() {
     // article takes its page as it stands, with no request, and numbers go on as that run gave
     // them, so that pages it wrote but could not note (a power cut) are found whole as well.
     journaled_.clear();
-    for (ArticleEntry& page : pagesFromJournal(folder_, record_)) {
+    for (ArticleEntry& page : pagesFromJournal(folder(), record_)) {
         const QString key = page.key;
         journaled_.insert(key, std::move(page));
     }
     if (!journaled_.isEmpty())
-        sink_.log(words::cutRunPagesFound(int(journaled_.size()),
-                                          QDir::toNativeSeparators(folder_.savedRecord())));
+        sink().log(words::cutRunPagesFound(int(journaled_.size()),
+                                          QDir::toNativeSeparators(folder().savedRecord())));
 }
 
-void BackupRun::execute() {
-    WalkSource source(
-        {[this](int page) { return service::listPage(settings_.blogHost, userName_, page); },
-         &PageAccess::articleLinks, words::blogListFailed(), words::noSuchBlog(userName_)},
-        settings_, driver_.stopToken(), sink_,
+std::unique_ptr<LinkSource> BackupRun::makeSource() {
+    return std::make_unique<WalkSource>(
+        ListPages{[this](int page) {
+                      return service::listPage(settings().blogHost, userName(), page);
+                  },
+                  &PageAccess::articleLinks, words::blogListFailed(),
+                  words::noSuchBlog(userName())},
+        settings(), driver().stopToken(), sink(),
         [this](const ListedPage& page) { return onPage(page); }, [this] { return afterWalk(); });
-    driver_.execute(source, *this, *this, prepared_);
-    // Points a run of its own appended to the journal go into config.ini now; they are stored
-    // already, so a failure here loses none and the next run folds them.
-    if (ownBlogs_)
-        if (Outcome closed = ownBlogs_->resumePoints().close(); !closed)
-            sink_.log(words::resumePointsNotFolded(closed.error().reason()));
 }
 
 PageTake BackupRun::onPage(const ListedPage& page) {
@@ -141,8 +129,8 @@ QStringList BackupRun::afterWalk() {
     if (recordUnread_) return more;
     // The walk has ended: only the tasks read what is noted here, each under the lock, which is
     // not held while the pages are looked at.
-    for (size_t i = 0; i < record_.size() && !driver_.stopped(); ++i) {
-        const std::optional<QString> page = folder_.articlePage(record_.fileName(i));
+    for (size_t i = 0; i < record_.size() && !driver().stopped(); ++i) {
+        const std::optional<QString> page = folder().articlePage(record_.fileName(i));
         const bool gone = page && !isNonEmptyFile(*page);
         if (!gone && !pictures_) continue;
         const QString path = ArticleEntry::keyOf(record_.entry(i).address);
@@ -151,7 +139,7 @@ QStringList BackupRun::afterWalk() {
         const std::optional<ArticleEntry> saved = record_.find(path);
         if (!saved) continue;
         // The service as the settings name it, as for a repair.
-        const QString link = settings_.blogHost + path;
+        const QString link = settings().blogHost + path;
         if (gone) {
             std::lock_guard lock(refetchLock_);
             refetchKeys_.insert(path);
@@ -173,7 +161,7 @@ bool BackupRun::pageToFetchAgain(const QString& link) {
     const std::optional<ArticleEntry> saved = record_.find(link);
     if (!saved) return false;
     // A name that would leave html/ is never written: verify names it.
-    const std::optional<QString> path = folder_.articlePage(saved->fileName);
+    const std::optional<QString> path = folder().articlePage(saved->fileName);
     if (!path || isCompleteArticlePage(*path)) return false;
     std::lock_guard lock(refetchLock_);
     pageRefetches_.insert(link, *saved);
@@ -195,7 +183,7 @@ bool BackupRun::wanted(const QString& link) {
     return true;
 }
 
-TaskReport BackupRun::run(PageAccess& pages, const Launch& launch) {
+TaskOutcome<> BackupRun::run(PageAccess& pages, const Launch& launch) {
     const QString& link = launch.link;
     std::optional<QString> healFile;
     std::optional<ArticleEntry> gonePage;
@@ -210,18 +198,18 @@ TaskReport BackupRun::run(PageAccess& pages, const Launch& launch) {
                 journaled_.erase(it);
             }
     }
-    if (journaled && journaledPageThere(folder_, *journaled)) {
+    if (journaled && journaledPageThere(folder(), *journaled)) {
         // Saved by a run cut before its record: the page stands as it wrote it.
         ArticleEntry entry = std::move(*journaled);
         entry.launchNumber = launch.number + 1;
         const QString line = entry.title;
-        return reportOf(
-            TaskOutcome<SavedArticle>{true, line, SavedArticle{std::move(entry), false}},
+        return withoutResult(
+            TaskOutcome<SavedArticle>::saved(line, SavedArticle{std::move(entry), false}),
             [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
     }
     if (gonePage) {
         // Into the file the record gives it, under the title it was saved with.
-        return reportOf(refetchArticle(pages, folder_, link, launch.number, gonePage->fileName,
+        return withoutResult(refetchArticle(pages, folder(), link, launch.number, gonePage->fileName,
                                        gonePage->title, pictures_.get()),
                         [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
     }
@@ -238,15 +226,15 @@ TaskReport BackupRun::run(PageAccess& pages, const Launch& launch) {
     };
     TaskOutcome<SavedArticle> done =
         healFile && pictures_
-            ? keepPagePictures(pages, folder_, link, launch.number, *healFile, *pictures_)
-            : saveArticle(pages, folder_, link, launch.number, ownerOf, pictures_.get(), note);
-    if (healFile && pictures_ && done.ok && !done.cancelled) ++picturesAdded_;
-    return reportOf(std::move(done),
+            ? keepPagePictures(pages, folder(), link, launch.number, *healFile, *pictures_)
+            : saveArticle(pages, folder(), link, launch.number, ownerOf, pictures_.get(), note);
+    if (healFile && pictures_ && done.succeeded()) ++picturesAdded_;
+    return withoutResult(std::move(done),
                     [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
 }
 
 bool BackupRun::showsWebPictures(const ArticleEntry& saved) const {
-    const std::optional<QString> path = folder_.articlePage(saved.fileName);
+    const std::optional<QString> path = folder().articlePage(saved.fileName);
     if (!path) return false;
     auto read = readRegularFile(*path);
     if (!read) return false;  // gone: for verify --repair
@@ -259,37 +247,37 @@ void BackupRun::begin(RunOutcome& outcome) {
     articles_.clear();
     results_.clear();
     resume_.emplace(resumePoint_, recordUnread_ ? nullptr : &record_,
-                    [this](const QString& line) { sink_.log(line); });
+                    [this](const QString& line) { sink().log(line); });
     pictureHeals_.clear();
     pageRefetches_.clear();
     refetchKeys_.clear();
-    journal_.start(folder_.pageJournal());
+    journal_.start(folder().pageJournal());
     launchedPaths_.clear();
     picturesAdded_ = 0;
     pictures_.reset();
-    if (settings_.articlePictures)
-        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), &driver_.sideBySide(),
-                                                   settings_.maxArticles);
+    if (settings().articlePictures)
+        pictures_ = std::make_unique<PictureStore>(folder().picturesDir(), &driver().sideBySide(),
+                                                   settings().maxArticles);
     startedAt_ = clock_.now();
     savedAt_ = ArticleEntry::savedAtOf(startedAt_);
-    auto opened = index_.open(folder_.indexPage(), userName_,
+    auto opened = index_.open(folder().indexPage(), userName(),
                               IndexPage::startTimeText(startedAt_, clock_.locale));
     indexOpen_ = opened.ok();
     if (!opened) {
         outcome.update(opened.error());
-        sink_.log(words::cannotWriteIndexPage(opened.error().reason()));
+        sink().log(words::cannotWriteIndexPage(opened.error().reason()));
     }
 }
 
 // Named after the start the index document shows.
 std::optional<WarcTarget> BackupRun::warcTarget() const {
-    return WarcTarget{folder_.warcFile(startedAt_), QStringLiteral("backup")};
+    return WarcTarget{folder().warcFile(startedAt_), QStringLiteral("backup")};
 }
 
 void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
     std::vector<PackedArticle> results = results_.take();
     // No blog of that name, or no service reached: nothing is written for it.
-    if (driver_.nothingToKeep()) return;
+    if (driver().nothingToKeep()) return;
     std::sort(results.begin(), results.end(),
               [](const PackedArticle& a, const PackedArticle& b) { return a.id < b.id; });
     // An article fetched again stands in the index document of the backup that first saved it.
@@ -304,7 +292,7 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
         });
         if (!finished) {
             outcome.update(finished.error());
-            sink_.log(words::cannotWriteIndexPage(finished.error().reason()));
+            sink().log(words::cannotWriteIndexPage(finished.error().reason()));
         }
     }
     // The articles saved as the record will list them, in the package before the resume point
@@ -326,20 +314,20 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
         savedThisRun_.clear();  // their texts are gone
         // What a cut run wrote that this one did not meet goes in as that run saved it.
         for (const ArticleEntry& page : std::as_const(journaled_))
-            if (journaledPageThere(folder_, page)) record.add(page);
+            if (journaledPageThere(folder(), page)) record.add(page);
         journaled_.clear();
     };
-    steps.stopped = driver_.stopped();
-    steps.earlierWriteBack = [this] { return driver_.takeWriteBack(); };
+    steps.stopped = driver().stopped();
+    steps.earlierWriteBack = [this] { return driver().takeWriteBack(); };
     steps.runComplete = outcome.ok();
-    steps.book = &blogs_->resumePoints();
-    steps.syncs = driver_.groupSync();
+    steps.book = &blogs().resumePoints();
+    steps.syncs = driver().groupSync();
     steps.resumePoint = resume_->newest();
     steps.sectionMissing = everyArticle_ && listAnswered_;
     const CommitResult done =
-        commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {
+        commitRun(folder(), steps, [&](const QString& line, const std::optional<Failure>& failure) {
             if (failure) outcome.update(*failure);
-            sink_.log(line);
+            sink().log(line);
         });
     // The record lists every page the journal names now.
     if (done.recorded) journal_.remove();
@@ -348,8 +336,8 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
 
 ClosingText BackupRun::closingText() const {
     return {words::backupClosing(picturesAdded_.load()),
-            {{words::indexPageLabel(), folder_.indexPage()},
-             {words::contentsPageLabel(), folder_.contentsPage()}}};
+            {{words::indexPageLabel(), folder().indexPage()},
+             {words::contentsPageLabel(), folder().contentsPage()}}};
 }
 
 }  // namespace korvelin

@@ -19,15 +19,13 @@
 #include "archive/BlogsFolder.h"
 #include "archive/IndexPage.h"
 #include "archive/PageJournal.h"
-#include "archive/PictureStore.h"
+#include "fetch/PictureStore.h"
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
 #include "backup/ArticleStore.h"
 #include "backup/ResumePoint.h"
-#include "config/Settings.h"
+#include "fetch/FolderRun.h"
 #include "run/ListWalk.h"
-#include "run/Run.h"
-#include "run/RunDriver.h"
 #include "run/TaskResults.h"
 
 namespace korvelin {
@@ -49,32 +47,23 @@ struct StartClock {
 // With ArticlePictures the pictures inside the articles are kept in html/pictures; a saved
 // article that the walk meets again and whose page still shows a picture from the web (one
 // that failed last time) is fetched again into its own file.
-class BackupRun : public Run, private RunKind, private RunTask {
+class BackupRun : public FolderRun {
 public:
+    // prepare() finds or creates the user's folder (see BackupFolder::claim()), creates html/ in
+    // it, takes the user's backup lock and reads the resume point, through the shared
+    // BlogsFolder (see useBlogsFolder()) or one of its own.
     BackupRun(QString appDir, QString userName, Settings settings, RunSink& sink,
               StartClock clock = {});
-
-    // The command's preparation: finds or creates the user's folder (see BackupFolder::claim()),
-    // creates html/ in it, takes the user's backup lock and reads the resume point.
-    [[nodiscard]] Outcome prepare() override;
-    void execute() override;
-    void cancel() override { driver_.cancel(); }
-    const RunSummary& summary() const override { return driver_.summary(); }
-    void shareHost(HostShare* share) { driver_.shareHost(share); }
-    // Finds the user's folder and reads and stores its resume point through `blogs` (which must
-    // outlive the run), shared with the other runs on the folder, instead of looking at the
-    // folder on its own. Set before prepare().
-    void useBlogsFolder(BlogsFolder* blogs) { blogs_ = blogs; }
-    void share(RunShare share) { driver_.share(std::move(share)); }
 
     // Told of each article the run saved and lists in its index page, by launch number, when
     // its downloads are over: the run lets go of them once its record holds them.
     void onSaved(std::function<void(const ArticleEntry&)> listener) {
         savedListener_ = std::move(listener);
     }
-    const BackupFolder& folder() const { return folder_; }
-
 private:
+    FolderUse useFolder() override;
+    Outcome afterClaim() override;
+    std::unique_ptr<LinkSource> makeSource() override;
     // Reads which pages a cut run noted in its journal and wrote whole.
     void readJournal();
     PageTake onPage(const ListedPage& page);
@@ -87,7 +76,7 @@ private:
     // Saved articles the walk did not reach whose pages are gone or still miss pictures.
     QStringList afterWalk();
     int countedApart() const override { return picturesAdded_; }
-    TaskReport run(PageAccess& pages, const Launch& launch) override;
+    TaskOutcome<> run(PageAccess& pages, const Launch& launch) override;
     void launchesKnown(qsizetype count) override { results_.reserve(count); }
     void begin(RunOutcome& outcome) override;
     std::optional<WarcTarget> warcTarget() const override;
@@ -96,17 +85,9 @@ private:
     bool showsWebPictures(const ArticleEntry& saved) const;
     ClosingText closingText() const override;
 
-    const QString appDir_;
-    const QString userName_;
-    const Settings settings_;
-    RunDriver driver_;
-    RunSink& sink_;        // the driver's: every line made one line
-    RunOutcome prepared_;  // what prepare() found that keeps the run from being complete
-    BackupFolder folder_;  // settled by prepare()
     const StartClock clock_;
 
-    BlogsFolder* blogs_ = nullptr;           // the shared one, or ownBlogs_
-    std::unique_ptr<BlogsFolder> ownBlogs_;  // when none is shared: its book closed at the end
+    bool heldBackup_ = false;                // the folder held a backup before the run
     QString resumePoint_;                    // as config.ini holds it; empty: none
     std::optional<ResumePoint> resume_;      // for the walk under way
     QDateTime startedAt_;

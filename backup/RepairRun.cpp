@@ -14,14 +14,10 @@ namespace korvelin {
 
 RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
                      const std::vector<Damage>& found, RunSink& sink)
-    : appDir_(std::move(appDir)),
-      userName_(std::move(userName)),
-      settings_(std::move(settings)),
-      driver_(words::repairRun(), userName_, settings_, sink),
-      sink_(driver_.sink()),
-      folder_(appDir_, userName_),
-      record_(folder_.savedRecord()) {
-    keepPictures_ = settings_.articlePictures;
+    : FolderRun(words::repairRun(), std::move(appDir), std::move(userName), std::move(settings),
+                sink),
+      record_(folder().savedRecord()) {
+    keepPictures_ = this->settings().articlePictures;
     std::map<QString, DamagedPage> byFile;  // each page once
     for (const Damage& damage : found) {
         rewriteContents_ = rewriteContents_ || damage.kind == Damage::Kind::ContentsMissing ||
@@ -50,21 +46,18 @@ RepairRun::RepairRun(QString appDir, QString userName, Settings settings,
     for (auto& [file, page] : byFile) pages_.push_back(std::move(page));
 }
 
-Outcome RepairRun::prepare() {
-    if (pages_.empty() && !rewriteContents_) return Done{};
-    auto claim = BackupFolder::claim(appDir_, userName_);
-    if (!claim) return claim.error();
-    folder_ = claim->folder;
-    record_ = SavedRecord(folder_.savedRecord());
-    keepPictures_ = keepPictures_ || QFileInfo(folder_.picturesDir()).isDir();
-    if (auto ready = driver_.folders().prepare(
-            {folder_.userDir(), folder_.htmlDir()}, folder_.backupLock(),
-            {folder_.userDir(), folder_.htmlDir(), folder_.picturesDir()});
-        !ready)
-        return ready;
+FolderUse RepairRun::useFolder() {
+    record_ = SavedRecord(folder().savedRecord());
+    keepPictures_ = keepPictures_ || QFileInfo(folder().picturesDir()).isDir();
+    return {{folder().userDir(), folder().htmlDir()},
+            folder().backupLock(),
+            {folder().userDir(), folder().htmlDir(), folder().picturesDir()}};
+}
+
+Outcome RepairRun::afterClaim() {
     if (auto loaded = record_.load(); !loaded) {
-        prepared_.update(loaded.error());
-        sink_.log(words::cannotReadRecordToRepair(loaded.error().reason()));
+        prepared().update(loaded.error());
+        sink().log(words::cannotReadRecordToRepair(loaded.error().reason()));
     } else {
         recordRead_ = true;
         // A file the record gives to another article is that article's: never written for this
@@ -77,29 +70,28 @@ Outcome RepairRun::prepare() {
     return Done{};
 }
 
-void RepairRun::execute() {
+std::unique_ptr<LinkSource> RepairRun::makeSource() {
     // The service as the settings name it: the host the record was written with may be spelled
     // differently or have moved.
     QStringList addresses;
     for (const DamagedPage& page : pages_) {
         const QString& path = page.article.key;
-        addresses.append(path.isEmpty() ? page.article.address : settings_.blogHost + path);
+        addresses.append(path.isEmpty() ? page.article.address : settings().blogHost + path);
     }
-    FixedSource source(std::move(addresses));
-    driver_.execute(source, *this, *this, prepared_);
+    return std::make_unique<FixedSource>(std::move(addresses));
 }
 
 // A page's task: its launch number is its place in pages_.
-TaskReport RepairRun::run(PageAccess& pages, const Launch& launch) {
+TaskOutcome<> RepairRun::run(PageAccess& pages, const Launch& launch) {
     const DamagedPage& page = pages_.at(size_t(launch.number));
     const auto keep = [this](SavedArticle saved) { results_.add(std::move(saved)); };
     if (!page.refetch && pictures_) {
         TaskOutcome<SavedArticle> done = keepPagePictures(
-            pages, folder_, launch.link, launch.number, page.article.fileName, *pictures_);
-        if (done.ok && !done.cancelled) ++picturesAdded_;
-        return reportOf(std::move(done), keep);
+            pages, folder(), launch.link, launch.number, page.article.fileName, *pictures_);
+        if (done.succeeded()) ++picturesAdded_;
+        return withoutResult(std::move(done), keep);
     }
-    return reportOf(refetchArticle(pages, folder_, launch.link, launch.number,
+    return withoutResult(refetchArticle(pages, folder(), launch.link, launch.number,
                                    page.article.fileName, page.article.title, pictures_.get()),
                     keep);
 }
@@ -109,8 +101,8 @@ void RepairRun::begin(RunOutcome&) {
     startedAt_ = QDateTime::currentDateTime();
     picturesAdded_ = 0;
     if (keepPictures_ && !pages_.empty())
-        pictures_ = std::make_unique<PictureStore>(folder_.picturesDir(), &driver_.sideBySide(),
-                                                   settings_.maxArticles);
+        pictures_ = std::make_unique<PictureStore>(folder().picturesDir(), &driver().sideBySide(),
+                                                   settings().maxArticles);
 }
 
 void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
@@ -120,7 +112,7 @@ void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
     steps.record = recordRead_ ? &record_ : nullptr;
     // A page only the index page still knew of is listed again.
     steps.addToRecord = [&, savedAt = ArticleEntry::savedAtOf(startedAt_)](SavedRecord& record) {
-        if (recordFromIndex_) addFromIndexPage(folder_, record);
+        if (recordFromIndex_) addFromIndexPage(folder(), record);
         for (const SavedArticle& saved : results) {
             if (record.contains(saved.entry.key)) continue;
             ArticleEntry entry = saved.entry;
@@ -128,18 +120,18 @@ void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
             record.add(entry);
         }
     };
-    steps.stopped = driver_.stopped();
-    steps.earlierWriteBack = [this] { return driver_.takeWriteBack(); };
+    steps.stopped = driver().stopped();
+    steps.earlierWriteBack = [this] { return driver().takeWriteBack(); };
     const CommitResult done =
-        commitRun(folder_, steps, [&](const QString& line, const std::optional<Failure>& failure) {
+        commitRun(folder(), steps, [&](const QString& line, const std::optional<Failure>& failure) {
             if (failure) outcome.update(*failure);
-            sink_.log(line);
+            sink().log(line);
         });
     contentsWritten_ = done.contentsWritten;
     if (!done.recorded) return;
     for (const QString& file : unrecorded_)
         if (!record_.addressOfFile(file))
-            sink_.log(words::pageWithoutAddress(BackupFolder::articleTarget(file)));
+            sink().log(words::pageWithoutAddress(BackupFolder::articleTarget(file)));
 }
 
 ClosingText RepairRun::closingText() const {

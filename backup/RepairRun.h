@@ -8,14 +8,11 @@
 #include <memory>
 #include <optional>
 
-#include "archive/BackupFolder.h"
 #include "archive/FolderCheck.h"
-#include "archive/PictureStore.h"
+#include "fetch/PictureStore.h"
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
-#include "config/Settings.h"
-#include "run/Run.h"
-#include "run/RunDriver.h"
+#include "fetch/FolderRun.h"
 #include "run/TaskResults.h"
 
 namespace korvelin {
@@ -27,22 +24,22 @@ namespace korvelin {
 // address to record it by); then the contents page is written again
 // from the record. It runs like a backup: under the user's backup lock, with the settings'
 // blog host (whatever host the record names), pacing and retries, stopped by cancel().
-class RepairRun : public Run, private RunKind, private RunTask {
+class RepairRun : public FolderRun {
 public:
+    // prepare() takes the user's backup lock and reads the record; with nothing to repair it
+    // takes nothing and the run does nothing.
     RepairRun(QString appDir, QString userName, Settings settings,
               const std::vector<Damage>& damage, RunSink& sink);
 
-    // Takes the user's backup lock and reads the record; with nothing to repair it takes
-    // nothing and the run does nothing.
-    [[nodiscard]] Outcome prepare() override;
-    void execute() override;
-    void cancel() override { driver_.cancel(); }
-    const RunSummary& summary() const override { return driver_.summary(); }
     // Whether the run wrote the contents page again.
     bool contentsWritten() const { return contentsWritten_; }
 
 private:
-    TaskReport run(PageAccess& pages, const Launch& launch) override;
+    bool hasWork() const override { return !pages_.empty() || rewriteContents_; }
+    FolderUse useFolder() override;
+    Outcome afterClaim() override;
+    std::unique_ptr<LinkSource> makeSource() override;
+    TaskOutcome<> run(PageAccess& pages, const Launch& launch) override;
     void begin(RunOutcome& outcome) override;
     void finish(RunArchive& archive, RunOutcome& outcome) override;
     ClosingText closingText() const override;
@@ -52,13 +49,6 @@ private:
         ArticleEntry article;  // as the check found it: address and key, file, numbered title
         bool refetch = false;  // gone or cut: written from the service; else pictures only
     };
-    const QString appDir_;
-    const QString userName_;
-    const Settings settings_;
-    RunDriver driver_;
-    RunSink& sink_;        // the driver's: every line made one line
-    RunOutcome prepared_;  // what prepare() found that keeps the run from being complete
-    BackupFolder folder_;  // settled by prepare()
     // Each page once, by file name; the run's tasks in this order.
     std::vector<DamagedPage> pages_;
     TaskResults<SavedArticle> results_;  // as the tasks finish

@@ -75,8 +75,6 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/archive/HtmlAttributes.cpp
     ${korvelin_root}/archive/ArticlePage.cpp
     ${korvelin_root}/archive/ArticlePictures.cpp
-    ${korvelin_root}/archive/DownloadedFile.cpp
-    ${korvelin_root}/archive/PictureStore.cpp
     ${korvelin_root}/archive/ArticleEntry.cpp
     ${korvelin_root}/archive/IndexPage.cpp
     ${korvelin_root}/archive/SavedRecord.cpp
@@ -91,6 +89,9 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/archive/RecordFromJournal.cpp
     ${korvelin_root}/archive/Commit.cpp
     ${korvelin_root}/archive/FolderCheck.cpp
+    ${korvelin_root}/fetch/DownloadToFile.cpp
+    ${korvelin_root}/fetch/PictureStore.cpp
+    ${korvelin_root}/fetch/FolderRun.cpp
     ${korvelin_root}/backup/ArticleDownload.cpp
     ${korvelin_root}/backup/ArticleStore.cpp
     ${korvelin_root}/backup/ResumePoint.cpp

@@ -50,7 +50,7 @@ Outcome ListWalk::run() {
         if (i >= hooks_.maxPages) {
             const QString line = words::tooManyListPages(hooks_.maxPages);
             sink_.log(line);
-            return Failure(line);
+            return Failure(Failure::OverBound, line);
         }
         auto list = fetch(i);
         if (!list) {
@@ -61,7 +61,7 @@ Outcome ListWalk::run() {
                 missing_ = true;
                 const QString line = words::listMissing(hooks_.missingNotice, hooks_.address(i));
                 sink_.log(line);
-                return Failure(line);
+                return list.error().toldAs(line);
             }
             const QString line = words::listPageFailed(hooks_.failureNotice, hooks_.address(i),
                                                        list.error().reason());
@@ -71,7 +71,7 @@ Outcome ListWalk::run() {
                 unreached_ = list.error().reason();
             else
                 sink_.log(line);
-            return Failure(line);
+            return list.error().toldAs(line);
         }
         // Moved out, so that the page's links go as soon as they are taken.
         LinkList links = std::move(list).value();
@@ -84,7 +84,7 @@ Outcome ListWalk::run() {
             if (seen.size() + fresh.size() > hooks_.maxLinks) {
                 const QString line = words::tooManyAddresses(hooks_.maxLinks);
                 sink_.log(line);
-                return Failure(line);
+                return Failure(Failure::OverBound, line);
             }
         }
         // The run decides which of the links it has not met yet to launch. A page without any

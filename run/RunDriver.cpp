@@ -57,7 +57,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     if (pages.cutShort() && !stopped()) {
         const QString line = words::requestsCutShort(runName_);
         sink_.log(line);
-        outcome.update(Failure(line));
+        outcome.update(Failure(Failure::Cancelled, line));
     }
     // Every transfer has ended: the archive is whole before anything vouches for the run.
     pages.setRecorder(nullptr);
@@ -109,7 +109,7 @@ void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunO
     DownloadSlots::Lane& lane = downloads_->open(source, [this, &task, &pages](const Launch& next) {
         // Once stopped or refused, what waits is counted but not fetched.
         finishTask(pages,
-                   stopped() || pages.refused() ? TaskReport::stopped() : task.run(pages, next));
+                   stopped() || pages.refused() ? TaskOutcome<>::stopped() : task.run(pages, next));
     });
     end_ = source.launch(pages, [this, &pages, &lane](qsizetype count, bool show) {
         for (qsizetype k = 0; k < count; ++k) tracker_.launch();
@@ -126,21 +126,24 @@ void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunO
     if (pages.refused()) {
         const QString line = words::serverKeepsRefusing(settings_.refusalTimeoutSeconds, runName_);
         sink_.log(line);
-        outcome.update(Failure(line));
+        outcome.update(Failure(Failure::Refused, line));
     }
     lane.join();
 }
 
-void RunDriver::finishTask(PageAccess& pages, TaskReport outcome) {
-    if (outcome.cancelled) {
+void RunDriver::finishTask(PageAccess& pages, TaskOutcome<> outcome) {
+    using State = TaskOutcome<>::State;
+    if (outcome.state == State::Stopped) {
         tracker_.finishStopped();  // nothing was written: no line to show
         return;
     }
-    tracker_.finish(outcome.ok, outcome.line, outcome.kept);
+    tracker_.finish(outcome.succeeded(), outcome.line, outcome.state == State::Kept);
     reportProgress(pages);
     writeBackEarly(tracker_.counts());
     sink_.taskLine(
-        outcome.ok ? (outcome.kept ? LineKind::Kept : LineKind::Saved) : LineKind::Failed,
+        outcome.state == State::Kept    ? LineKind::Kept
+        : outcome.state == State::Saved ? LineKind::Saved
+                                        : LineKind::Failed,
         outcome.line);
     // Further lines of the same task (a picture inside an article that failed).
     for (const QString& more : outcome.moreLines) sink_.taskLine(LineKind::Failed, more);

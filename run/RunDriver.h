@@ -86,7 +86,7 @@ private:
     // The download slots and the source, until every task has ended.
     void drive(LinkSource& source, RunTask& task, PageAccess& pages, RunOutcome& outcome);
     // Counts the task finished, then reports it unless a stop ended it.
-    void finishTask(PageAccess& pages, TaskReport outcome);
+    void finishTask(PageAccess& pages, TaskOutcome<> outcome);
     void reportProgress(PageAccess& pages);
     // Once every task left is under way, what the run wrote so far goes to the disk while the
     // last answers come: the sync before anything vouches for the run then has little left.

@@ -17,16 +17,16 @@ Outcome RunFolders::prepare(const QStringList& folders, const QString& lockPath,
     for (const QString& folder : folders) {
         if (!QFileInfo(folder).isDir()) created_.append(folder);
         if (auto made = makeFolder(folder); !made)
-            return Failure(words::cannotCreateFolder(made.error().reason()));
+            return made.error().toldAs(words::cannotCreateFolder(made.error().reason()));
         if (auto writable = checkWritable(folder); !writable)
-            return Failure(words::cannotWriteInFolder(writable.error().reason()));
+            return writable.error().toldAs(words::cannotWriteInFolder(writable.error().reason()));
     }
     lockPath_ = lockPath;
     auto taken = FileLock::take(lockPath_);
     if (!taken) {
         const Failure& why = taken.error();
-        if (why.code() != Failure::Busy) return Failure(words::cannotWriteInFolder(why.reason()));
-        return Failure(words::runBusy(runName_, userName_, why.reason()));
+        if (why.code() != Failure::Busy) return why.toldAs(words::cannotWriteInFolder(why.reason()));
+        return why.toldAs(words::runBusy(runName_, userName_, why.reason()));
     }
     lock_.emplace(std::move(taken).value());
     for (const QString& folder : ownFolders) removeLeftovers(folder);

@@ -8,28 +8,44 @@
 
 namespace korvelin {
 
-// What one task worked out. A task never touches the run's counts or its sink itself.
-template <typename Result>
+// What one task worked out. A task never touches the run's counts or its sink itself. Made by
+// the named factories; `Result` is what the run kind keeps of it, std::monostate for nothing.
+template <typename Result = std::monostate>
 struct TaskOutcome {
-    bool ok = false;
+    enum class State {
+        Saved,   // its work is done and written
+        Kept,    // a success that found its file in place and fetched nothing
+        Failed,  // `line` says why; a page saved with pictures missing still has its result
+        Stopped  // stopped or refused before its work: nothing written or logged
+    };
+
+    State state = State::Failed;
     QString line;  // the log line: the success line, or the failure with its reason
     std::optional<Result> result;
-    bool cancelled = false;  // stopped or refused before its work: nothing written or logged
-    bool kept = false;       // a success that found its file in place and fetched nothing
-    QStringList moreLines;   // further log lines after `line`, e.g. one per failed part
+    QStringList moreLines;  // further log lines after `line`, e.g. one per failed part
 
-    static TaskOutcome stopped() { return {false, {}, std::nullopt, true}; }
+    static TaskOutcome saved(QString line, std::optional<Result> result = Result{}) {
+        return {State::Saved, std::move(line), std::move(result), {}};
+    }
+    static TaskOutcome kept(QString line, std::optional<Result> result = Result{}) {
+        return {State::Kept, std::move(line), std::move(result), {}};
+    }
+    static TaskOutcome failed(QString line, QStringList moreLines = {},
+                              std::optional<Result> result = std::nullopt) {
+        return {State::Failed, std::move(line), std::move(result), std::move(moreLines)};
+    }
+    static TaskOutcome stopped() { return {State::Stopped, {}, std::nullopt, {}}; }
+
+    bool succeeded() const { return state == State::Saved || state == State::Kept; }
+    bool wasStopped() const { return state == State::Stopped; }
 };
 
-// What the driver learns of a task: its outcome without a result, which the run kind keeps.
-using TaskReport = TaskOutcome<std::monostate>;
-
-// The report of `done`, its result handed to `keep` first.
+// The outcome of `done` without its result, which is handed to `keep` first.
 template <typename Result, typename Keep>
-TaskReport reportOf(TaskOutcome<Result> done, Keep&& keep) {
+TaskOutcome<> withoutResult(TaskOutcome<Result> done, Keep&& keep) {
     if (done.result) keep(std::move(*done.result));
-    return {done.ok,   std::move(done.line),     std::nullopt, done.cancelled,
-            done.kept, std::move(done.moreLines)};
+    return {typename TaskOutcome<>::State(int(done.state)), std::move(done.line), std::nullopt,
+            std::move(done.moreLines)};
 }
 
 }  // namespace korvelin

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when an include runs against the layers: util, words (the program's lines), config ->
-# http -> service, warc -> run, archive -> backup, album -> app. service and warc never include
+# http -> service, warc -> run, archive -> fetch -> backup, album -> app. service and warc never include
 # each other, nor do run and archive, nor backup and album; util, words and config include no
 # other layer (words and config only util); the transport (http) and the web archive (warc) know
 # nothing of the settings, the service or the program's lines.
@@ -17,9 +17,10 @@ declare -A allowed=(
     [warc]="util http warc"
     [run]="util words config http service warc run"
     [archive]="util words config http service warc archive"
-    [backup]="util words config http service warc run archive backup"
-    [album]="util words config http service warc run archive album"
-    [app]="util words config http service warc run archive backup album app"
+    [fetch]="util words config http service warc run archive fetch"
+    [backup]="util words config http service warc run archive fetch backup"
+    [album]="util words config http service warc run archive fetch album"
+    [app]="util words config http service warc run archive fetch backup album app"
 )
 
 status=0

@@ -54,6 +54,15 @@ public:
         return *this;
     }
 
+    // The same failure told by `line`, a line for the log that holds its reason: the code, the
+    // HTTP status and Retry-After stay, so that whoever reads the line's failure may still decide
+    // by them.
+    Failure toldAs(QString line) const {
+        Failure told = *this;
+        told.reason_ = std::move(line);
+        return told;
+    }
+
     // The same failure with the reason said of `subject`: "subject: reason".
     Failure about(const QString& subject) const {
         Failure named = *this;

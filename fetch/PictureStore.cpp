@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "archive/PictureStore.h"
+#include "fetch/PictureStore.h"
 
 #include <QFileInfo>
 
 #include "archive/ArticlePictures.h"
-#include "archive/DownloadedFile.h"
+#include "fetch/DownloadToFile.h"
 #include "http/TransferFailure.h"
 #include "util/Folder.h"
 #include "util/RegularFile.h"
@@ -70,7 +70,8 @@ Expected<QString> PictureStore::download(PageAccess& pages, const QString& addre
     }
     if (auto made = makeFolder(folder_); !made)
         return transferFailure(Failure::FileWrite, made.error().reason());
-    if (const auto failure = downloadToFile(pages, address, path)) return failure->error;
+    if (Outcome downloaded = downloadToFile(pages, address, path); !downloaded)
+        return downloaded.error();
     return name;
 }
 

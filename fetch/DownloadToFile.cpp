@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "archive/DownloadedFile.h"
+#include "fetch/DownloadToFile.h"
 
 #include "http/TransferFailure.h"
 #include "util/AtomicFile.h"
 
 namespace korvelin {
 
-std::optional<DownloadFailure> downloadToFile(PageAccess& pages, const QString& address,
-                                              const QString& path) {
+Outcome downloadToFile(PageAccess& pages, const QString& address, const QString& path) {
     std::optional<Failure> fetchFailed;
     auto written = writeFileAtomically(
         path,
@@ -18,11 +17,9 @@ std::optional<DownloadFailure> downloadToFile(PageAccess& pages, const QString& 
             return Failure(downloaded.error().reason());
         },
         IfExists::Replace);
-    if (fetchFailed) return DownloadFailure{true, *fetchFailed};
-    if (!written)
-        return DownloadFailure{false,
-                               transferFailure(Failure::FileWrite, written.error().reason())};
-    return std::nullopt;
+    if (fetchFailed) return *fetchFailed;
+    if (!written) return transferFailure(Failure::FileWrite, written.error().reason());
+    return Done{};
 }
 
 }  // namespace korvelin
