@@ -33,25 +33,29 @@ qsizetype displayWidth(QStringView text) {
     return width;
 }
 
-QStringList fleetTable(const Fleet& fleet, const FleetTableWords& words) {
-    // A long name overflows its column rather than widen every row.
-    qsizetype width = displayWidth(words.user);
-    for (const FleetBlog& blog : fleet.blogs()) width = std::max(width, displayWidth(blog.user));
-    width = std::min<qsizetype>(width, 40);
-    const auto row = [width](const QString& name, const QString& saved, const QString& failed,
-                             const QString& verdict) {
-        return QStringLiteral("%1  %2  %3  %4")
-            .arg(padRight(name, width), padLeft(saved, 6), padLeft(failed, 6), verdict);
-    };
-    QStringList table = {row(words.user, words.saved, words.failed, words.verdict)};
+QList<QStringList> fleetTableCells(const Fleet& fleet, const FleetTableWords& words) {
+    QList<QStringList> rows = {{words.user, words.saved, words.failed, words.verdict}};
     for (qsizetype i = 0; i < fleet.blogs().size(); ++i) {
         const BlogRow& blog = fleet.rows()[size_t(i)];
         const bool ran = blog.verdict != BlogVerdict::NotStarted;
-        table.append(row(fleet.blogs()[i].user,
-                         ran ? QString::number(blog.saved) : QStringLiteral("-"),
-                         ran ? QString::number(blog.failed) : QStringLiteral("-"),
-                         words.verdictWord(blog.verdict)));
+        rows.append({fleet.blogs()[i].user, ran ? QString::number(blog.saved) : QStringLiteral("-"),
+                     ran ? QString::number(blog.failed) : QStringLiteral("-"),
+                     words.verdictWord(blog.verdict)});
     }
+    return rows;
+}
+
+QStringList fleetTable(const Fleet& fleet, const FleetTableWords& words) {
+    const QList<QStringList> cells = fleetTableCells(fleet, words);
+    // A long name overflows its column rather than widen every row.
+    qsizetype width = 0;
+    for (const QStringList& row : cells) width = std::max(width, displayWidth(row[0]));
+    width = std::min<qsizetype>(width, 40);
+    QStringList table;
+    for (const QStringList& row : cells)
+        table.append(
+            QStringLiteral("%1  %2  %3  %4")
+                .arg(padRight(row[0], width), padLeft(row[1], 6), padLeft(row[2], 6), row[3]));
     return table;
 }
 

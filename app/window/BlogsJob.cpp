@@ -152,7 +152,7 @@ void BlogsJob::run(const QList<BlogInput>& given) {
         run_ = nullptr;
     }
     if (run.fleet().blogs().size() > 1)
-        sink_.table(fleetTable(
+        sink_.table(fleetTableCells(
             run.fleet(), {words::blogsTableUser(), words::blogsTableSaved(),
                           words::blogsTableFailed(), words::blogsTableVerdict(), verdictWord}));
 }

@@ -2,7 +2,8 @@
 #include "LogView.h"
 
 #include <QApplication>
-#include <QFontDatabase>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -11,6 +12,14 @@
 #include <QToolTip>
 
 namespace korvelin {
+
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Window)
+};
+
+}  // namespace
 
 LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -41,16 +50,32 @@ void LogView::appendLine(const QString& line, const QList<LogLink>& links) {
     }
 }
 
-void LogView::appendTable(const QStringList& lines) {
-    QTextCharFormat format;
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSizeF(font().pointSizeF());
-    format.setFont(fixed);
-    for (const QString& line : lines) {
-        appendPlainText(line);
-        formatLastBlock(format);
+void LogView::appendTable(const QList<QStringList>& rows) {
+    // The columns stand at the log's tab stops, whatever the font and the script: the first and
+    // the last read from the left, the counts between them end at their stop. The stops keep the
+    // widest cell of every table so far, so that an earlier table stays straight.
+    const QFontMetrics metrics(font());
+    for (const QStringList& row : rows) {
+        if (tableWidths_.size() < row.size()) tableWidths_.resize(row.size());
+        for (qsizetype i = 0; i < row.size(); ++i)
+            tableWidths_[i] = std::max(tableWidths_[i], metrics.horizontalAdvance(row[i]));
     }
-    lastFormatted_ = true;
+    const int gap = metrics.horizontalAdvance(QStringLiteral("MM"));
+    // A long name overflows its column rather than push the others out of sight.
+    qreal stop = std::min(tableWidths_.value(0), metrics.averageCharWidth() * 24) + gap;
+    QList<QTextOption::Tab> tabs;
+    for (qsizetype i = 1; i + 1 < tableWidths_.size(); ++i) {
+        stop += tableWidths_[i];
+        tabs.append(QTextOption::Tab(stop, QTextOption::RightTab));
+        stop += gap;
+    }
+    tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+    QTextOption option = document()->defaultTextOption();
+    if (option.tabs() != tabs) {
+        option.setTabs(tabs);
+        document()->setDefaultTextOption(option);
+    }
+    for (const QStringList& row : rows) appendLine(row.join(u'\t'));
 }
 
 QUrl LogView::linkAt(const QPoint& point) const {
@@ -89,10 +114,10 @@ bool LogView::viewportEvent(QEvent* event) {
             QToolTip::hideText();
         } else {
             const QString path = link.toLocalFile();
-            QToolTip::showText(
-                help->globalPos(),
-                path.endsWith(u'/') ? tr("Open the folder %1").arg(path) : tr("Open %1").arg(path),
-                viewport());
+            QToolTip::showText(help->globalPos(),
+                               path.endsWith(u'/') ? Text::tr("Open the folder %1").arg(path)
+                                                   : Text::tr("Open %1").arg(path),
+                               viewport());
         }
         return true;
     }

@@ -28,8 +28,9 @@ public:
 
     // Adds a line at the end, as appendPlainText() does; `links` underlined and clickable.
     void appendLine(const QString& line, const QList<LogLink>& links = {});
-    // Adds lines in a fixed-pitch font, so that a table's columns line up.
-    void appendTable(const QStringList& lines);
+    // Adds a table, a line for each row, its columns at tab stops: the first and the last column
+    // aligned on the left, those between (counts) on the right.
+    void appendTable(const QList<QStringList>& rows);
     // What a click at `point` (in the viewport) opens; empty where no link is.
     QUrl linkAt(const QPoint& point) const;
 
@@ -53,7 +54,8 @@ private:
     void layoutFooters();
 
     QList<QWidget*> footers_;     // from the lower edge up
-    bool lastFormatted_ = false;  // the last line has a format a new one must not inherit
+    QList<int> tableWidths_;      // the widest cell of each column of the tables shown
+    bool lastFormatted_ = false;  // the last line has links a new one must not carry on
     QUrl pressedLink_;
     QPoint pressedAt_;
 };

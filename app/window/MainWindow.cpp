@@ -22,6 +22,10 @@ namespace korvelin {
 
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Window)
+};
+
 // An installed program (in the install's bin folder, or anywhere under /usr) is shared and
 // may be run by root, who can write its folder: its runs keep their files in the user's data
 // folder. So does one whose folder cannot be written. An unpacked copy keeps them beside the
@@ -97,16 +101,16 @@ MainWindow::MainWindow(const QString& programDir, QWidget* parent)
     // In the strip between the log and the maker's link, clear of every other control.
     settingsButton = new QToolButton(this);
     settingsButton->setObjectName(QStringLiteral("settingsButton"));
-    settingsButton->setText(tr("Settings…"));
+    settingsButton->setText(Text::tr("Settings…"));
     settingsButton->setToolTip(
-        tr("The backup folder, pictures, web archive and downloads at once"));
+        Text::tr("The backup folder, pictures, web archive and downloads at once"));
     settingsButton->setAutoRaise(true);
     settingsButton->setGeometry(375, 230, 78, 15);
 
     // Along the log's lower edge while a run goes; the text stops above them.
-    backupProgress = new RunProgressBar(tr("articles"));
+    backupProgress = new RunProgressBar(Text::tr("articles"));
     backupProgress->setObjectName(QStringLiteral("backupProgress"));
-    albumProgress = new RunProgressBar(tr("pictures"));
+    albumProgress = new RunProgressBar(Text::tr("pictures"));
     albumProgress->setObjectName(QStringLiteral("albumProgress"));
     logView->addFooter(backupProgress);
     logView->addFooter(albumProgress);
@@ -216,7 +220,7 @@ void MainWindow::startRun(RunSlot& slot) {
         logView->appendLine(shown, closingLinks(shown, dir));
     };
     handlers.taskLine = [this](const QString& line) { addLine(line); };
-    handlers.table = [this](const QStringList& rows) { logView->appendTable(rows); };
+    handlers.table = [this](const QList<QStringList>& rows) { logView->appendTable(rows); };
     handlers.progress = [this, &slot, kind](const RunProgress& p) {
         slot.progress = progressText(kind, p);
         slot.bar->report(p);

@@ -2,6 +2,7 @@
 #include "SettingsDialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -19,6 +20,10 @@ namespace korvelin {
 
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Window)
+};
+
 const SettingRow& rowOf(const char* key) {
     const SettingRow* row = settingRow(QString::fromLatin1(key));
     Q_ASSERT(row);
@@ -31,26 +36,26 @@ SettingsDialog::SettingsDialog(const Settings& settings, const QString& defaultF
                                const QString& file, Save save, QWidget* parent)
     : QDialog(parent), settings_(settings), defaultFolder_(defaultFolder), save_(std::move(save)) {
     setObjectName(QStringLiteral("settingsDialog"));
-    setWindowTitle(tr("Settings"));
+    setWindowTitle(Text::tr("Settings"));
 
     folderEdit = new QLineEdit(settings.backupFolder, this);
     folderEdit->setObjectName(QStringLiteral("folderEdit"));
     folderEdit->setPlaceholderText(defaultFolder);
-    folderEdit->setToolTip(tr("Empty: %1").arg(defaultFolder));
+    folderEdit->setToolTip(Text::tr("Empty: %1").arg(defaultFolder));
     folderEdit->setMinimumWidth(260);
-    browseButton = new QPushButton(tr("Choose…"), this);
+    browseButton = new QPushButton(Text::tr("Choose…"), this);
     browseButton->setObjectName(QStringLiteral("browseButton"));
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folderEdit, 1);
     folderRow->addWidget(browseButton);
 
-    picturesBox = new QCheckBox(tr("Keep the pictures inside articles"), this);
+    picturesBox = new QCheckBox(Text::tr("Keep the pictures inside articles"), this);
     picturesBox->setObjectName(QStringLiteral("picturesBox"));
     picturesBox->setChecked(settings.articlePictures);
-    warcBox = new QCheckBox(tr("Keep a web archive of every run (WARC)"), this);
+    warcBox = new QCheckBox(Text::tr("Keep a web archive of every run (WARC)"), this);
     warcBox->setObjectName(QStringLiteral("warcBox"));
     warcBox->setChecked(settings.warc);
-    waczBox = new QCheckBox(tr("Package it as a WACZ file as well"), this);
+    waczBox = new QCheckBox(Text::tr("Package it as a WACZ file as well"), this);
     waczBox->setObjectName(QStringLiteral("waczBox"));
     waczBox->setChecked(settings.wacz);
 
@@ -60,7 +65,7 @@ SettingsDialog::SettingsDialog(const Settings& settings, const QString& defaultF
     jobsBox->setRange(int(jobs.min), int(jobs.max));
     jobsBox->setValue(settings.jobs);
 
-    fileLabel = new QLabel(tr("Saved in %1").arg(QDir::toNativeSeparators(file)), this);
+    fileLabel = new QLabel(Text::tr("Settings file: %1").arg(QDir::toNativeSeparators(file)), this);
     fileLabel->setObjectName(QStringLiteral("fileLabel"));
     fileLabel->setTextFormat(Qt::PlainText);
     fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -75,11 +80,11 @@ SettingsDialog::SettingsDialog(const Settings& settings, const QString& defaultF
     buttons->setObjectName(QStringLiteral("buttons"));
 
     auto* form = new QFormLayout;
-    form->addRow(tr("Backup folder:"), folderRow);
+    form->addRow(Text::tr("Backup folder:"), folderRow);
     form->addRow(QString(), picturesBox);
     form->addRow(QString(), warcBox);
     form->addRow(QString(), waczBox);
-    form->addRow(tr("Downloads at once:"), jobsBox);
+    form->addRow(Text::tr("Downloads at once:"), jobsBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(fileLabel);
@@ -105,7 +110,7 @@ void SettingsDialog::showWarcImplied() {
 void SettingsDialog::browse() {
     const QString current = folderEdit->text().trimmed();
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, tr("Backup folder"), current.isEmpty() ? defaultFolder_ : current);
+        this, Text::tr("Backup folder"), current.isEmpty() ? defaultFolder_ : current);
     if (!chosen.isEmpty()) folderEdit->setText(chosen);
 }
 
@@ -115,7 +120,7 @@ Expected<Settings> SettingsDialog::chosen() const {
     if (folder == u"~" || folder.startsWith(u"~/")) folder = QDir::homePath() + folder.mid(1);
     if (!folder.isEmpty()) folder = QDir::cleanPath(folder);
     if (Outcome set = assign(rowOf("BackupFolder"), folder, settings); !set)
-        return Failure{tr("Backup folder: %1").arg(set.error().reason())};
+        return Failure{Text::tr("Backup folder: %1").arg(set.error().reason())};
     settings.articlePictures = picturesBox->isChecked();
     // Ticked only as WACZ implies it, the archive keeps its own value.
     if (warcBox->isEnabled()) settings.warc = warcBox->isChecked();

@@ -26,7 +26,7 @@ void WindowSink::taskLine(LineKind, const QString& line) {
     onWindow([this, &line] { handlers_.taskLine(line); });
 }
 
-void WindowSink::table(const QStringList& rows) {
+void WindowSink::table(const QList<QStringList>& rows) {
     onWindow([this, &rows] { handlers_.table(rows); });
 }
 

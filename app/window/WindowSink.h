@@ -18,7 +18,7 @@ public:
     struct Handlers {
         std::function<void(const QString&)> notice;  // the run's own lines, its closing line
         std::function<void(const QString&)> taskLine;
-        std::function<void(const QStringList&)> table;
+        std::function<void(const QList<QStringList>&)> table;
         std::function<void(const RunProgress&)> progress;
         std::function<void(int ended, int total)> blogs;
         std::function<void()> finished;
@@ -32,7 +32,7 @@ public:
     void blogs(int ended, int total) override;
     void finished(const RunSummary& summary) override;
     // The table that closes a run of many blogs.
-    void table(const QStringList& rows);
+    void table(const QList<QStringList>& rows);
 
     void close() { closed_ = true; }
 

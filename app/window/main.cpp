@@ -69,6 +69,9 @@ bool applyStyle(QApplication& app) {
     palette.setColor(QPalette::Link, QColor(0xd9, 0xc2, 0xff));
     palette.setColor(QPalette::LinkVisited, QColor(0xc9, 0xa8, 0xf0));
     app.setPalette(palette);
+    // The log's links (the closing line's files) stand on its light background.
+    palette.setColor(QPalette::Link, QColor(0x5b, 0x2e, 0x9e));
+    app.setPalette(palette, "QPlainTextEdit");
     return true;
 }
 
