@@ -100,7 +100,7 @@ std::optional<QList<BlogInput>> BlogsJob::settle() {
         }
         const QString& path = entry.listFile;
         // A FIFO or a device would hold the run, and the window's close, for as long as it likes.
-        if (!QFileInfo(path).isFile()) {
+        if (const QFileInfo info(path); info.exists() && !info.isFile()) {
             sink_.log(u'>' + Text::tr("%1 is not a file").arg(path));
             return std::nullopt;
         }

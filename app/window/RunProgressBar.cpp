@@ -40,6 +40,10 @@ QString RunProgressBar::text() const {
     return status_.text(clock_.isValid() ? double(clock_.elapsed()) / 1000 : 0);
 }
 
+QSize RunProgressBar::sizeHint() const {
+    return {QProgressBar::sizeHint().width(), fontMetrics().height() + 2};
+}
+
 void RunProgressBar::refresh() {
     setRange(0, std::max(1, status_.found()));
     setValue(status_.done());

@@ -27,6 +27,8 @@ public:
     void end();
 
     QString text() const override;
+    // Thin: as high as its text, whatever the style would give a bar.
+    QSize sizeHint() const override;
 
 private:
     void refresh();
