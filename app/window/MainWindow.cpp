@@ -5,13 +5,16 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "ClosingLinks.h"
 #include "SettingsDialog.h"
@@ -132,6 +135,7 @@ MainWindow::MainWindow(const QString& programDir, QWidget* parent)
     connect(logView, &LogView::linkActivated, this,
             [](const QUrl& url) { QDesktopServices::openUrl(url); });
     connect(settingsButton, &QToolButton::clicked, this, &MainWindow::openSettings);
+    userNameEdit->installEventFilter(this);
 
     fillNotes();
 }
@@ -276,6 +280,28 @@ void MainWindow::updateCaption() {
 
 void MainWindow::openLink(const QString& link) {
     QDesktopServices::openUrl(QUrl(link));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != userNameEdit ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+        return QWidget::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QList<QUrl> urls = drop->mimeData()->urls();
+    // Text and anything but local files are the field's own business.
+    if (urls.isEmpty() ||
+        !std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); }))
+        return QWidget::eventFilter(watched, event);
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        // As addresses, so that a space in a path does not split it.
+        QStringList entries = {userNameEdit->text().trimmed()};
+        for (const QUrl& url : urls) entries.append(url.toString(QUrl::FullyEncoded));
+        entries.removeAll(QString());
+        userNameEdit->setText(entries.join(u' '));
+    }
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

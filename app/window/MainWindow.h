@@ -57,6 +57,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped on the user-name field join it as list files.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillNotes();

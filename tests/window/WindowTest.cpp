@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -167,7 +168,18 @@ private Q_SLOTS:
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-        QCOMPARE(form.backupButton->geometry(), QRect(132, 237, 57, 25));
+        // Every control where it always was; the settings link beside them, on none of them.
+        const std::pair<QWidget*, QRect> controls[] = {{form.logView, QRect(0, 0, 455, 229)},
+                                                       {form.backupButton, QRect(132, 237, 57, 25)},
+                                                       {form.userNameEdit, QRect(53, 239, 75, 21)},
+                                                       {form.makerLink, QRect(256, 245, 194, 17)},
+                                                       {form.albumButton, QRect(195, 237, 57, 25)},
+                                                       {form.userNameLabel, QRect(1, 243, 48, 13)}};
+        for (const auto& [control, place] : controls) {
+            QCOMPARE(control->geometry(), place);
+            QVERIFY(!form.settingsButton->geometry().intersects(place));
+        }
+        QVERIFY(form.rect().contains(form.settingsButton->geometry()));
         QCOMPARE(form.appDir(), QDir(programDir->path()).absolutePath());
         QCOMPARE(form.makerLink->text(),
                  QStringLiteral("我的博客：<a href=\"%1?key=Korvelin\" target=\"_blank\">%1</a>")
@@ -477,10 +489,21 @@ private Q_SLOTS:
         }
         MainWindow form(programDir->path());
         service.clearRequests();
-        // A path with a space is given as the address a dropped file has.
-        QVERIFY(runToTheEnd(
-            form, form.backupButton,
-            QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral(" emu")));
+        // Dropped on the field, the file joins what was typed there, as its address: a space in
+        // its path splits nothing.
+        form.userNameEdit->setText(QStringLiteral("emu "));
+        QMimeData dragged;
+        dragged.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = form.userNameEdit->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.userNameEdit, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.userNameEdit, &drop);
+        const QString field =
+            QStringLiteral("emu ") + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        QCOMPARE(form.userNameEdit->text(), field);
+        QVERIFY(runToTheEnd(form, form.backupButton, field));
         const QStringList lines = logLines(form);
         if (!lastLine.isEmpty()) {
             QCOMPARE(lines.last(), lastLine.arg(path));
@@ -489,8 +512,8 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(lines.mid(lines.size() - 3),
-                 (QStringList{QStringLiteral("cat\t2\t0\t完成"), QStringLiteral("dog\t2\t0\t完成"),
-                              QStringLiteral("emu\t2\t0\t完成")}));
+                 (QStringList{QStringLiteral("emu\t2\t0\t完成"), QStringLiteral("cat\t2\t0\t完成"),
+                              QStringLiteral("dog\t2\t0\t完成")}));
     }
 
     // While a run goes, a bar along the log's lower edge shows the command line's status: done

@@ -562,37 +562,6 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
 <context>
     <name>Window</name>
     <message>
-        <source>Usage: korvelin [Qt options]
-The window of Korvelin: backs up a blog of the blog service, or downloads its
-default photo album. Type the user name, then press Enter or the 备份 (backup)
-button; 相册 downloads the album.
-
-Options:
-  -h, --help     Print this help and exit.
-  -V, --version  Print the version and the license, and exit.
-
-Files: an installed window keeps config.ini, korvelin.ini and a folder per user
-in $XDG_DATA_HOME/korvelin (~/.local/share/korvelin); a copy unpacked elsewhere
-keeps them beside the program. Settings: korvelin.ini there, over the user&apos;s
-file $XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini),
-over the built-in defaults.
-</source>
-        <translation>用法：korvelin [Qt 选项]
-Korvelin 的窗口：备份博客服务上的博客，或者下载它的默认相册。输入用户名，
-然后按回车键或“备份”按钮；“相册”按钮下载相册。
-
-选项：
-  -h, --help     显示本帮助并退出。
-  -V, --version  显示版本和许可证并退出。
-
-文件：安装后的窗口把 config.ini、korvelin.ini 和每个用户的文件夹放在
-$XDG_DATA_HOME/korvelin（~/.local/share/korvelin）中；解压到其他位置的副本
-则放在程序旁边。设置：那里的 korvelin.ini 优先于用户的设置文件
-$XDG_CONFIG_HOME/korvelin/korvelin.ini（~/.config/korvelin/korvelin.ini），
-再其次是内置默认值。
-</translation>
-    </message>
-    <message>
         <source>back them up one at a time, with a different backup folder for each</source>
         <translation>请分别备份，每个博客使用不同的备份文件夹</translation>
     </message>
@@ -683,6 +652,48 @@ $XDG_CONFIG_HOME/korvelin/korvelin.ini（~/.config/korvelin/korvelin.ini），
     <message>
         <source>cannot copy %1 to %2: %3</source>
         <translation>无法把 %1 复制到 %2：%3</translation>
+    </message>
+    <message>
+        <source>Usage: korvelin [Qt options]
+The window of Korvelin: backs up a blog of the blog service, or downloads its
+default photo album. Type the user name, then press Enter or the 备份 (backup)
+button; 相册 downloads the album. Several user names or blog addresses,
+separated by spaces or commas, and list files (an absolute path or a file://
+address; a blog a line) run as one run of many blogs, which ends with a table
+of verdicts. A bar along the log shows the progress; the closing line&apos;s pages
+and folders open with a click. The Settings link sets the backup folder,
+pictures, web archive, WACZ and downloads at once, in korvelin.ini.
+
+Options:
+  -h, --help     Print this help and exit.
+  -V, --version  Print the version and the license, and exit.
+
+Files: an installed window keeps config.ini, korvelin.ini and a folder per user
+in $XDG_DATA_HOME/korvelin (~/.local/share/korvelin); a copy unpacked elsewhere
+keeps them beside the program. BackupFolder moves config.ini and the users&apos;
+folders elsewhere. Settings: korvelin.ini there, over the user&apos;s
+file $XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini),
+over the built-in defaults.
+</source>
+        <translation>用法：korvelin [Qt 选项]
+Korvelin 的窗口：备份博客服务上的博客，或者下载它的默认相册。输入用户名，
+然后按回车键或“备份”按钮；“相册”按钮下载相册。用空格或逗号分隔的多个用户名
+或博客地址，以及列表文件（绝对路径或 file:// 地址；每行一个博客），作为一次
+多博客运行来备份，结束时给出结果表。日志下沿的进度条显示进度；单击结束行中
+的页面和文件夹即可打开。“设置”链接设置备份文件夹、图片、网页存档、WACZ 和
+同时下载数，写入 korvelin.ini。
+
+选项：
+  -h, --help     显示本帮助并退出。
+  -V, --version  显示版本和许可证并退出。
+
+文件：安装后的窗口把 config.ini、korvelin.ini 和每个用户的文件夹放在
+$XDG_DATA_HOME/korvelin（~/.local/share/korvelin）中；解压到其他位置的副本
+则放在程序旁边。BackupFolder 可把 config.ini 和用户的文件夹移到别处。
+设置：那里的 korvelin.ini 优先于用户的设置文件
+$XDG_CONFIG_HOME/korvelin/korvelin.ini（~/.config/korvelin/korvelin.ini），
+再其次是内置默认值。
+</translation>
     </message>
 </context>
 </TS>
