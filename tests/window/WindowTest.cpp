@@ -516,6 +516,36 @@ private Q_SLOTS:
                               QStringLiteral("dog\t2\t0\t完成")}));
     }
 
+    // A backup and an album run side by side, each a run of its own over the same folder, each
+    // with its own bar.
+    void aBackupAndAnAlbumRunSideBySide() {
+        service.generate(QStringLiteral("nia"), 30, 6);
+        MainWindow form(programDir->path());
+        form.userNameEdit->setText(QStringLiteral("nia"));
+        QTest::mouseClick(form.backupButton, Qt::LeftButton);
+        QVERIFY(!form.backupProgress->isHidden());
+        QTest::mouseClick(form.albumButton, Qt::LeftButton);
+        QVERIFY(!form.albumProgress->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(form.backupButton->isEnabled() && form.albumButton->isEnabled(),
+                                 20000);
+        const QStringList lines = logLines(form);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^>备份完成：保存 30 篇"))).size(),
+                 1);
+        QCOMPARE(
+            lines.filter(QRegularExpression(QStringLiteral("^>相册下载完成：保存 6 张"))).size(),
+            1);
+        QCOMPARE(
+            QDir(programDir->filePath(QStringLiteral("nia/html"))).entryList(QDir::Files).size(),
+            30);
+        QCOMPARE(
+            QDir(programDir->filePath(QStringLiteral("nia/pic"))).entryList(QDir::Files).size(), 6);
+        QVERIFY(
+            !ini::readValue(programDir->filePath(QStringLiteral("config.ini")), u"nia", u"lastURL")
+                 .value()
+                 .isEmpty());
+        QCOMPARE(form.windowTitle(), MainWindow::caption());
+    }
+
     // While a run goes, a bar along the log's lower edge shows the command line's status: done
     // of found, failed, the rate and the time left, the blogs ended of several; the caption keeps
     // its figures. Both go once the run has ended.
