@@ -35,6 +35,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/words/RecordLines.cpp
     ${korvelin_root}/words/CheckLines.cpp
     ${korvelin_root}/words/ArticleLines.cpp
+    ${korvelin_root}/words/FleetLines.cpp
     ${korvelin_root}/config/IniEncoding.cpp
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp

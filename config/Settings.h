@@ -23,6 +23,7 @@ struct Settings {
     QString makerPage;              // the page the window visits once at start-up
     bool makerVisit{};              // the window visits makerPage once at start-up
     QString feedbackPage;           // shown in the window's notes
+    QString backupFolder;           // the window's runs' folder, absolute; empty: its own folder
     int jobs{};                     // downloads at once, across every blog of a run
     double maxRate{};               // requests per second to one host; 0: no limit
     QString userAgent;              // sent with every request

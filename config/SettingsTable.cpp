@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace korvelin {
@@ -51,6 +52,9 @@ constexpr SettingRow text(const char* key, const char* flag, QString Settings::*
                           const char* byDefault, const char* help) {
     return {key, flag, SettingKind::Text, field, byDefault, 0, 0, false, help};
 }
+constexpr SettingRow folder(const char* key, QString Settings::*field, const char* help) {
+    return {key, nullptr, SettingKind::Folder, field, "", 0, 0, false, help};
+}
 constexpr SettingRow windowOnly(SettingRow row) {
     row.windowOnly = true;
     return row;
@@ -75,6 +79,11 @@ constexpr SettingRow kRows[] = {
                     QT_TRANSLATE_NOOP("Settings",
                                       "The maker's feedback article, shown in the window's "
                                       "notes"))),
+    windowOnly(folder("BackupFolder", &Settings::backupFolder,
+                      QT_TRANSLATE_NOOP("Settings",
+                                        "The folder the window backs up into, with config.ini "
+                                        "and a folder per user: an absolute path; empty: the "
+                                        "folder of the window's korvelin.ini"))),
     integer("Jobs", "jobs", &Settings::jobs, "8", 1, 64,
             QT_TRANSLATE_NOOP("Settings",
                               "Downloads at once; with several blogs in one run, every request "
@@ -189,7 +198,7 @@ const SettingRow* settingRow(QStringView key) {
 
 QString rangeText(const SettingRow& row) {
     if (row.kind == SettingKind::Host || row.kind == SettingKind::Page ||
-        row.kind == SettingKind::Text)
+        row.kind == SettingKind::Text || row.kind == SettingKind::Folder)
         return {};
     if (row.aboveMin) return Text::tr("above %1, at most %2").arg(number(row.min), number(row.max));
     return Text::tr("%1 to %2").arg(number(row.min), number(row.max));
@@ -218,6 +227,8 @@ QString accepted(const SettingRow& row) {
         case SettingKind::Text:
             return Text::tr("one line of printable ASCII, at most %1 characters")
                 .arg(kMaxTextLength);
+        case SettingKind::Folder:
+            return Text::tr("an absolute path of a folder, on one line");
     }
     return {};
 }
@@ -239,6 +250,15 @@ Outcome assign(const SettingRow& row, QStringView text, Settings& settings) {
     if (row.kind == SettingKind::Text) {
         // Sent as a header's value: a line break would start a header of its own.
         if (!isPrintableLine(text)) return refused;
+        settings.*std::get<QString Settings::*>(row.field) = text.toString();
+        return Done{};
+    }
+    if (row.kind == SettingKind::Folder) {
+        // Runs name their files under it in their lines: a line break would split them.
+        const bool oneLine = std::none_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() < 0x20 || c.unicode() == 0x7f;
+        });
+        if (!oneLine || (!text.isEmpty() && !text.startsWith(u'/'))) return refused;
         settings.*std::get<QString Settings::*>(row.field) = text.toString();
         return Done{};
     }

@@ -19,6 +19,7 @@ enum class SettingKind {
     MiB,      // whole number of mebibytes in [min, max], stored in bytes
     Rate,     // decimal number of requests per second in [min, max]
     Text,     // one line of printable ASCII, sent as it stands (a request header's value)
+    Folder,   // an absolute path on one line; empty: the program's own choice
 };
 
 using SettingField = std::variant<QString Settings::*, int Settings::*, bool Settings::*,

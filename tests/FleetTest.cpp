@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "FleetTable.h"
 #include "Shard.h"
 #include "backup/BackupRun.h"
 #include "config/IniFile.h"
@@ -484,3 +485,20 @@ TEST_F(FleetTest, AStopMidListKeepsWhatWasSavedAndTheRerunCompletes) {
 }
 
 }  // namespace
+
+// The closing table on a terminal: a Chinese character takes two columns, so a name or a word in
+// Chinese is padded by what it shows, and the columns stay straight in either language.
+TEST(FleetTable, ColumnsLineUpWhateverTheScript) {
+    struct Quiet : FleetSink {
+        void log(const QString&) override {}
+    } sink;
+    const Fleet fleet({{QStringLiteral("张三"), {}}, {QStringLiteral("alice"), {}}}, Settings(),
+                      MakeRun(), sink);
+    const auto word = [](BlogVerdict) { return QStringLiteral("未开始"); };
+    EXPECT_EQ(fleetTable(fleet, {QStringLiteral("用户"), QStringLiteral("保存"),
+                                 QStringLiteral("失败"), QStringLiteral("结果"), word}),
+              (QStringList{QStringLiteral("用户     保存    失败  结果"),
+                           QStringLiteral("张三        -       -  未开始"),
+                           QStringLiteral("alice       -       -  未开始")}));
+    EXPECT_EQ(displayWidth(u"a张三𠀀"), 7);
+}

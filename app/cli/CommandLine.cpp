@@ -44,6 +44,8 @@ QString valueName(SettingKind kind) {
             return QStringLiteral("n");
         case SettingKind::Text:
             return QStringLiteral("text");
+        case SettingKind::Folder:
+            return QStringLiteral("folder");
     }
     return {};
 }
@@ -291,13 +293,9 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
         blogs.append(*blog);
     }
     for (const QString& path : parser.values(inputFile)) {
-        auto lines = readInputFile(path);
-        if (!lines) return usageError(lines.error().reason());
-        for (const InputLine& line : *lines) {
-            auto blog = blogInput(line.text, givenHost);
-            if (!blog) return usageError(line.where + QStringLiteral(": ") + blog.error().reason());
-            blogs.append(*blog);
-        }
+        auto listed = blogsOfFile(path, givenHost);
+        if (!listed) return usageError(listed.error().reason());
+        blogs.append(*listed);
     }
     if (blogs.isEmpty())
         return usageError(Text::tr("%1: no user name in %2")
@@ -314,7 +312,8 @@ std::variant<Request, Exit> parseCommandLine(const QStringList& arguments) {
 }
 
 std::optional<Exit> Request::settleBlogs(const QString& blogHost) {
-    auto once = eachOnce(given, blogHost, notices);
+    auto once =
+        eachOnce(given, blogHost, notices, Text::tr("back them up into different folders (--dir)"));
     if (!once) return usageError(once.error().reason());
     listed = once->size();
     blogs.clear();

@@ -40,6 +40,8 @@ QString settingHelp(const SettingRow& row) {
     const QString range = rangeText(row);
     const QString help = QCoreApplication::translate("Settings", row.help);
     const QString defaultValue = QLatin1String(row.defaultValue);
+    // The sentence says what no value means.
+    if (defaultValue.isEmpty()) return Text::tr("%1.").arg(help);
     return range.isEmpty() ? Text::tr("%1 (default %2).").arg(help, defaultValue)
                            : Text::tr("%1 (%2; default %3).").arg(help, range, defaultValue);
 }

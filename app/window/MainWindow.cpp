@@ -5,23 +5,29 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
-#include "album/AlbumRun.h"
-#include "backup/BackupRun.h"
+#include "ClosingLinks.h"
+#include "SettingsDialog.h"
 #include "http/HttpClient.h"
-#include "run/UserName.h"
 #include "util/OneLine.h"
 
 namespace korvelin {
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Window)
+};
 
 // An installed program (in the install's bin folder, or anywhere under /usr) is shared and
 // may be run by root, who can write its folder: its runs keep their files in the user's data
@@ -57,12 +63,15 @@ MainWindow::MainWindow(const QString& programDir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      programDir_(programDir) {
+      programDir_(programDir),
+      appDir_(chooseAppDir(programDir)),
+      windowSettings_(programDir_, appDir_) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Korvelin By Valdorin"));
     setFixedSize(455, 267);
 
-    logView = new QPlainTextEdit(QStringLiteral("logView"), this);
+    logView = new LogView(this);
+    logView->setPlainText(QStringLiteral("logView"));
     logView->setObjectName(QStringLiteral("logView"));
     logView->setGeometry(0, 0, 455, 229);
     logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -92,15 +101,41 @@ MainWindow::MainWindow(const QString& programDir, QWidget* parent)
     userNameLabel->setObjectName(QStringLiteral("userNameLabel"));
     userNameLabel->setGeometry(1, 243, 48, 13);
 
+    // In the strip between the log and the maker's link, clear of every other control.
+    settingsButton = new QToolButton(this);
+    settingsButton->setObjectName(QStringLiteral("settingsButton"));
+    settingsButton->setText(Text::tr("Settings…"));
+    settingsButton->setToolTip(
+        Text::tr("The backup folder, pictures, web archive and downloads at once"));
+    settingsButton->setAutoRaise(true);
+    settingsButton->setGeometry(375, 230, 78, 15);
+
+    // Along the log's lower edge while a run goes; the text stops above them.
+    backupProgress = new RunProgressBar(Text::tr("articles"));
+    backupProgress->setObjectName(QStringLiteral("backupProgress"));
+    albumProgress = new RunProgressBar(Text::tr("pictures"));
+    albumProgress->setObjectName(QStringLiteral("albumProgress"));
+    logView->addFooter(backupProgress);
+    logView->addFooter(albumProgress);
+    blog_.button = backupButton;
+    blog_.bar = backupProgress;
+    album_.button = albumButton;
+    album_.bar = albumProgress;
+
     setTabOrder(logView, backupButton);
     setTabOrder(backupButton, userNameEdit);
     setTabOrder(userNameEdit, makerLink);
     setTabOrder(makerLink, albumButton);
+    setTabOrder(albumButton, settingsButton);
 
     connect(backupButton, &QPushButton::clicked, this, &MainWindow::startBackup);
     connect(userNameEdit, &QLineEdit::returnPressed, this, &MainWindow::startBackup);
     connect(albumButton, &QPushButton::clicked, this, &MainWindow::startAlbum);
     connect(makerLink, &QLabel::linkActivated, this, &MainWindow::openLink);
+    connect(logView, &LogView::linkActivated, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    connect(settingsButton, &QToolButton::clicked, this, &MainWindow::openSettings);
+    userNameEdit->installEventFilter(this);
 
     fillNotes();
 }
@@ -111,14 +146,12 @@ MainWindow::~MainWindow() {
     album_.runner.reset();
 }
 
+QString MainWindow::backupDir() const {
+    return settings_.backupFolder.isEmpty() ? appDir_ : settings_.backupFolder;
+}
+
 void MainWindow::fillNotes() {
-    appDir_ = chooseAppDir(programDir_);
-    // The user's own file, then korvelin.ini in the folder of the runs (or, when it has none,
-    // beside the program); a key in the latter wins.
-    const QString folder =
-        QFileInfo::exists(appDir_ + u'/' + Settings::fileName()) ? appDir_ : programDir_;
-    const LoadedSettings loaded = Settings::load(
-        QList<SettingsFile>{{Settings::userFile()}, {QDir(folder).filePath(Settings::fileName())}});
+    const LoadedSettings loaded = windowSettings_.load();
     settings_ = loaded.settings;
     logView->clear();
     userNameEdit->clear();
@@ -159,57 +192,81 @@ void MainWindow::visitMakerPage() {
     (void)http.get(settings_.makerPage, options);  // the answer and any failure are ignored
 }
 
-void MainWindow::addLine(const QString& line) {
+void MainWindow::addLine(const QString& line, const QList<LogLink>& links) {
     // A value from a settings file or a name typed stays on its line, control characters shown.
-    logView->appendPlainText(escapedControls(line));
+    logView->appendLine(escapedControls(line), links);
 }
 
-// The Backup and Album commands: trim the name, do nothing when it is empty, refuse names that
-// leave appDir, disable the command's button, prepare the run here and start it on a runner.
-void MainWindow::startRun(RunSlot& slot, QPushButton* button, const QString& kind,
-                          const MakeRun& make) {
-    const QString user = trimUserName(userNameEdit->text());
-    if (user.isEmpty() || slot.busy) return;
-    if (auto refusal = refusalOf(user)) {
-        addLine(*refusal);
+// The Backup and Album commands: do nothing while the command's run goes or the field is empty,
+// refuse an entry that names no blog, disable the command's button and run the blogs on a
+// runner. The field's blogs, one or many, run as the command line runs them.
+void MainWindow::startRun(RunSlot& slot) {
+    if (slot.busy) return;
+    auto entries = fieldEntries(userNameEdit->text());
+    if (!entries) {
+        addLine(entries.error().reason());
         return;
     }
-    button->setEnabled(false);
+    if (entries->isEmpty()) return;
+    const bool backup = slot.kind == BlogsRun::Kind::Backup;
+    const QString kind = backup ? QStringLiteral("备份") : QStringLiteral("相册");
+    const QString dir = backupDir();
     slot.runner.reset();  // the previous run has ended; its thread is done or nearly so
-    slot.sink = std::make_unique<WindowSink>(
-        this, [this](const QString& line) { addLine(line); },
-        [this, &slot, kind](const RunProgress& p) {
-            slot.progress = progressText(kind, p);
-            updateCaption();
-        },
-        [this, &slot, button](const RunSummary&) {
-            slot.busy = false;
-            slot.progress.clear();
-            button->setEnabled(true);
-            updateCaption();
-        });
-    slot.run = make(user, *slot.sink);
-    if (auto prepared = slot.run->prepare(); !prepared) {
-        addLine(prepared.error().reason());
-        button->setEnabled(true);
-        return;
-    }
+    slot.job.reset();
     slot.busy = true;
-    slot.runner = std::make_unique<BackgroundThread>([run = slot.run.get()] { run->execute(); });
+    slot.button->setEnabled(false);
+    slot.bar->begin();
+    logView->showFooter(slot.bar, true);
+    WindowSink::Handlers handlers;
+    handlers.notice = [this, dir](const QString& line) {
+        // The closing line's files and folders open with a click.
+        const QString shown = escapedControls(line);
+        logView->appendLine(shown, closingLinks(shown, dir));
+    };
+    handlers.taskLine = [this](const QString& line) { addLine(line); };
+    handlers.table = [this](const QList<QStringList>& rows) { logView->appendTable(rows); };
+    handlers.progress = [this, &slot, kind](const RunProgress& p) {
+        slot.progress = progressText(kind, p);
+        slot.bar->report(p);
+        updateCaption();
+    };
+    handlers.blogs = [&slot](int ended, int total) { slot.bar->setBlogs(ended, total); };
+    handlers.finished = [this, &slot] {
+        slot.busy = false;
+        slot.progress.clear();
+        slot.bar->end();
+        logView->showFooter(slot.bar, false);
+        slot.button->setEnabled(true);
+        updateCaption();
+    };
+    slot.sink = std::make_unique<WindowSink>(this, std::move(handlers));
+    slot.job =
+        std::make_unique<BlogsJob>(slot.kind, dir, settings_, std::move(*entries), *slot.sink);
+    slot.runner = std::make_unique<BackgroundThread>([job = slot.job.get()] { job->execute(); });
 }
 
 void MainWindow::startBackup() {
-    startRun(blog_, backupButton, QStringLiteral("备份"),
-             [this](const QString& user, RunSink& sink) {
-                 return std::make_unique<BackupRun>(appDir_, user, settings_, sink);
-             });
+    startRun(blog_);
 }
 
 void MainWindow::startAlbum() {
-    startRun(album_, albumButton, QStringLiteral("相册"),
-             [this](const QString& user, RunSink& sink) {
-                 return std::make_unique<AlbumRun>(appDir_, user, settings_, sink);
-             });
+    startRun(album_);
+}
+
+void MainWindow::openSettings() {
+    // One dialog at a time; its changes count for the runs started after it.
+    if (findChild<SettingsDialog*>()) return;
+    const Settings shown = settings_;
+    auto* dialog = new SettingsDialog(
+        shown, appDir_, windowSettings_.file(),
+        [this, shown](const Settings& chosen) -> Outcome {
+            if (Outcome saved = windowSettings_.save(shown, chosen); !saved) return saved;
+            settings_ = windowSettings_.load().settings;
+            return Done{};
+        },
+        this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void MainWindow::updateCaption() {
@@ -225,6 +282,28 @@ void MainWindow::openLink(const QString& link) {
     QDesktopServices::openUrl(QUrl(link));
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != userNameEdit ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+        return QWidget::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QList<QUrl> urls = drop->mimeData()->urls();
+    // Text and anything but local files are the field's own business.
+    if (urls.isEmpty() ||
+        !std::all_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); }))
+        return QWidget::eventFilter(watched, event);
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        // As addresses, so that a space in a path does not split it.
+        QStringList entries = {userNameEdit->text().trimmed()};
+        for (const QUrl& url : urls) entries.append(url.toString(QUrl::FullyEncoded));
+        entries.removeAll(QString());
+        userNameEdit->setText(entries.join(u' '));
+    }
+    return true;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     stopRuns();
     event->accept();
@@ -235,7 +314,7 @@ void MainWindow::stopRuns() {
     // into place whole) and no resume point moves. Keep serving the log hand-off meanwhile.
     for (RunSlot* slot : {&blog_, &album_}) {
         if (slot->sink) slot->sink->close();
-        if (slot->busy) slot->run->cancel();
+        if (slot->busy) slot->job->stop();
     }
     while (blog_.busy || album_.busy)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |

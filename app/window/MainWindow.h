@@ -6,19 +6,24 @@
 #include <memory>
 
 #include "BackgroundThread.h"
+#include "BlogsJob.h"
+#include "LogView.h"
+#include "RunProgressBar.h"
+#include "WindowSettings.h"
 #include "WindowSink.h"
 #include "config/Settings.h"
-#include "run/Run.h"
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace korvelin {
 
-// The program's one window: the log view, the user-name field, the Backup and Album buttons and
-// the maker's link. Runs work off the window's thread and report through a WindowSink.
+// The program's one window: the log view, the user-name field, the Backup and Album buttons, the
+// maker's link and the settings button. Each press runs the blogs the field names as one run of
+// many (BlogsJob), off the window's thread, reporting through a WindowSink: its lines in the log,
+// its progress on a bar along the log's lower edge and in the caption.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -35,16 +40,25 @@ public:
 
     const QString& appDir() const { return appDir_; }
     const Settings& settings() const { return settings_; }
+    // Where the runs keep config.ini and the users' folders: BackupFolder, or appDir().
+    QString backupDir() const;
+    // The korvelin.ini the settings dialog writes.
+    QString settingsFile() const { return windowSettings_.file(); }
 
-    QPlainTextEdit* logView;
+    LogView* logView;
     QPushButton* backupButton;
     QLineEdit* userNameEdit;
     QLabel* makerLink;
     QPushButton* albumButton;
     QLabel* userNameLabel;
+    QToolButton* settingsButton;
+    RunProgressBar* backupProgress;
+    RunProgressBar* albumProgress;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped on the user-name field join it as list files.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillNotes();
@@ -52,29 +66,34 @@ private:
     void startBackup();
     void startAlbum();
     void openLink(const QString& link);
+    void openSettings();
 
-    void addLine(const QString& line);
+    void addLine(const QString& line, const QList<LogLink>& links = {});
     void stopRuns();
     void showProgress(const QString& kind, const RunProgress& p);
     void updateCaption();
 
     QString programDir_;
     QString appDir_;
+    WindowSettings windowSettings_;
     Settings settings_;
 
-    // One run of each kind at a time; a slot keeps its run, sink and runner until the next.
+    // One run of each kind at a time; a slot keeps its job, sink and runner until the next.
     struct RunSlot {
+        BlogsRun::Kind kind;
+        QPushButton* button;
+        RunProgressBar* bar;
+        // Destroyed from the last: the runner's thread ends before the job and sink it uses.
         std::unique_ptr<WindowSink> sink;
-        std::unique_ptr<Run> run;
+        std::unique_ptr<BlogsJob> job;
         std::unique_ptr<BackgroundThread> runner;
         bool busy = false;
-        QString progress;
+        QString progress;  // for the caption
     };
-    using MakeRun = std::function<std::unique_ptr<Run>(const QString& user, RunSink& sink)>;
-    void startRun(RunSlot& slot, QPushButton* button, const QString& kind, const MakeRun& make);
+    void startRun(RunSlot& slot);
 
-    RunSlot blog_;
-    RunSlot album_;
+    RunSlot blog_{BlogsRun::Kind::Backup};
+    RunSlot album_{BlogsRun::Kind::Album};
 };
 
 }  // namespace korvelin

@@ -3,35 +3,45 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 
-#include "run/RunSink.h"
+#include "run/Fleet.h"
 
 namespace korvelin {
 
-// Carries a run's reports to the window's thread. log() waits until the line is in the log
-// view, as the window's contract with the tasks says; once the window closes it returns at once.
-class WindowSink : public RunSink {
+// Carries a run's reports to the window's thread. Lines wait until they are in the log view, as
+// the window's contract with the tasks says; once the window closes they return at once.
+class WindowSink : public FleetSink {
 public:
-    using LineHandler = std::function<void(const QString&)>;
-    using ProgressHandler = std::function<void(const RunProgress&)>;
-    using FinishedHandler = std::function<void(const RunSummary&)>;
+    struct Handlers {
+        std::function<void(const QString&)> notice;  // the run's own lines, its closing line
+        std::function<void(const QString&)> taskLine;
+        std::function<void(const QList<QStringList>&)> table;
+        std::function<void(const RunProgress&)> progress;
+        std::function<void(int ended, int total)> blogs;
+        std::function<void()> finished;
+    };
 
-    WindowSink(QObject* window, LineHandler onLine, ProgressHandler onProgress,
-               FinishedHandler onFinished);
+    WindowSink(QObject* window, Handlers handlers);
 
     void log(const QString& line) override;
+    void taskLine(LineKind kind, const QString& line) override;
     void progress(const RunProgress& p) override;
+    void blogs(int ended, int total) override;
     void finished(const RunSummary& summary) override;
+    // The table that closes a run of many blogs.
+    void table(const QList<QStringList>& rows);
 
     void close() { closed_ = true; }
 
 private:
+    // Calls `show` on the window's thread and waits for it; at once on that thread.
+    void onWindow(const std::function<void()>& show);
+
     QPointer<QObject> window_;
-    LineHandler onLine_;
-    ProgressHandler onProgress_;
-    FinishedHandler onFinished_;
+    Handlers handlers_;
     std::atomic<bool> closed_ = false;
 };
 

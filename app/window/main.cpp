@@ -28,13 +28,19 @@ QString helpText() {
         "Usage: korvelin [Qt options]\n"
         "The window of Korvelin: backs up a blog of the blog service, or downloads its\n"
         "default photo album. Type the user name, then press Enter or the 备份 (backup)\n"
-        "button; 相册 downloads the album.\n\n"
+        "button; 相册 downloads the album. Several user names or blog addresses,\n"
+        "separated by spaces or commas, and list files (an absolute path or a file://\n"
+        "address; a blog a line) run as one run of many blogs, which ends with a table\n"
+        "of verdicts. A bar along the log shows the progress; the closing line's pages\n"
+        "and folders open with a click. The Settings link sets the backup folder,\n"
+        "pictures, web archive, WACZ and downloads at once, in korvelin.ini.\n\n"
         "Options:\n"
         "  -h, --help     Print this help and exit.\n"
         "  -V, --version  Print the version and the license, and exit.\n\n"
         "Files: an installed window keeps config.ini, korvelin.ini and a folder per user\n"
         "in $XDG_DATA_HOME/korvelin (~/.local/share/korvelin); a copy unpacked elsewhere\n"
-        "keeps them beside the program. Settings: korvelin.ini there, over the user's\n"
+        "keeps them beside the program. BackupFolder moves config.ini and the users'\n"
+        "folders elsewhere. Settings: korvelin.ini there, over the user's\n"
         "file $XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini),\n"
         "over the built-in defaults.\n");
     return text + u'\n' + korvelin::settingKeysHelp(korvelin::SettingsAudience::Window);
@@ -69,6 +75,9 @@ bool applyStyle(QApplication& app) {
     palette.setColor(QPalette::Link, QColor(0xd9, 0xc2, 0xff));
     palette.setColor(QPalette::LinkVisited, QColor(0xc9, 0xa8, 0xf0));
     app.setPalette(palette);
+    // The log's links (the closing line's files) stand on its light background.
+    palette.setColor(QPalette::Link, QColor(0x5b, 0x2e, 0x9e));
+    app.setPalette(palette, "QPlainTextEdit");
     return true;
 }
 

@@ -10,15 +10,16 @@
 
 namespace korvelin::test {
 
-// Lets the first `free` article pages through and holds every later one until release(), so a
-// test acts while a run is surely under way, whatever the machine's speed.
+// Lets the first `free` article pages (or other answers whose path holds `held`: album pictures
+// are "/pic/item/") through and holds every later one until release(), so a test acts while a
+// run is surely under way, whatever the machine's speed.
 class HeldArticles {
 public:
-    HeldArticles(sample::SampleService& service, int free)
+    HeldArticles(sample::SampleService& service, int free, std::string held = "/blog/item/")
         : service_(service), state_(std::make_shared<State>()) {
         state_->free = free;
-        service_.setBeforeAnswer([state = state_](const std::string& path) {
-            if (path.find("/blog/item/") == std::string::npos) return;
+        service_.setBeforeAnswer([state = state_, held = std::move(held)](const std::string& path) {
+            if (path.find(held) == std::string::npos) return;
             std::unique_lock lock(state->mutex);
             if (state->free > 0) {
                 --state->free;

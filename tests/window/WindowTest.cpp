@@ -1,29 +1,81 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QTranslator>
 #include <QtTest>
 #include <memory>
 
 #include "About.h"
-#include "support/HeldArticles.h"
 #include "MainWindow.h"
 #include "SampleService.h"
+#include "SettingsDialog.h"
 #include "TerminationSignals.h"
+#include "Translations.h"
 #include "archive/SavedRecord.h"
 #include "config/IniFile.h"
+#include "support/HeldArticles.h"
 
 using namespace korvelin;
 using korvelin::sample::SampleService;
+
+// Stands in for the desktop's opener: what the window asks it to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OpenedUrls(const QString& scheme) : scheme_(scheme) {
+        QDesktopServices::setUrlHandler(scheme_, this, "open");
+    }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(scheme_); }
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+
+private:
+    QString scheme_;
+};
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether every page of the user's folder is whole and in its record: what a stopped run keeps.
+// A blog never started has no folder.
+bool keptWhole(const QString& userDir, qsizetype& pages) {
+    pages = 0;
+    if (!QFileInfo::exists(userDir)) return true;
+    const QStringList names =
+        QDir(userDir + QStringLiteral("/html")).entryList({QStringLiteral("*.html")}, QDir::Files);
+    pages = names.size();
+    for (const QString& name : names)
+        if (!readAll(userDir + QStringLiteral("/html/") + name).endsWith("</html>")) return false;
+    SavedRecord record(userDir + QStringLiteral("/saved.tsv"));
+    return record.load().ok() && qsizetype(record.size()) == names.size();
+}
+
+}  // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -45,6 +97,14 @@ private:
     // The lines of the window's log, its notes first.
     QStringList logLines(MainWindow& form) const {
         return form.logView->toPlainText().split(u'\n');
+    }
+    QString iniFile() const { return programDir->filePath(QStringLiteral("korvelin.ini")); }
+
+    // Types `field`, presses `button` and waits for the run to end.
+    static bool runToTheEnd(MainWindow& form, QPushButton* button, const QString& field) {
+        form.userNameEdit->setText(field);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QTest::qWaitFor([button] { return button->isEnabled(); }, 20000);
     }
 
     // The user's data folder of an installed window, emptied and given the test's korvelin.ini;
@@ -108,7 +168,18 @@ private Q_SLOTS:
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-        QCOMPARE(form.backupButton->geometry(), QRect(132, 237, 57, 25));
+        // Every control where it always was; the settings link beside them, on none of them.
+        const std::pair<QWidget*, QRect> controls[] = {{form.logView, QRect(0, 0, 455, 229)},
+                                                       {form.backupButton, QRect(132, 237, 57, 25)},
+                                                       {form.userNameEdit, QRect(53, 239, 75, 21)},
+                                                       {form.makerLink, QRect(256, 245, 194, 17)},
+                                                       {form.albumButton, QRect(195, 237, 57, 25)},
+                                                       {form.userNameLabel, QRect(1, 243, 48, 13)}};
+        for (const auto& [control, place] : controls) {
+            QCOMPARE(control->geometry(), place);
+            QVERIFY(!form.settingsButton->geometry().intersects(place));
+        }
+        QVERIFY(form.rect().contains(form.settingsButton->geometry()));
         QCOMPARE(form.appDir(), QDir(programDir->path()).absolutePath());
         QCOMPARE(form.makerLink->text(),
                  QStringLiteral("我的博客：<a href=\"%1?key=Korvelin\" target=\"_blank\">%1</a>")
@@ -354,6 +425,343 @@ private Q_SLOTS:
         QVERIFY(window.waitForFinished(20000));
         QCOMPARE(window.exitStatus(), QProcess::NormalExit);
         QCOMPARE(window.exitCode(), 143);
+    }
+
+    // Several blogs in the field run as one run: each blog once (a spelling given again is
+    // dropped, saying so), each committed into its own folder, and the verdicts in a table at
+    // the end.
+    void severalBlogsRunAsOneRunWithATableOfVerdicts() {
+        service.generate(QStringLiteral("ann"), 5, 0);
+        service.generate(QStringLiteral("ben"), 3, 0);
+        MainWindow form(programDir->path());
+        QVERIFY(runToTheEnd(form, form.backupButton,
+                            QStringLiteral("ann, %1/ben/blog，nobody ANN").arg(service.baseUrl())));
+        const QStringList lines = logLines(form);
+        QVERIFY(
+            lines.contains(QStringLiteral(">ann given again as ANN: one blog, backed up once")));
+        QCOMPARE(lines.mid(lines.size() - 4),
+                 (QStringList{QStringLiteral("用户\t保存\t失败\t结果"),
+                              QStringLiteral("ann\t5\t0\t完成"), QStringLiteral("ben\t3\t0\t完成"),
+                              QStringLiteral("nobody\t0\t0\t未完成")}));
+        for (const auto& [user, articles] : {std::pair{"ann", 5}, std::pair{"ben", 3}}) {
+            const QString dir = programDir->filePath(QString::fromLatin1(user));
+            QCOMPARE(QDir(dir + QStringLiteral("/html")).entryList(QDir::Files).size(), articles);
+            QVERIFY(!ini::readValue(programDir->filePath(QStringLiteral("config.ini")),
+                                    QString::fromLatin1(user), u"lastURL")
+                         .value()
+                         .isEmpty());
+        }
+        QVERIFY(!QFileInfo::exists(programDir->filePath(QStringLiteral("nobody"))));
+        QCOMPARE(form.windowTitle(), MainWindow::caption());
+    }
+
+    // A list file named in the field runs its blogs with the others typed there; one that cannot
+    // be read as a list runs nothing and says why.
+    void listFilesInTheField_data() {
+        QTest::addColumn<QByteArray>("list");   // empty: a FIFO; "-": no file at all
+        QTest::addColumn<QString>("lastLine");  // %1: the list's path; empty: the run's table
+        QTest::newRow("a list and a name") << QByteArray("# blogs\r\ncat\n\n  dog \n") << QString();
+        QTest::newRow("a FIFO") << QByteArray() << QStringLiteral(">%1 is not a file");
+        QTest::newRow("no such file")
+            << QByteArray("-") << QStringLiteral(">cannot read %1: No such file or directory");
+        QTest::newRow("no name in it")
+            << QByteArray("# none yet\n") << QStringLiteral(">no user name in %1");
+        QTest::newRow("a line that names no blog")
+            << QByteArray("cat\nhttp://blogs.test/\n")
+            << QStringLiteral(
+                   ">%1 line 2: \"http://blogs.test/\" is no blog's address "
+                   "(http://HOST/USER, http://HOST/USER/blog, or a page under it)");
+    }
+
+    void listFilesInTheField() {
+        QFETCH(QByteArray, list);
+        QFETCH(QString, lastLine);
+        for (const char* user : {"cat", "dog", "emu"})
+            service.generate(QString::fromLatin1(user), 2, 0);
+        QTemporaryDir lists;
+        const QString path = lists.filePath(QStringLiteral("my blogs.txt"));
+        if (list.isEmpty()) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (list != "-") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(list);
+        }
+        MainWindow form(programDir->path());
+        service.clearRequests();
+        // Dropped on the field, the file joins what was typed there, as its address: a space in
+        // its path splits nothing.
+        form.userNameEdit->setText(QStringLiteral("emu "));
+        QMimeData dragged;
+        dragged.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = form.userNameEdit->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.userNameEdit, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.userNameEdit, &drop);
+        const QString field =
+            QStringLiteral("emu ") + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        QCOMPARE(form.userNameEdit->text(), field);
+        QVERIFY(runToTheEnd(form, form.backupButton, field));
+        const QStringList lines = logLines(form);
+        if (!lastLine.isEmpty()) {
+            QCOMPARE(lines.last(), lastLine.arg(path));
+            QCOMPARE(service.requestCount(), size_t(0));
+            QVERIFY(!QFileInfo::exists(programDir->filePath(QStringLiteral("emu"))));
+            return;
+        }
+        QCOMPARE(lines.mid(lines.size() - 3),
+                 (QStringList{QStringLiteral("emu\t2\t0\t完成"), QStringLiteral("cat\t2\t0\t完成"),
+                              QStringLiteral("dog\t2\t0\t完成")}));
+    }
+
+    // A backup and an album run side by side, each a run of its own over the same folder, each
+    // with its own bar.
+    void aBackupAndAnAlbumRunSideBySide() {
+        service.generate(QStringLiteral("nia"), 30, 6);
+        MainWindow form(programDir->path());
+        form.userNameEdit->setText(QStringLiteral("nia"));
+        QTest::mouseClick(form.backupButton, Qt::LeftButton);
+        QVERIFY(!form.backupProgress->isHidden());
+        QTest::mouseClick(form.albumButton, Qt::LeftButton);
+        QVERIFY(!form.albumProgress->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(form.backupButton->isEnabled() && form.albumButton->isEnabled(),
+                                 20000);
+        const QStringList lines = logLines(form);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^>备份完成：保存 30 篇"))).size(),
+                 1);
+        QCOMPARE(
+            lines.filter(QRegularExpression(QStringLiteral("^>相册下载完成：保存 6 张"))).size(),
+            1);
+        QCOMPARE(
+            QDir(programDir->filePath(QStringLiteral("nia/html"))).entryList(QDir::Files).size(),
+            30);
+        QCOMPARE(
+            QDir(programDir->filePath(QStringLiteral("nia/pic"))).entryList(QDir::Files).size(), 6);
+        QVERIFY(
+            !ini::readValue(programDir->filePath(QStringLiteral("config.ini")), u"nia", u"lastURL")
+                 .value()
+                 .isEmpty());
+        QCOMPARE(form.windowTitle(), MainWindow::caption());
+    }
+
+    // While a run goes, a bar along the log's lower edge shows the command line's status: done
+    // of found, failed, the rate and the time left, the blogs ended of several; the caption keeps
+    // its figures. Both go once the run has ended.
+    void theProgressBarShowsTheStatusWhileARunGoes_data() {
+        QTest::addColumn<bool>("album");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("status");   // how the bar's text starts, 3 tasks done
+        QTest::addColumn<QString>("caption");  // how the caption's figures start
+        QTest::newRow("a backup") << false << QStringLiteral("fay")
+                                  << QStringLiteral("3/30 articles, 0 failed, ")
+                                  << QStringLiteral("备份 3/30");
+        QTest::newRow("an album") << true << QStringLiteral("fay")
+                                  << QStringLiteral("3/30 pictures, 0 failed, ")
+                                  << QStringLiteral("相册 3/30");
+        QTest::newRow("two blogs") << false << QStringLiteral("fay gil")
+                                   << QStringLiteral("0/2 blogs, 3/") << QStringLiteral("备份 3/");
+    }
+
+    void theProgressBarShowsTheStatusWhileARunGoes() {
+        QFETCH(bool, album);
+        QFETCH(QString, field);
+        QFETCH(QString, status);
+        QFETCH(QString, caption);
+        service.generate(QStringLiteral("fay"), 30, 30);
+        service.generate(QStringLiteral("gil"), 30, 0);
+        // Three tasks end; every later one waits until the test lets it go.
+        test::HeldArticles held(service, 3, album ? "/pic/item/" : "/blog/item/");
+        MainWindow form(programDir->path());
+        RunProgressBar* const bar = album ? form.albumProgress : form.backupProgress;
+        QPushButton* const button = album ? form.albumButton : form.backupButton;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(bar->isHidden());
+        const QRect textArea = form.logView->viewport()->geometry();
+        form.userNameEdit->setText(field);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!bar->isHidden());
+        QTRY_VERIFY2_WITH_TIMEOUT(held.holding() > 0, qPrintable(logLines(form).join(u'\n')),
+                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 3, 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(bar->text().startsWith(status), qPrintable(bar->text()), 20000);
+        QVERIFY(
+            form.windowTitle().startsWith(MainWindow::caption() + QStringLiteral(" — ") + caption));
+        if (!field.contains(u' ')) {
+            QTRY_COMPARE_WITH_TIMEOUT(bar->maximum(), 30, 20000);
+            // The time left, once the walk has ended and the rate means something.
+            QTRY_VERIFY2_WITH_TIMEOUT(bar->text().contains(QStringLiteral(", ETA ")),
+                                      qPrintable(bar->text()), 20000);
+        }
+        // The log's text stops above the bar, which ends where the text did.
+        QCOMPARE(form.logView->viewport()->geometry().bottom() + 1, bar->geometry().top());
+        QCOMPARE(bar->geometry().bottom(), textArea.bottom());
+        QVERIFY(bar->height() < 20);
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(form.logView->viewport()->geometry(), textArea);
+        QCOMPARE(form.windowTitle(), MainWindow::caption());
+    }
+
+    // The closing line's index page and contents page open in the browser, its folders in the
+    // file manager, each with a click, through the desktop's opener; the rest of the log opens
+    // nothing.
+    void theClosingLinesFilesOpenWithAClick_data() {
+        QTest::addColumn<bool>("album");
+        QTest::addColumn<QString>("target");  // the text clicked, its last occurrence
+        QTest::addColumn<QString>("opened");  // under the folder of the backups; empty: nothing
+        QTest::newRow("the index page")
+            << false << QStringLiteral("jay.html") << QStringLiteral("jay/jay.html");
+        QTest::newRow("the contents page") << false << QStringLiteral("contents page.html")
+                                           << QStringLiteral("jay/contents page.html");
+        QTest::newRow("the folder of a page")
+            << false << QStringLiteral("/jay/") << QStringLiteral("jay/");
+        QTest::newRow("an album's folder")
+            << true << QStringLiteral("/jay/pic/") << QStringLiteral("jay/pic/");
+        QTest::newRow("an article's line") << false << QStringLiteral("1 ") << QString();
+    }
+
+    void theClosingLinesFilesOpenWithAClick() {
+        QFETCH(bool, album);
+        QFETCH(QString, target);
+        QFETCH(QString, opened);
+        service.generate(QStringLiteral("jay"), 2, 2);
+        MainWindow form(programDir->path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(
+            runToTheEnd(form, album ? form.albumButton : form.backupButton, QStringLiteral("jay")));
+        const QTextCursor found = form.logView->document()->find(
+            target, form.logView->document()->characterCount(), QTextDocument::FindBackward);
+        QVERIFY(!found.isNull());
+        QTextCursor inside(form.logView->document());
+        inside.setPosition(found.selectionStart() + 1);
+        form.logView->setTextCursor(inside);
+        form.logView->ensureCursorVisible();
+        const QPoint point = form.logView->cursorRect(inside).center();
+        OpenedUrls urls(QStringLiteral("file"));
+        QTest::mouseClick(form.logView->viewport(), Qt::LeftButton, {}, point);
+        QCOMPARE(urls.urls, opened.isEmpty()
+                                ? QList<QUrl>{}
+                                : QList<QUrl>{QUrl::fromLocalFile(programDir->filePath(opened))});
+    }
+
+    // The settings dialog shows the values in effect and the file it writes; a refused value
+    // keeps it open and the file as it was; OK writes the keys the command line reads, every
+    // other line kept, and the next run follows them.
+    void theSettingsDialogWritesKorvelinIniAndTheNextRunFollowsIt() {
+        service.generate(QStringLiteral("kim"), 2, 0, 1);
+        MainWindow form(programDir->path());
+        const QByteArray before = readAll(iniFile());
+        QTest::mouseClick(form.settingsButton, Qt::LeftButton);
+        auto* dialog = form.findChild<SettingsDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->fileLabel->text(), QStringLiteral("Settings file: ") + iniFile());
+        QCOMPARE(dialog->folderEdit->text(), QString());
+        QCOMPARE(dialog->folderEdit->placeholderText(), form.appDir());
+        QCOMPARE(dialog->jobsBox->value(), 4);
+        QVERIFY(!dialog->picturesBox->isChecked());
+
+        dialog->folderEdit->setText(QStringLiteral("backups"));
+        QTest::mouseClick(dialog->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(
+            dialog->errorLabel->text(),
+            QStringLiteral("Backup folder: expected an absolute path of a folder, on one line"));
+        QCOMPARE(readAll(iniFile()), before);
+
+        QTemporaryDir elsewhere;
+        const QString folder = elsewhere.filePath(QStringLiteral("备份"));
+        dialog->folderEdit->setText(folder + u'/');
+        dialog->picturesBox->setChecked(true);
+        dialog->waczBox->setChecked(true);
+        // WACZ brings the web archive: shown, not written.
+        QVERIFY(dialog->warcBox->isChecked());
+        QVERIFY(!dialog->warcBox->isEnabled());
+        dialog->jobsBox->setValue(3);
+        QTest::mouseClick(dialog->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(!form.findChild<SettingsDialog*>());
+        QByteArray after = before;
+        after.replace("Jobs=4\n", "Jobs=3\n");
+        after += "BackupFolder=" + folder.toUtf8() + "\nArticlePictures=1\nWacz=1\n";
+        QCOMPARE(readAll(iniFile()), after);
+        QCOMPARE(form.settings().jobs, 3);
+        QCOMPARE(form.backupDir(), folder);
+
+        QVERIFY(runToTheEnd(form, form.backupButton, QStringLiteral("kim")));
+        QVERIFY2(logLines(form).last().startsWith(QStringLiteral(">备份完成")),
+                 qPrintable(logLines(form).last()));
+        QCOMPARE(QDir(folder + QStringLiteral("/kim/html"))
+                     .entryList({QStringLiteral("*.html")}, QDir::Files)
+                     .size(),
+                 2);
+        QCOMPARE(QDir(folder + QStringLiteral("/kim/html/pictures")).entryList(QDir::Files).size(),
+                 2);
+        QCOMPARE(
+            QDir(folder + QStringLiteral("/kim/warc")).entryList({QStringLiteral("*.wacz")}).size(),
+            1);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/config.ini")));
+        QVERIFY(!QFileInfo::exists(programDir->filePath(QStringLiteral("kim"))));
+    }
+
+    // Closing the window during a run of several blogs stops every one of them: each keeps the
+    // pages it saved, whole and in its record, and its resume point stays.
+    void closingDuringARunOfSeveralBlogsKeepsWhatEachSaved() {
+        service.generate(QStringLiteral("lea"), 200, 0);
+        service.generate(QStringLiteral("max"), 200, 0);
+        test::HeldArticles held(service, 10);
+        auto form = std::make_unique<MainWindow>(programDir->path());
+        form->userNameEdit->setText(QStringLiteral("lea max"));
+        QTest::mouseClick(form->backupButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(held.holding() > 0, 20000);
+        form->close();
+        form.reset();
+        held.release();
+        qsizetype saved = 0;
+        for (const QString user : {QStringLiteral("lea"), QStringLiteral("max")}) {
+            qsizetype pages = 0;
+            QVERIFY2(keptWhole(programDir->filePath(user), pages), qPrintable(user));
+            saved += pages;
+            QCOMPARE(
+                ini::readValue(programDir->filePath(QStringLiteral("config.ini")), user, u"lastURL")
+                    .value(),
+                QString());
+        }
+        // Only the answers let through can have been saved: the run ended before the others came.
+        QVERIFY(saved <= 10);
+    }
+
+    // With a Chinese locale the window's own new texts are Chinese; the rest stays as it is.
+    void theNewTextsFollowTheLocale() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        loadTranslations();
+        const auto english = qScopeGuard([&before] {
+            for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(translator);
+                delete translator;
+            }
+            QLocale::setDefault(before);
+        });
+        MainWindow form(programDir->path());
+        QCOMPARE(form.settingsButton->text(), QStringLiteral("设置…"));
+        QCOMPARE(form.backupButton->text(), QStringLiteral("备份"));
+        QCOMPARE(form.backupProgress->text(), QStringLiteral("0/0+ 篇文章，失败 0"));
+        QCOMPARE(form.albumProgress->text(), QStringLiteral("0/0+ 张图片，失败 0"));
+        QTest::mouseClick(form.settingsButton, Qt::LeftButton);
+        auto* dialog = form.findChild<SettingsDialog*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("设置"));
+        QCOMPARE(dialog->fileLabel->text(), QStringLiteral("设置文件：") + iniFile());
+        QCOMPARE(dialog->picturesBox->text(), QStringLiteral("保存文章中的图片"));
+        QCOMPARE(dialog->warcBox->text(), QStringLiteral("每次运行都保存网页存档（WARC）"));
+        QCOMPARE(dialog->waczBox->text(), QStringLiteral("同时打包为 WACZ 文件"));
+        QCOMPARE(dialog->browseButton->text(), QStringLiteral("选择…"));
+        dialog->reject();
     }
 };
 

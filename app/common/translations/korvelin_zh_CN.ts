@@ -62,6 +62,10 @@ There is NO WARRANTY, to the extent permitted by law.
         <source>%1 given again as %2: one blog, backed up once</source>
         <translation>%1 又以 %2 给出：同一个博客，只备份一次</translation>
     </message>
+    <message>
+        <source>%1 and %2 are two blogs of one user name, whose backups would share one folder: %3</source>
+        <translation>%1 和 %2 是同一用户名的两个博客，它们的备份会共用一个文件夹：%3</translation>
+    </message>
 </context>
 <context>
     <name>Cli</name>
@@ -290,6 +294,10 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
         <source>%1: no user name in %2</source>
         <translation>%1：%2 中没有用户名</translation>
     </message>
+    <message>
+        <source>back them up into different folders (--dir)</source>
+        <translation>请把它们备份到不同的文件夹（--dir）</translation>
+    </message>
 </context>
 <context>
     <name>Fleet</name>
@@ -511,6 +519,14 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
         <source>takes scheme and host only, not the path &quot;%1&quot;</source>
         <translation>只接受协议和主机，不接受路径“%1”</translation>
     </message>
+    <message>
+        <source>The folder the window backs up into, with config.ini and a folder per user: an absolute path; empty: the folder of the window&apos;s korvelin.ini</source>
+        <translation>窗口备份到的文件夹，其中有 config.ini 和每个用户的文件夹：绝对路径；留空：窗口的 korvelin.ini 所在的文件夹</translation>
+    </message>
+    <message>
+        <source>an absolute path of a folder, on one line</source>
+        <translation>一行文件夹的绝对路径</translation>
+    </message>
 </context>
 <context>
     <name>SettingsHelp</name>
@@ -538,14 +554,115 @@ DIR 中的 korvelin.ini、用户的设置文件 $XDG_CONFIG_HOME/korvelin/korvel
         <source>as --%1</source>
         <translation>同 --%1</translation>
     </message>
+    <message>
+        <source>%1.</source>
+        <translation>%1。</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>
     <message>
+        <source>back them up one at a time, with a different backup folder for each</source>
+        <translation>请分别备份，每个博客使用不同的备份文件夹</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no file of this computer</source>
+        <translation>“%1”不是本机上的文件</translation>
+    </message>
+    <message>
+        <source>%1 is not a file</source>
+        <translation>%1 不是文件</translation>
+    </message>
+    <message>
+        <source>no user name in %1</source>
+        <translation>%1 中没有用户名</translation>
+    </message>
+    <message>
+        <source>cannot create the backup folder %1: %2</source>
+        <translation>无法创建备份文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>Open the folder %1</source>
+        <translation>打开文件夹 %1</translation>
+    </message>
+    <message>
+        <source>Open %1</source>
+        <translation>打开 %1</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>设置…</translation>
+    </message>
+    <message>
+        <source>The backup folder, pictures, web archive and downloads at once</source>
+        <translation>备份文件夹、图片、网页存档和同时下载数</translation>
+    </message>
+    <message>
+        <source>articles</source>
+        <translation>篇文章</translation>
+    </message>
+    <message>
+        <source>pictures</source>
+        <translation>张图片</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Empty: %1</source>
+        <translation>留空：%1</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>选择…</translation>
+    </message>
+    <message>
+        <source>Keep the pictures inside articles</source>
+        <translation>保存文章中的图片</translation>
+    </message>
+    <message>
+        <source>Keep a web archive of every run (WARC)</source>
+        <translation>每次运行都保存网页存档（WARC）</translation>
+    </message>
+    <message>
+        <source>Package it as a WACZ file as well</source>
+        <translation>同时打包为 WACZ 文件</translation>
+    </message>
+    <message>
+        <source>Settings file: %1</source>
+        <translation>设置文件：%1</translation>
+    </message>
+    <message>
+        <source>Backup folder:</source>
+        <translation>备份文件夹：</translation>
+    </message>
+    <message>
+        <source>Downloads at once:</source>
+        <translation>同时下载数：</translation>
+    </message>
+    <message>
+        <source>Backup folder</source>
+        <translation>备份文件夹</translation>
+    </message>
+    <message>
+        <source>Backup folder: %1</source>
+        <translation>备份文件夹：%1</translation>
+    </message>
+    <message>
+        <source>cannot copy %1 to %2: %3</source>
+        <translation>无法把 %1 复制到 %2：%3</translation>
+    </message>
+    <message>
         <source>Usage: korvelin [Qt options]
 The window of Korvelin: backs up a blog of the blog service, or downloads its
 default photo album. Type the user name, then press Enter or the 备份 (backup)
-button; 相册 downloads the album.
+button; 相册 downloads the album. Several user names or blog addresses,
+separated by spaces or commas, and list files (an absolute path or a file://
+address; a blog a line) run as one run of many blogs, which ends with a table
+of verdicts. A bar along the log shows the progress; the closing line&apos;s pages
+and folders open with a click. The Settings link sets the backup folder,
+pictures, web archive, WACZ and downloads at once, in korvelin.ini.
 
 Options:
   -h, --help     Print this help and exit.
@@ -553,13 +670,18 @@ Options:
 
 Files: an installed window keeps config.ini, korvelin.ini and a folder per user
 in $XDG_DATA_HOME/korvelin (~/.local/share/korvelin); a copy unpacked elsewhere
-keeps them beside the program. Settings: korvelin.ini there, over the user&apos;s
+keeps them beside the program. BackupFolder moves config.ini and the users&apos;
+folders elsewhere. Settings: korvelin.ini there, over the user&apos;s
 file $XDG_CONFIG_HOME/korvelin/korvelin.ini (~/.config/korvelin/korvelin.ini),
 over the built-in defaults.
 </source>
         <translation>用法：korvelin [Qt 选项]
 Korvelin 的窗口：备份博客服务上的博客，或者下载它的默认相册。输入用户名，
-然后按回车键或“备份”按钮；“相册”按钮下载相册。
+然后按回车键或“备份”按钮；“相册”按钮下载相册。用空格或逗号分隔的多个用户名
+或博客地址，以及列表文件（绝对路径或 file:// 地址；每行一个博客），作为一次
+多博客运行来备份，结束时给出结果表。日志下沿的进度条显示进度；单击结束行中
+的页面和文件夹即可打开。“设置”链接设置备份文件夹、图片、网页存档、WACZ 和
+同时下载数，写入 korvelin.ini。
 
 选项：
   -h, --help     显示本帮助并退出。
@@ -567,7 +689,8 @@ Korvelin 的窗口：备份博客服务上的博客，或者下载它的默认�
 
 文件：安装后的窗口把 config.ini、korvelin.ini 和每个用户的文件夹放在
 $XDG_DATA_HOME/korvelin（~/.local/share/korvelin）中；解压到其他位置的副本
-则放在程序旁边。设置：那里的 korvelin.ini 优先于用户的设置文件
+则放在程序旁边。BackupFolder 可把 config.ini 和用户的文件夹移到别处。
+设置：那里的 korvelin.ini 优先于用户的设置文件
 $XDG_CONFIG_HOME/korvelin/korvelin.ini（~/.config/korvelin/korvelin.ini），
 再其次是内置默认值。
 </translation>

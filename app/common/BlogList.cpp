@@ -12,7 +12,7 @@
 #include "service/ServiceAddress.h"
 #include "util/Lines.h"
 
-namespace korvelin::cli {
+namespace korvelin {
 
 namespace {
 
@@ -97,8 +97,38 @@ Expected<QList<InputLine>> readInputFile(const QString& path) {
     return lines;
 }
 
+Expected<QList<BlogInput>> blogsOfFile(const QString& path, const QString& givenHost) {
+    auto lines = readInputFile(path);
+    if (!lines) return lines.error();
+    QList<BlogInput> blogs;
+    blogs.reserve(lines->size());
+    for (const InputLine& line : *lines) {
+        auto blog = blogInput(line.text, givenHost);
+        if (!blog)
+            return Failure(blog.error().code(),
+                           line.where + QStringLiteral(": ") + blog.error().reason());
+        blogs.append(*blog);
+    }
+    return blogs;
+}
+
+QStringList splitInputs(QStringView field) {
+    QStringList inputs;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= field.size(); ++i) {
+        const bool separator = i == field.size() || field[i].unicode() <= 0x20 ||
+                               field[i] == u',' || field[i] == u'\uFF0C';
+        if (!separator && start < 0) start = i;
+        if (separator && start >= 0) {
+            inputs.append(field.mid(start, i - start).toString());
+            start = -1;
+        }
+    }
+    return inputs;
+}
+
 Expected<QList<BlogInput>> eachOnce(const QList<BlogInput>& blogs, const QString& defaultHost,
-                                    QStringList& dropped) {
+                                    QStringList& dropped, const QString& remedy) {
     QList<BlogInput> once;
     QHash<QString, qsizetype> seen;  // folded name: the blog kept, in `once`
     const auto hostOf = [&](const BlogInput& blog) {
@@ -109,12 +139,11 @@ Expected<QList<BlogInput>> eachOnce(const QList<BlogInput>& blogs, const QString
         if (const auto kept = seen.constFind(key); kept != seen.cend()) {
             const BlogInput& first = once[*kept];
             if (!service::sameHost(hostOf(first), hostOf(blog)))
-                return Failure(
-                    Failure::Invalid,
-                    Text::tr("%1 and %2 are two blogs of one user name, whose backups "
-                             "would share one folder: back them up into different "
-                             "folders (--dir)")
-                        .arg(hostOf(first) + u'/' + first.user, hostOf(blog) + u'/' + blog.user));
+                return Failure(Failure::Invalid,
+                               Text::tr("%1 and %2 are two blogs of one user name, whose backups "
+                                        "would share one folder: %3")
+                                   .arg(hostOf(first) + u'/' + first.user,
+                                        hostOf(blog) + u'/' + blog.user, remedy));
             dropped.append(Text::tr("%1 given again as %2: one blog, backed up once")
                                .arg(first.user, blog.user));
             continue;
@@ -125,4 +154,4 @@ Expected<QList<BlogInput>> eachOnce(const QList<BlogInput>& blogs, const QString
     return once;
 }
 
-}  // namespace korvelin::cli
+}  // namespace korvelin

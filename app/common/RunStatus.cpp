@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace korvelin::cli {
+namespace korvelin {
 
 namespace {
 
@@ -51,4 +51,4 @@ QString RunStatus::text(double elapsedSeconds) const {
     return line;
 }
 
-}  // namespace korvelin::cli
+}  // namespace korvelin

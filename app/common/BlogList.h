@@ -8,7 +8,10 @@
 
 #include "util/Expected.h"
 
-namespace korvelin::cli {
+namespace korvelin {
+
+// The blogs a run of many is given, as both programs read them: user names or the blogs'
+// addresses, each blog once.
 
 // One blog a run is asked for.
 struct BlogInput {
@@ -37,12 +40,19 @@ struct InputLine {
 // A file that cannot be read, is not UTF-8 or holds a line over kMaxInputBytes is a failure
 // naming the file and the line.
 Expected<QList<InputLine>> readInputFile(const QString& path);
+// The blogs of a file's lines (see blogInput()); a line that names none fails, the failure
+// prefixed with where it stands.
+Expected<QList<BlogInput>> blogsOfFile(const QString& path, const QString& givenHost);
+
+// The inputs typed in one field: separated by spaces, control characters or commas (ASCII or
+// full width), empty ones left out. Neither a user name nor an address holds any of them.
+QStringList splitInputs(QStringView field);
 
 // The blogs, each once: user names that differ only in case are one blog (one folder), so
 // later spellings are dropped, each with a line for the log. One user name on two hosts (a blog
 // without a host of its own being on `defaultHost`) is two blogs that would share one folder:
-// refused, naming both addresses.
+// refused, naming both addresses and then `remedy`, what the program offers against it.
 Expected<QList<BlogInput>> eachOnce(const QList<BlogInput>& blogs, const QString& defaultHost,
-                                    QStringList& dropped);
+                                    QStringList& dropped, const QString& remedy);
 
-}  // namespace korvelin::cli
+}  // namespace korvelin

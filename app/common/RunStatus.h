@@ -2,10 +2,11 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 
 #include "run/RunSink.h"
 
-namespace korvelin::cli {
+namespace korvelin {
 
 // The run as a status line shows it. Reports come from many task threads and may arrive out
 // of order, so every count keeps the highest value seen and the walk, once ended, stays ended.
@@ -22,6 +23,9 @@ public:
     // "37/120+ articles, 2 failed, 14.2/s"; the ETA once the walk has ended, and a word while
     // the service has the run waiting; "3/20 blogs, " first when there are several.
     QString text(double elapsedSeconds) const;
+    // The counts it shows: tasks finished (failed ones included) of those found so far.
+    int done() const { return done_; }
+    int found() const { return std::max(found_, done_); }
 
 private:
     QString noun_;  // what the tasks fetch: "articles", "pictures"
@@ -34,4 +38,4 @@ private:
     int blogs_ = 1;
 };
 
-}  // namespace korvelin::cli
+}  // namespace korvelin
