@@ -36,6 +36,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/words/CheckLines.cpp
     ${korvelin_root}/words/ArticleLines.cpp
     ${korvelin_root}/words/FleetLines.cpp
+    ${korvelin_root}/words/WindowLines.cpp
     ${korvelin_root}/config/IniEncoding.cpp
     ${korvelin_root}/config/IniFile.cpp
     ${korvelin_root}/config/Settings.cpp

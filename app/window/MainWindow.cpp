@@ -20,6 +20,7 @@
 #include "SettingsDialog.h"
 #include "http/HttpClient.h"
 #include "util/OneLine.h"
+#include "words/WindowLines.h"
 
 namespace korvelin {
 
@@ -49,14 +50,6 @@ QString chooseAppDir(const QString& programDir) {
     return data;
 }
 
-QString progressText(const QString& kind, const RunProgress& p) {
-    QString text = QStringLiteral("%1 %2/%3").arg(kind).arg(p.done).arg(p.found);
-    if (p.walking) text += u'+';
-    if (p.failed > 0) text += QStringLiteral(" 失败 %1").arg(p.failed);
-    if (p.pausing) text += QStringLiteral(" 等待中");
-    return text;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(const QString& programDir, QWidget* parent)
@@ -78,7 +71,7 @@ MainWindow::MainWindow(const QString& programDir, QWidget* parent)
     logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logView->setTabChangesFocus(true);
 
-    backupButton = new QPushButton(QStringLiteral("备份"), this);
+    backupButton = new QPushButton(words::backupButton(), this);
     backupButton->setObjectName(QStringLiteral("backupButton"));
     backupButton->setGeometry(132, 237, 57, 25);
 
@@ -93,11 +86,11 @@ MainWindow::MainWindow(const QString& programDir, QWidget* parent)
     makerLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     makerLink->setFocusPolicy(Qt::StrongFocus);
 
-    albumButton = new QPushButton(QStringLiteral("相册"), this);
+    albumButton = new QPushButton(words::albumButton(), this);
     albumButton->setObjectName(QStringLiteral("albumButton"));
     albumButton->setGeometry(195, 237, 57, 25);
 
-    userNameLabel = new QLabel(QStringLiteral("用户名："), this);
+    userNameLabel = new QLabel(words::userNameLabel(), this);
     userNameLabel->setObjectName(QStringLiteral("userNameLabel"));
     userNameLabel->setGeometry(1, 243, 48, 13);
 
@@ -137,7 +130,7 @@ MainWindow::MainWindow(const QString& programDir, QWidget* parent)
     connect(settingsButton, &QToolButton::clicked, this, &MainWindow::openSettings);
     userNameEdit->installEventFilter(this);
 
-    fillNotes();
+    start();
 }
 
 MainWindow::~MainWindow() {
@@ -150,29 +143,22 @@ QString MainWindow::backupDir() const {
     return settings_.backupFolder.isEmpty() ? appDir_ : settings_.backupFolder;
 }
 
-void MainWindow::fillNotes() {
+void MainWindow::start() {
     const LoadedSettings loaded = windowSettings_.load();
     settings_ = loaded.settings;
-    logView->clear();
-    userNameEdit->clear();
     setWindowTitle(caption());
     const QString home = settings_.makerPage + QStringLiteral("?key=Korvelin");
-    makerLink->setText(QStringLiteral("我的博客：<a href=\"%1\" target=\"_blank\">%2</a>")
-                           .arg(home.toHtmlEscaped(), settings_.makerPage.toHtmlEscaped()));
-    const QStringList notes = {
-        QStringLiteral(">程序不能备份您的私有文章。"),
-        QStringLiteral(">含有中文的用户名，请以IE地址栏中的字符串作为准。"),
-        QStringLiteral(">相册暂时只能下载默认相册里面的图片。"),
-        QStringLiteral(">程序会自动从上一次备份的基础上备份新的文章，如果想全部重新备份，请删掉配置"
-                       "文件config.ini。"),
-        QStringLiteral(">使用多线程技术，备份更加快速！"),
-        QStringLiteral(">问题反馈：") + settings_.feedbackPage,
-        QString(38, u'='),
-    };
-    for (const QString& note : notes) addLine(note);
-    // A refused value keeps its default; say so rather than run with a surprise.
-    for (const QString& problem : loaded.errors + loaded.warnings) addLine(u'>' + problem);
+    makerLink->setText(words::makerLink(home, settings_.makerPage));
+    fillNotes(loaded.errors + loaded.warnings);
     visitMakerPage();
+}
+
+void MainWindow::fillNotes(const QStringList& settingsProblems) {
+    logView->clear();
+    userNameEdit->clear();
+    for (const QString& note : words::startNotes(settings_.feedbackPage)) addLine(note);
+    // A refused value keeps its default; say so rather than run with a surprise.
+    for (const QString& problem : settingsProblems) addLine(u'>' + problem);
 }
 
 void MainWindow::visitMakerPage() {
@@ -209,7 +195,7 @@ void MainWindow::startRun(RunSlot& slot) {
     }
     if (entries->isEmpty()) return;
     const bool backup = slot.kind == BlogsRun::Kind::Backup;
-    const QString kind = backup ? QStringLiteral("备份") : QStringLiteral("相册");
+    const QString kind = backup ? words::backupButton() : words::albumButton();
     const QString dir = backupDir();
     slot.runner.reset();  // the previous run has ended; its thread is done or nearly so
     slot.job.reset();
@@ -226,7 +212,7 @@ void MainWindow::startRun(RunSlot& slot) {
     handlers.taskLine = [this](const QString& line) { addLine(line); };
     handlers.table = [this](const QList<QStringList>& rows) { logView->appendTable(rows); };
     handlers.progress = [this, &slot, kind](const RunProgress& p) {
-        slot.progress = progressText(kind, p);
+        slot.progress = words::progressCaption(kind, p.done, p.found, p.walking, p.failed, p.pausing);
         slot.bar->report(p);
         updateCaption();
     };

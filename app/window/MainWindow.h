@@ -61,7 +61,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fillNotes();
+    // Loads the settings, writes the opening notes and makes the start-up visit.
+    void start();
+    void fillNotes(const QStringList& settingsProblems);
     void visitMakerPage();
     void startBackup();
     void startAlbum();
@@ -70,7 +72,6 @@ private:
 
     void addLine(const QString& line, const QList<LogLink>& links = {});
     void stopRuns();
-    void showProgress(const QString& kind, const RunProgress& p);
     void updateCaption();
 
     QString programDir_;

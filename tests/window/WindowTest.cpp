@@ -722,7 +722,7 @@ private Q_SLOTS:
         form.reset();
         held.release();
         qsizetype saved = 0;
-        for (const QString user : {QStringLiteral("lea"), QStringLiteral("max")}) {
+        for (const QString& user : {QStringLiteral("lea"), QStringLiteral("max")}) {
             qsizetype pages = 0;
             QVERIFY2(keptWhole(programDir->filePath(user), pages), qPrintable(user));
             saved += pages;
