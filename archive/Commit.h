@@ -32,8 +32,8 @@ struct CommitSteps {
     // that from then on the record decides what later backups skip, even after this run failed
     // or was stopped.
     bool sectionMissing = false;
-    // The run's syncs: the final sync takes in the write-back the run started earlier, so that
-    // its failure fails the commit as the final sync's would.
+    // The run's syncs (required): the final sync takes in the write-back the run started earlier,
+    // so that its failure fails the commit as the final sync's would.
     RunSyncs* syncs = nullptr;
 };
 
