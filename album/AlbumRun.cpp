@@ -22,12 +22,10 @@ FolderUse AlbumRun::useFolder() {
 
 std::unique_ptr<LinkSource> AlbumRun::makeSource() {
     return std::make_unique<WalkSource>(
-        ListPages{[this](int page) {
-                      return service::albumPage(settings().blogHost, userName(), page);
-                  },
-                  &PageAccess::pictureLinks, words::albumListFailed(),
-                  words::noSuchAlbum(userName())},
-        settings(), driver().stopToken(), sink());
+        ListPages{
+            [this](int page) { return service::albumPage(settings().blogHost, userName(), page); },
+            &PageAccess::pictureLinks, words::albumListFailed(), words::noSuchAlbum(userName())},
+        settings(), driver().stopToken(), sink(), driver().threads());
 }
 
 TaskOutcome<> AlbumRun::run(PageAccess& pages, const Launch& launch) {

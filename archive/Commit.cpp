@@ -3,8 +3,6 @@
 
 #include <fcntl.h>
 
-#include <future>
-
 #include "archive/ContentsPage.h"
 #include "util/Durable.h"
 #include "util/RegularFile.h"
@@ -36,13 +34,9 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
     };
     // The record's new lines are made in memory while the disk catches up; nothing is written
     // before it has.
-    std::future<Outcome> syncing = std::async(std::launch::async, [&folder, &steps] {
-        const QStringList folders = {folder.userDir(), folder.htmlDir()};
-        return steps.syncs ? steps.syncs->sync(folders) : syncFileSystems(folders);
-    });
+    Pending<Outcome> syncing = steps.syncs->startSync({folder.userDir(), folder.htmlDir()});
     if (steps.record && steps.addToRecord) steps.addToRecord(*steps.record);
-    Outcome synced = syncing.get();
-    if (synced && steps.earlierWriteBack) synced = steps.earlierWriteBack();
+    const Outcome synced = syncing.get();
     if (!synced) {
         // The pages may not be on the disk: nothing may vouch for them. The record, the resume
         // point and the contents page stay as they were; the run's journal stays too, so the
@@ -66,8 +60,8 @@ CommitResult commitRun(const BackupFolder& folder, const CommitSteps& steps,
         // to the disk first (a new file's bytes may reach it well after its name).
         // Runs finishing together share one sync of the file system for it.
         if (ok && done.recorded)
-            if (Outcome synced =
-                    steps.syncs ? steps.syncs->sync({folder.userDir()}) : syncRecord(folder);
+            if (Outcome synced = steps.syncs->grouped() ? steps.syncs->sync({folder.userDir()})
+                                                        : syncRecord(folder);
                 !synced)
                 failed(synced.error(), words::cannotSyncToDisk);
         if (!ok) {

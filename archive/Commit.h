@@ -9,7 +9,7 @@
 #include "archive/ResumeBook.h"
 #include "archive/SavedRecord.h"
 #include "util/Expected.h"
-#include "util/GroupSync.h"
+#include "util/RunSyncs.h"
 
 namespace korvelin {
 
@@ -32,11 +32,9 @@ struct CommitSteps {
     // that from then on the record decides what later backups skip, even after this run failed
     // or was stopped.
     bool sectionMissing = false;
-    // The syncs the run shares with others finishing at the same time; none: a sync of its own.
-    GroupSync* syncs = nullptr;
-    // The result of a write-back the run started earlier, taken once the final sync is done and
-    // before anything is written: its failure fails the commit as the final sync's would.
-    std::function<Outcome()> earlierWriteBack;
+    // The run's syncs (required): the final sync takes in the write-back the run started earlier,
+    // so that its failure fails the commit as the final sync's would.
+    RunSyncs* syncs = nullptr;
 };
 
 // Reports a step: the line for the log, and the failure when the step failed.

@@ -59,7 +59,7 @@ Outcome BackupRun::afterClaim() {
             // A point stored for a backup that is gone (the folder deleted, or never filled)
             // would skip every article it no longer has.
             sink().log(words::resumePointWithoutBackup(QDir::toNativeSeparators(folder().userDir()),
-                                                      resumePoint_));
+                                                       resumePoint_));
             resumePoint_.clear();
         }
     } else {
@@ -97,17 +97,15 @@ void BackupRun::readJournal() {
     }
     if (!journaled_.isEmpty())
         sink().log(words::cutRunPagesFound(int(journaled_.size()),
-                                          QDir::toNativeSeparators(folder().savedRecord())));
+                                           QDir::toNativeSeparators(folder().savedRecord())));
 }
 
 std::unique_ptr<LinkSource> BackupRun::makeSource() {
     return std::make_unique<WalkSource>(
-        ListPages{[this](int page) {
-                      return service::listPage(settings().blogHost, userName(), page);
-                  },
-                  &PageAccess::articleLinks, words::blogListFailed(),
-                  words::noSuchBlog(userName())},
-        settings(), driver().stopToken(), sink(),
+        ListPages{
+            [this](int page) { return service::listPage(settings().blogHost, userName(), page); },
+            &PageAccess::articleLinks, words::blogListFailed(), words::noSuchBlog(userName())},
+        settings(), driver().stopToken(), sink(), driver().threads(),
         [this](const ListedPage& page) { return onPage(page); }, [this] { return afterWalk(); });
 }
 
@@ -209,9 +207,10 @@ TaskOutcome<> BackupRun::run(PageAccess& pages, const Launch& launch) {
     }
     if (gonePage) {
         // Into the file the record gives it, under the title it was saved with.
-        return withoutResult(refetchArticle(pages, folder(), link, launch.number, gonePage->fileName,
-                                       gonePage->title, pictures_.get()),
-                        [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
+        return withoutResult(
+            refetchArticle(pages, folder(), link, launch.number, gonePage->fileName,
+                           gonePage->title, pictures_.get()),
+            [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
     }
     const NameOwner ownerOf = [this](const QString& fileName) -> std::optional<QString> {
         if (recordUnread_) return std::nullopt;
@@ -229,8 +228,9 @@ TaskOutcome<> BackupRun::run(PageAccess& pages, const Launch& launch) {
             ? keepPagePictures(pages, folder(), link, launch.number, *healFile, *pictures_)
             : saveArticle(pages, folder(), link, launch.number, ownerOf, pictures_.get(), note);
     if (healFile && pictures_ && done.succeeded()) ++picturesAdded_;
-    return withoutResult(std::move(done),
-                    [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
+    return withoutResult(std::move(done), [this](const SavedArticle& saved) {
+        results_.add(articles_.pack(saved));
+    });
 }
 
 bool BackupRun::showsWebPictures(const ArticleEntry& saved) const {
@@ -318,10 +318,9 @@ void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
         journaled_.clear();
     };
     steps.stopped = driver().stopped();
-    steps.earlierWriteBack = [this] { return driver().takeWriteBack(); };
     steps.runComplete = outcome.ok();
     steps.book = &blogs().resumePoints();
-    steps.syncs = driver().groupSync();
+    steps.syncs = &driver().syncs();
     steps.resumePoint = resume_->newest();
     steps.sectionMissing = everyArticle_ && listAnswered_;
     const CommitResult done =

@@ -92,8 +92,8 @@ TaskOutcome<> RepairRun::run(PageAccess& pages, const Launch& launch) {
         return withoutResult(std::move(done), keep);
     }
     return withoutResult(refetchArticle(pages, folder(), launch.link, launch.number,
-                                   page.article.fileName, page.article.title, pictures_.get()),
-                    keep);
+                                        page.article.fileName, page.article.title, pictures_.get()),
+                         keep);
 }
 
 void RepairRun::begin(RunOutcome&) {
@@ -121,7 +121,7 @@ void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
         }
     };
     steps.stopped = driver().stopped();
-    steps.earlierWriteBack = [this] { return driver().takeWriteBack(); };
+    steps.syncs = &driver().syncs();
     const CommitResult done =
         commitRun(folder(), steps, [&](const QString& line, const std::optional<Failure>& failure) {
             if (failure) outcome.update(*failure);

@@ -19,6 +19,9 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/util/WriteAll.cpp
     ${korvelin_root}/util/FieldEscape.cpp
     ${korvelin_root}/util/GroupSync.cpp
+    ${korvelin_root}/util/Executor.cpp
+    ${korvelin_root}/util/RunSyncs.cpp
+    ${korvelin_root}/util/ProcessMemory.cpp
     ${korvelin_root}/util/FolderWatch.cpp
     ${korvelin_root}/util/SliceWriter.cpp
     ${korvelin_root}/util/CompactStrings.cpp

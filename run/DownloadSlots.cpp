@@ -5,10 +5,10 @@
 
 namespace korvelin {
 
-DownloadSlots::DownloadSlots(int count) {
+DownloadSlots::DownloadSlots(int count, Executor& threads) {
     const int wanted = std::max(1, count);
-    threads_.reserve(size_t(wanted));
-    for (int i = 0; i < wanted; ++i) threads_.emplace_back([this] { slot(); });
+    slots_.reserve(size_t(wanted));
+    for (int i = 0; i < wanted; ++i) slots_.push_back(threads.run([this] { slot(); }));
 }
 
 DownloadSlots::~DownloadSlots() {
@@ -17,7 +17,7 @@ DownloadSlots::~DownloadSlots() {
         ending_ = true;
     }
     changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    slots_.clear();  // each waits for its slot to end
 }
 
 DownloadSlots::Lane& DownloadSlots::open(LinkSource& source,
@@ -61,7 +61,7 @@ qsizetype DownloadSlots::backlog() const {
 
 int DownloadSlots::idle() const {
     std::lock_guard lock(mutex_);
-    return int(threads_.size()) - working_;
+    return int(slots_.size()) - working_;
 }
 
 DownloadSlots::Lane* DownloadSlots::laneWithWork() {

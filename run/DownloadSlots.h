@@ -8,23 +8,24 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "run/LinkSource.h"
+#include "util/Executor.h"
 #include "util/SideBySide.h"
 
 namespace korvelin {
 
-// The download slots: a fixed set of threads that take the links of runs' sources and do their
-// tasks, and the jobs of a batch a task hands out (runAll(), such as the pictures of an article)
-// before the next link: what an article started is finished first. A run alone makes its own
-// set; a run of many blogs shares one among every blog, so that the threads are as many as the
-// downloads at once whatever the number of blogs.
+// The download slots: a fixed set of jobs on the run's threads that take the links of runs' sources
+// and do their tasks, and the jobs of a batch a task hands out (runAll(), such as the pictures of
+// an article) before the next link: what an article started is finished first. A run alone makes
+// its own set; a run of many blogs shares one among every blog, so that the threads are as many as
+// the downloads at once whatever the number of blogs.
 class DownloadSlots final : public SideBySide {
 public:
-    // Starts `count` slots (at least one), which wait for work until the object goes.
-    explicit DownloadSlots(int count);
+    // Starts `count` slots (at least one) on `threads`, which wait for work until the object
+    // goes.
+    DownloadSlots(int count, Executor& threads);
     // Every lane must have been joined.
     ~DownloadSlots() override;
     DownloadSlots(const DownloadSlots&) = delete;
@@ -86,7 +87,7 @@ private:
     qsizetype backlog_ = 0;
     int working_ = 0;  // slots on a link or a job, not waiting for one
     bool ending_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<Pending<void>> slots_;
 };
 
 }  // namespace korvelin

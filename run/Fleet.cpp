@@ -40,7 +40,7 @@ Fleet::Fleet(QList<FleetBlog> blogs, Settings settings, MakeRun makeRun, FleetSi
       settings_(std::move(settings)),
       makeRun_(std::move(makeRun)),
       sink_(sink),
-      downloads_(settings_.jobs),
+      downloads_(settings_.jobs, threads_),
       rows_(size_t(blogs_.size())) {}
 
 Fleet::~Fleet() {
@@ -117,13 +117,13 @@ void Fleet::start(size_t index, HostShare& host, Pacer::Ticket ticket) {
     if (!named.host.isEmpty()) blog->settings.blogHost = named.host;
     blog->sink = std::make_unique<BlogSink>(*this, *blog);
     blog->run = makeRun_(named.user, blog->settings, *blog->sink,
-                         RunShare{&host, &downloads_, &syncs_, std::move(ticket)});
+                         RunShare{&host, &downloads_, &syncs_, &threads_, std::move(ticket)});
     std::lock_guard lock(mutex_);
     Active& started = *blog;
     active_.emplace(index, std::move(blog));
     nextToStart_ = index + 1;
     if (stopping_.stop_requested()) started.run->cancel();
-    threads_.emplace(index, std::thread([this, &started] { runBlog(started); }));
+    blogJobs_.emplace(index, threads_.run([this, &started] { runBlog(started); }));
 }
 
 void Fleet::runBlog(Active& blog) {
@@ -159,9 +159,9 @@ void Fleet::end(Active& blog, const RunSummary* summary) {
     endedTotals_.failed += blog.progress.failed;
     ++ended_;
     if (blogs_.size() > 1) sink_.blogs(ended_, int(blogs_.size()));
-    if (auto it = threads_.find(blog.index); it != threads_.end()) {
-        endedThreads_.push_back(std::move(it->second));
-        threads_.erase(it);
+    if (auto it = blogJobs_.find(blog.index); it != blogJobs_.end()) {
+        endedJobs_.push_back(std::move(it->second));
+        blogJobs_.erase(it);
     }
     blog.walkEnded = true;
     blog.progress = {};
@@ -196,12 +196,12 @@ void Fleet::reportLocked() {
 }
 
 void Fleet::joinEnded() {
-    std::vector<std::thread> ended;
+    std::vector<Pending<void>> ended;
     {
         std::lock_guard lock(mutex_);
-        ended.swap(endedThreads_);
+        ended.swap(endedJobs_);
     }
-    for (std::thread& thread : ended) thread.join();
+    ended.clear();  // each waits for its blog's job to end
 }
 
 bool Fleet::complete() const {

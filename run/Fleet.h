@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 #include "config/Settings.h"
@@ -18,6 +17,7 @@
 #include "run/RunDriver.h"
 #include "run/RunSink.h"
 #include "service/HostShare.h"
+#include "util/Executor.h"
 #include "util/GroupSync.h"
 
 namespace korvelin {
@@ -83,7 +83,7 @@ private:
     class BlogSink;
 
     HostShare& shareOf(const QString& host);
-    // Starts blog `index` on a thread of its own, holding `ticket` until its first request.
+    // Starts blog `index` on a thread of the run, holding `ticket` until its first request.
     void start(size_t index, HostShare& host, Pacer::Ticket ticket);
     void runBlog(Active& blog);
     // Under the lock.
@@ -98,6 +98,7 @@ private:
     FleetSink& sink_;
     std::stop_source stopping_;
     std::map<QString, std::unique_ptr<HostShare>> shares_;  // by blog host, lower case
+    Executor threads_;                                      // before what runs on them
     DownloadSlots downloads_;
     GroupSync syncs_;
 
@@ -105,8 +106,8 @@ private:
     std::condition_variable allEnded_;
     std::vector<BlogRow> rows_;
     std::map<size_t, std::unique_ptr<Active>> active_;  // blogs under way, by index
-    std::map<size_t, std::thread> threads_;             // their threads
-    std::vector<std::thread> endedThreads_;             // threads of blogs ended, to be joined
+    std::map<size_t, Pending<void>> blogJobs_;          // their jobs
+    std::vector<Pending<void>> endedJobs_;              // jobs of blogs ended, to be waited for
     RunProgress endedTotals_;                           // the counts of blogs that have ended
     size_t nextToStart_ = 0;  // blogs before it have started or never will
     int ended_ = 0;

@@ -5,8 +5,13 @@
 
 namespace korvelin {
 
-ListWalk::ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink)
-    : hooks_(std::move(hooks)), launches_(launches), stop_(std::move(stop)), sink_(sink) {}
+ListWalk::ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink,
+                   Executor& threads)
+    : hooks_(std::move(hooks)),
+      launches_(launches),
+      stop_(std::move(stop)),
+      sink_(sink),
+      threads_(threads) {}
 
 Expected<LinkList> ListWalk::fetch(int page) {
     if (ahead_) return ahead_->take(page);
@@ -22,9 +27,12 @@ void ListWalk::lookAhead(int page, qsizetype links, int full) {
         depth = links >= kAssumedFull ? hooks_.lookahead : std::min(2, hooks_.lookahead);
     if (!ahead_) {
         if (depth <= 1) return;  // the next page is fetched alone, when it is wanted
-        ahead_.emplace(page + 1, hooks_.maxPages, [this](int next, std::stop_token abandon) {
-            return hooks_.links(hooks_.address(next), std::move(abandon));
-        });
+        ahead_.emplace(
+            page + 1, hooks_.maxPages,
+            [this](int next, std::stop_token abandon) {
+                return hooks_.links(hooks_.address(next), std::move(abandon));
+            },
+            threads_);
     }
     ahead_->reach(page + 1 + depth, depth);
 }

@@ -79,7 +79,9 @@ public:
     // walk looks `lookahead` pages ahead after it.
     static constexpr int kAssumedFull = 10;
 
-    ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink);
+    // Pages fetched ahead are fetched on `threads`.
+    ListWalk(WalkHooks hooks, LaunchList& launches, std::stop_token stop, RunSink& sink,
+             Executor& threads);
     // Waits for pages fetched ahead that are still under way: destroy it late.
     ~ListWalk() = default;
 
@@ -99,6 +101,7 @@ private:
     LaunchList& launches_;
     const std::stop_token stop_;
     RunSink& sink_;
+    Executor& threads_;
     // The pages the walk reads next while the previous page is being decided: deepened as the
     // blog shows it has more.
     void lookAhead(int page, qsizetype links, int full);

@@ -5,12 +5,12 @@
 
 namespace korvelin {
 
-PageWindow::PageWindow(int first, int end, Fetch fetch)
-    : end_(end), fetch_(std::move(fetch)), next_(first), limit_(first) {}
+PageWindow::PageWindow(int first, int end, Fetch fetch, Executor& threads)
+    : end_(end), fetch_(std::move(fetch)), threads_(threads), next_(first), limit_(first) {}
 
 PageWindow::~PageWindow() {
     abandon();
-    for (auto& t : threads_) t.join();
+    fetchers_.clear();  // each waits for its fetcher to end
 }
 
 void PageWindow::abandon() {
@@ -31,8 +31,8 @@ void PageWindow::reach(int limit, int parallel) {
         std::lock_guard lock(mutex_);
         if (abandoned_) return;
         limit_ = std::max(limit_, limit);
-        while (int(threads_.size()) < std::max(1, parallel))
-            threads_.emplace_back([this] { work(); });
+        while (int(fetchers_.size()) < std::max(1, parallel))
+            fetchers_.push_back(threads_.run([this] { work(); }));
     }
     changed_.notify_all();
 }

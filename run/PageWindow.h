@@ -6,15 +6,15 @@
 #include <map>
 #include <mutex>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 #include "http/TransferFailure.h"
 #include "service/LinkList.h"
+#include "util/Executor.h"
 
 namespace korvelin {
 
-// Fetches the pages after the one a walk has read, on threads of its own, so that the pages the
+// Fetches the pages after the one a walk has read, on threads of the run, so that the pages the
 // walk will want are under way while it still decides in page order. The walk says how far the
 // window may reach (reach()); taking a page reaches it too. Pages are requested in order and
 // handed out in order; a page never taken is discarded.
@@ -22,9 +22,9 @@ class PageWindow {
 public:
     using Fetch = std::function<Expected<LinkList>(int page, std::stop_token abandon)>;
 
-    // Fetches pages first, first + 1, … below `end`, as far as the window reaches.
-    PageWindow(int first, int end, Fetch fetch);
-    // Abandons what was not taken and waits for the threads.
+    // Fetches pages first, first + 1, … below `end`, as far as the window reaches, on `threads`.
+    PageWindow(int first, int end, Fetch fetch, Executor& threads);
+    // Abandons what was not taken and waits for the fetchers.
     ~PageWindow();
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
@@ -44,6 +44,7 @@ private:
 
     const int end_;
     const Fetch fetch_;
+    Executor& threads_;
     std::stop_source abandon_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -51,7 +52,7 @@ private:
     int next_;   // the next page to request
     int limit_;  // pages below it may be requested
     std::map<int, Expected<LinkList>> arrived_;
-    std::vector<std::thread> threads_;  // one per page that may be under way at once
+    std::vector<Pending<void>> fetchers_;  // one per page that may be under way at once
 };
 
 }  // namespace korvelin

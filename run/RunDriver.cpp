@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/RunDriver.h"
 
-#include <malloc.h>
-
 #include "http/HttpClient.h"
-#include "util/Durable.h"
 #include "util/GbkDecode.h"
+#include "util/ProcessMemory.h"
 #include "words/RunLines.h"
 
 namespace korvelin {
@@ -18,19 +16,14 @@ RunDriver::RunDriver(QString runName, QString userName, const Settings& settings
       folders_(runName_, userName_) {}
 
 void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOutcome outcome) {
-    // Buffers of a megabyte and more (list pages, their text, their links) come from their own
-    // mappings and go back to the system when freed. By default the threshold rises with the
-    // largest buffer freed, after which such buffers stay in the threads' heaps: an endless
-    // list of fat pages then held twice the memory it used.
-    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // Made while page 0 is on its way, rather than after it has come.
-    const auto gbkTable = std::async(std::launch::async, prepareGbkTable);
+    const Pending<void> gbkTable = threads().run(prepareGbkTable);
     tracker_.reset();
-    writingBack_ = false;
     end_ = {};
+    syncs_.emplace(threads(), shared_.syncs);
     downloads_ = shared_.downloads;
     if (!downloads_) {
-        ownDownloads_ = std::make_unique<DownloadSlots>(settings_.jobs);
+        ownDownloads_ = std::make_unique<DownloadSlots>(settings_.jobs, threads());
         downloads_ = ownDownloads_.get();
     }
     kind.begin(outcome);
@@ -77,11 +70,11 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     // What the downloads freed goes back to the system before finish() writes the index, the
     // record and the contents page: otherwise their memory comes on top of it. A blog among many
     // is small, and a trim would walk every thread's heap for each.
-    if (!shared_.downloads) ::malloc_trim(0);
+    if (!shared_.downloads) giveBackFreedMemory();
     // The index page and the record's lines are made while the disk catches up; the run kind
     // takes the write-back's result before its commit writes anything that vouches for pages.
     kind.finish(archive, outcome);
-    if (Outcome early = takeWriteBack(); !early) {
+    if (Outcome early = syncs_->takeEarly(); !early) {
         outcome.update(early.error());
         sink_.log(words::cannotSyncToDisk(early.error().reason()));
     }
@@ -140,11 +133,10 @@ void RunDriver::finishTask(PageAccess& pages, TaskOutcome<> outcome) {
     tracker_.finish(outcome.succeeded(), outcome.line, outcome.state == State::Kept);
     reportProgress(pages);
     writeBackEarly(tracker_.counts());
-    sink_.taskLine(
-        outcome.state == State::Kept    ? LineKind::Kept
-        : outcome.state == State::Saved ? LineKind::Saved
-                                        : LineKind::Failed,
-        outcome.line);
+    sink_.taskLine(outcome.state == State::Kept    ? LineKind::Kept
+                   : outcome.state == State::Saved ? LineKind::Saved
+                                                   : LineKind::Failed,
+                   outcome.line);
     // Further lines of the same task (a picture inside an article that failed).
     for (const QString& more : outcome.moreLines) sink_.taskLine(LineKind::Failed, more);
 }
@@ -156,20 +148,12 @@ void RunDriver::reportProgress(PageAccess& pages) {
 
 void RunDriver::writeBackEarly(const TaskCounts& counts) {
     if (walking_ || counts.launched - counts.finished > settings_.jobs) return;
-    if (folders_.folders().isEmpty() || writingBack_.exchange(true)) return;
-    writeBack_ = std::async(std::launch::async, [this, folders = folders_.folders()] {
-        return shared_.syncs ? shared_.syncs->sync(folders) : syncFileSystems(folders);
-    });
-}
-
-Outcome RunDriver::takeWriteBack() {
-    if (!writeBack_.valid()) return Done{};
-    return writeBack_.get();
+    if (folders_.folders().isEmpty()) return;
+    syncs_->startEarly(folders_.folders());
 }
 
 void RunDriver::makeDurable(const QStringList& folders, RunOutcome& outcome) {
-    if (auto synced = shared_.syncs ? shared_.syncs->sync(folders) : syncFileSystems(folders);
-        !synced) {
+    if (Outcome synced = syncs_->sync(folders); !synced) {
         outcome.update(synced.error());
         sink_.log(words::cannotSyncToDisk(synced.error().reason()));
     }

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -21,7 +20,9 @@
 #include "run/RunTask.h"
 #include "run/TaskTracker.h"
 #include "service/HostShare.h"
+#include "util/Executor.h"
 #include "util/GroupSync.h"
+#include "util/RunSyncs.h"
 
 namespace korvelin {
 
@@ -31,6 +32,7 @@ struct RunShare {
     HostShare* host = nullptr;           // the client and pacer of the blog's host
     DownloadSlots* downloads = nullptr;  // the download slots every blog's tasks run on
     GroupSync* syncs = nullptr;          // the syncs of blogs finishing together
+    Executor* threads = nullptr;         // the threads every blog's side work runs on
     // The blog's place among the host's requests (Pacer::admit()), held until its first request.
     std::optional<Pacer::Ticket> ticket;
 };
@@ -56,8 +58,11 @@ public:
     // Works with what a run of many blogs shares (see RunShare), whose parts must outlive
     // execute(). Set before execute().
     void share(RunShare share) { shared_ = std::move(share); }
-    // The syncs of the run's folders: shared with other runs, or none (each sync its own).
-    GroupSync* groupSync() const { return shared_.syncs; }
+    // The threads the run's side work runs on: the run's own or those it shares.
+    Executor& threads() { return shared_.threads ? *shared_.threads : ownThreads_; }
+    // The syncs of the run's folders, the early write-back's among them. There from the start
+    // of execute().
+    RunSyncs& syncs() { return *syncs_; }
     const RunSummary& summary() const { return summary_; }
     // Every line the run logs passes here, made one line.
     RunSink& sink() { return sink_; }
@@ -75,12 +80,6 @@ public:
     // Puts everything the run wrote in `folders` on the disk before anything vouches for it
     // (the summary, the resume point); a failure is logged and makes the run incomplete.
     void makeDurable(const QStringList& folders, RunOutcome& outcome);
-    // The result of the write-back started while the last answers came in, waited for; Done
-    // when none was started or it was taken already. A write-back error is reported once, so
-    // the final sync may not see what this one saw: whoever writes what vouches for the run's
-    // pages takes it after the final sync and before writing. Taken after finish() otherwise,
-    // before the summary vouches for the run.
-    Outcome takeWriteBack();
 
 private:
     // The download slots and the source, until every task has ended.
@@ -90,6 +89,8 @@ private:
     void reportProgress(PageAccess& pages);
     // Once every task left is under way, what the run wrote so far goes to the disk while the
     // last answers come: the sync before anything vouches for the run then has little left.
+    // The first sync after it takes its result in (see RunSyncs); after finish() otherwise,
+    // before the summary vouches for the run.
     void writeBackEarly(const TaskCounts& counts);
 
     const QString runName_;
@@ -100,11 +101,11 @@ private:
     std::stop_source stop_;
     RunShare shared_;
     TaskTracker tracker_;
+    Executor ownThreads_;  // when none are shared; before what uses them
+    std::optional<RunSyncs> syncs_;
     std::unique_ptr<DownloadSlots> ownDownloads_;  // when none are shared
     DownloadSlots* downloads_ = nullptr;
     std::atomic<bool> walking_ = false;  // the source is still launching
-    std::atomic<bool> writingBack_ = false;
-    std::future<Outcome> writeBack_;  // its failure fails the run: the final sync may not see it
     LinkSource::End end_;
     RunSummary summary_;
 };

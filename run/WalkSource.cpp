@@ -4,13 +4,14 @@
 namespace korvelin {
 
 WalkSource::WalkSource(ListPages pages, const Settings& settings, std::stop_token stop,
-                       RunSink& sink, OnPage onPage, AfterWalk afterWalk)
+                       RunSink& sink, Executor& threads, OnPage onPage, AfterWalk afterWalk)
     : list_(std::move(pages)),
       lookahead_(settings.listLookahead),
       maxPages_(settings.maxListPages),
       maxLinks_(settings.maxArticles),
       stop_(std::move(stop)),
       sink_(sink),
+      threads_(threads),
       onPage_(onPage ? std::move(onPage) : OnPage([](const ListedPage& page) {
           return PageTake{page.fresh, true};
       })),
@@ -29,7 +30,7 @@ LinkSource::End WalkSource::launch(PageAccess& pages, const Launched& launched) 
                     &pages.listPageSize(),
                     maxPages_,
                     maxLinks_};
-    walk_.emplace(std::move(hooks), launches_, stop_, sink_);
+    walk_.emplace(std::move(hooks), launches_, stop_, sink_, threads_);
     End end;
     end.outcome = walk_->run();
     end.missing = walk_->missing();

@@ -33,8 +33,9 @@ public:
     using OnPage = std::function<PageTake(const ListedPage& page)>;
     using AfterWalk = std::function<QStringList()>;
 
+    // Pages read ahead are fetched on `threads`.
     WalkSource(ListPages pages, const Settings& settings, std::stop_token stop, RunSink& sink,
-               OnPage onPage = {}, AfterWalk afterWalk = {});
+               Executor& threads, OnPage onPage = {}, AfterWalk afterWalk = {});
 
     End launch(PageAccess& pages, const Launched& launched) override;
     std::optional<Launch> take() override;
@@ -47,6 +48,7 @@ private:
     const qsizetype maxLinks_;
     const std::stop_token stop_;
     RunSink& sink_;
+    Executor& threads_;
     const OnPage onPage_;
     const AfterWalk afterWalk_;
     // Workers take links in launch order from one compact list, so a walk far ahead of the

@@ -20,10 +20,11 @@ namespace {
 
 const QString kUser = QStringLiteral("alice");
 
-// The steps of a run that saved one article, "1 a.html", into `record`.
-CommitSteps oneArticleInto(SavedRecord& record) {
+// The steps of a run that saved one article, "1 a.html", into `record`, synced by `syncs`.
+CommitSteps oneArticleInto(SavedRecord& record, RunSyncs& syncs) {
     CommitSteps steps;
     steps.record = &record;
+    steps.syncs = &syncs;
     steps.addToRecord = [](SavedRecord& r) {
         r.add(test::recorded(QDateTime::currentDateTime(),
                              QStringLiteral("http://h/alice/blog/item/1.html"),
@@ -47,6 +48,8 @@ protected:
     const BackupFolder folder = madeFolder(dir);
     SavedRecord record{folder.savedRecord()};
     ResumeBook book{dir.path()};
+    Executor threads;
+    RunSyncs syncs{threads, nullptr};
 };
 
 // What a commit reported: its lines, and how many of them came with a failure.
@@ -66,7 +69,7 @@ struct Reported {
 TEST_F(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
     SavedRecord unwritable(dir.path() + QStringLiteral("/no such folder/saved.tsv"));
     ASSERT_TRUE(unwritable.load().ok());
-    CommitSteps steps = oneArticleInto(unwritable);
+    CommitSteps steps = oneArticleInto(unwritable, syncs);
     steps.book = &book;
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
     Reported reported;
@@ -80,7 +83,7 @@ TEST_F(CommitOrder, TheResumePointMovesOnlyAfterTheRecord) {
 
 // A stopped run lists what it saved in the contents page too; only the resume point stays.
 TEST_F(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
-    CommitSteps steps = oneArticleInto(record);
+    CommitSteps steps = oneArticleInto(record, syncs);
     steps.stopped = true;
     steps.book = &book;
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
@@ -93,22 +96,25 @@ TEST_F(CommitOrder, AStoppedRunWritesTheContentsPageButMovesNoResumePoint) {
 }
 
 // The sync failed, here a write-back the run started earlier (whose error may never reach the
-// final sync, so the commit takes it in after it): the run's pages may not be on the disk, so
-// nothing vouches for them. The record, the resume point and the contents page stay as they
+// final sync, so the final sync takes it in after it): the run's pages may not be on the disk,
+// so nothing vouches for them. The record, the resume point and the contents page stay as they
 // were; the next run takes in from the journal what did reach the disk.
 TEST_F(CommitOrder, AFailedSyncLeavesEveryVouchAsItWas) {
     ASSERT_NO_FATAL_FAILURE(test::writeFile(folder.contentsPage(), "earlier"));
-    CommitSteps steps = oneArticleInto(record);
+    const QStringList early = {QStringLiteral("early")};
+    int earlySyncs = 0;
+    RunSyncs failingEarly(threads, nullptr, [&](const QStringList& folders) -> Outcome {
+        if (folders != early) return Done{};
+        ++earlySyncs;
+        return Failure(QStringLiteral("Input/output error"));
+    });
+    failingEarly.startEarly(early);
+    CommitSteps steps = oneArticleInto(record, failingEarly);
     steps.book = &book;
     steps.resumePoint = QStringLiteral("http://h/alice/blog/item/1.html");
-    int taken = 0;
-    steps.earlierWriteBack = [&taken]() -> Outcome {
-        ++taken;
-        return Failure(QStringLiteral("Input/output error"));
-    };
     Reported reported;
     const CommitResult done = commitRun(folder, steps, reported.report());
-    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(earlySyncs, 1);
     EXPECT_EQ(reported.failures, 1);
     EXPECT_TRUE(
         reported.lines.contains(words::cannotSyncToDisk(QStringLiteral("Input/output error"))));

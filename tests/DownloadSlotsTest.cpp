@@ -35,7 +35,8 @@ private:
 // free thread.
 TEST(DownloadSlotsTest, ABatchOfTheOnlySlotIsDoneByItself) {
     ListedLinks links(3);
-    DownloadSlots downloadSlots(1);
+    Executor threads;
+    DownloadSlots downloadSlots(1, threads);
     std::atomic<int> jobsDone = 0;
     std::atomic<int> tasksDone = 0;
     DownloadSlots::Lane& lane = downloadSlots.open(links, [&](const Launch&) {
@@ -54,7 +55,8 @@ TEST(DownloadSlotsTest, ABatchOfTheOnlySlotIsDoneByItself) {
 // run at once.
 TEST(DownloadSlotsTest, AnIdleSlotWorksOnAnotherSlotsBatch) {
     ListedLinks links(1);
-    DownloadSlots downloadSlots(2);
+    Executor threads;
+    DownloadSlots downloadSlots(2, threads);
     std::latch bothRunning(2);
     std::atomic<int> jobsDone = 0;
     DownloadSlots::Lane& lane = downloadSlots.open(links, [&](const Launch&) {
@@ -73,7 +75,8 @@ TEST(DownloadSlotsTest, AnIdleSlotWorksOnAnotherSlotsBatch) {
 // Runs share the slots: the run that opened its lane first has its links taken first, so it
 // finishes before a later one takes the slots; each lane ends on its own.
 TEST(DownloadSlotsTest, LanesShareTheSlotsTheEarlierRunFirst) {
-    DownloadSlots downloadSlots(1);
+    Executor threads;
+    DownloadSlots downloadSlots(1, threads);
     std::mutex mutex;
     std::vector<QString> order;
     std::latch holding(1);

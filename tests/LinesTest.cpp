@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/Inflated.h"
 #include "support/Printers.h"
 #include "util/Deflater.h"
 #include "util/GzipMember.h"
@@ -16,6 +17,7 @@
 #include "util/Sha1.h"
 
 using namespace korvelin;
+using korvelin::test::inflated;
 
 namespace {
 
@@ -56,25 +58,6 @@ TEST(Lines, TheReaderStopsTheWalk) {
     EXPECT_EQ(linesOf("a\nb\nc\n", LineEnds::Drop, 2), (QStringList{"a@0", "b@2"}));
     EXPECT_FALSE(forEachLine("a\nb", [](QByteArrayView, qsizetype) { return false; }));
     EXPECT_TRUE(forEachLine("a\nb", [](QByteArrayView, qsizetype) { return true; }));
-}
-
-// What zlib reads back of a stream, in either framing (inflate detects which).
-QByteArray inflated(const QByteArray& compressed) {
-    z_stream z{};
-    inflateInit2(&z, 15 + 32);
-    QByteArray out;
-    char buffer[4096];
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    z.avail_in = uInt(compressed.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        status = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
-    }
-    inflateEnd(&z);
-    return status == Z_STREAM_END && z.avail_in == 0 ? out : QByteArray("(broken)");
 }
 
 QByteArray deflated(int level, Deflater::Framing framing, const QList<QByteArray>& parts) {

@@ -16,10 +16,14 @@ namespace {
 // and no page beyond the look-ahead was requested.
 TEST(PageWindowTest, APageAskedForAfterAbandoningIsCancelled) {
     std::atomic<int> fetched = 0;
-    PageWindow window(0, 100, [&](int number, std::stop_token) {
-        ++fetched;
-        return Expected<LinkList>(LinkList{QString::number(number)});
-    });
+    Executor threads;
+    PageWindow window(
+        0, 100,
+        [&](int number, std::stop_token) {
+            ++fetched;
+            return Expected<LinkList>(LinkList{QString::number(number)});
+        },
+        threads);
     window.reach(3, 3);
     ASSERT_TRUE(window.take(0).ok());
     while (fetched < 3) std::this_thread::sleep_for(1ms);

@@ -23,6 +23,7 @@
 #include "config/SettingsTable.h"
 #include "run/Run.h"
 #include "util/OneLine.h"
+#include "util/ProcessMemory.h"
 
 using namespace korvelin;
 using namespace korvelin::cli;
@@ -65,6 +66,7 @@ void describe(const Request& request, const Settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tuneProcess();
     StopSignals stopSignals;  // before any other thread starts
     // A file-size limit makes writes fail with "File too large" instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -16,6 +16,7 @@
 #include "SettingsHelp.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
+#include "util/ProcessMemory.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ QFont programFont() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvelin::tuneProcess();
     // A file-size limit makes writes fail with "File too large" instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     if (const std::optional<int> status = answerWithoutWindow(argc, argv)) return *status;

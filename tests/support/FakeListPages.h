@@ -68,7 +68,8 @@ inline WalkEnd walkFake(FakeListPages& pages,
                     pageSize,
                     maxPages,
                     maxLinks};
-    ListWalk walk(std::move(hooks), launches, {}, sink);
+    Executor threads;
+    ListWalk walk(std::move(hooks), launches, {}, sink, threads);
     WalkEnd end;
     end.ok = walk.run().ok();
     end.missing = walk.missing();

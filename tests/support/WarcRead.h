@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -10,8 +9,9 @@
 #include <QString>
 #include <vector>
 
-#include "warc/WarcRecord.h"
+#include "support/Inflated.h"
 #include "support/ServiceFixture.h"
+#include "warc/WarcRecord.h"
 
 // Reads back what WarcWriter wrote, on its own: for the tests of the writer and of the runs.
 namespace korvelin::test::warcread {
@@ -40,27 +40,14 @@ inline std::vector<ReadRecord> readWarc(const QString& path) {
     const QByteArray file = test::readAll(path);
     std::vector<ReadRecord> records;
     for (qint64 offset = 0; offset < file.size();) {
-        z_stream z{};
-        inflateInit2(&z, 15 + 16);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.constData() + offset));
-        z.avail_in = uInt(file.size() - offset);
-        QByteArray text;
-        char out[65536];
-        int status = Z_OK;
-        while (status == Z_OK) {
-            z.next_out = reinterpret_cast<Bytef*>(out);
-            z.avail_out = sizeof out;
-            status = inflate(&z, Z_NO_FLUSH);
-            text.append(out, qsizetype(sizeof out - z.avail_out));
-        }
-        const qint64 used = qint64(z.total_in);
-        inflateEnd(&z);
-        EXPECT_EQ(status, Z_STREAM_END) << "member at " << offset;
-        if (status != Z_STREAM_END) break;
+        const Inflation member = inflateStream(QByteArrayView(file).sliced(offset), 15 + 16);
+        EXPECT_TRUE(member.ended) << "member at " << offset;
+        if (!member.ended) break;
+        const QByteArray& text = member.out;
 
         ReadRecord record;
         record.offset = offset;
-        record.length = used;
+        record.length = member.used;
         const qsizetype headEnd = text.indexOf("\r\n\r\n");
         const QByteArrayList lines = text.left(headEnd).split('\n');
         EXPECT_EQ(lines.value(0), "WARC/1.1\r");
@@ -73,7 +60,7 @@ inline std::vector<ReadRecord> readWarc(const QString& path) {
         EXPECT_EQ(record.block.size(), length);
         EXPECT_EQ(text.mid(headEnd + 4 + length), "\r\n\r\n") << "one record per member";
         records.push_back(record);
-        offset += used;
+        offset += member.used;
     }
     return records;
 }
