@@ -28,7 +28,7 @@ std::unique_ptr<LinkSource> AlbumRun::makeSource() {
         settings(), driver().stopToken(), sink(), driver().threads());
 }
 
-TaskOutcome<> AlbumRun::run(PageAccess& pages, const Launch& launch) {
+TaskResult<> AlbumRun::run(PageAccess& pages, const Launch& launch) {
     return downloadPicture(pages, folder(), launch.link, launch.number, refresh_);
 }
 
@@ -37,7 +37,7 @@ std::optional<WarcTarget> AlbumRun::warcTarget() const {
 }
 
 // The summary vouches for the pictures: they reach the disk first.
-void AlbumRun::finish(RunArchive&, RunOutcome& outcome) {
+void AlbumRun::finish(RunWarc&, RunVerdict& outcome) {
     driver().makeDurable({folder().albumDir()}, outcome);
 }
 

@@ -20,9 +20,9 @@ public:
 private:
     FolderUse useFolder() override;
     std::unique_ptr<LinkSource> makeSource() override;
-    TaskOutcome<> run(PageAccess& pages, const Launch& launch) override;
+    TaskResult<> run(PageAccess& pages, const Launch& launch) override;
     std::optional<WarcTarget> warcTarget() const override;
-    void finish(RunArchive& archive, RunOutcome& outcome) override;
+    void finish(RunWarc& archive, RunVerdict& outcome) override;
     ClosingText closingText() const override;
 
     const bool refresh_;

@@ -6,7 +6,7 @@
 
 #include "archive/BackupFolder.h"
 #include "service/PageAccess.h"
-#include "run/TaskOutcome.h"
+#include "run/TaskResult.h"
 
 namespace korvelin {
 
@@ -15,7 +15,7 @@ namespace korvelin {
 // whole and its name is the service's content address, so a file already there is the picture:
 // it is kept without a request unless `refresh` asks for every picture again (then a new copy
 // replaces it). A failed download writes nothing and leaves a good older file untouched.
-TaskOutcome<> downloadPicture(PageAccess& pages, const BackupFolder& folder,
+TaskResult<> downloadPicture(PageAccess& pages, const BackupFolder& folder,
                                             const QString& pictureLink, int launchIndex,
                                             bool refresh = false);
 

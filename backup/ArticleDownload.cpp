@@ -74,10 +74,10 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
 }
 
 // A saved page's outcome: a success, or a failure per picture not kept.
-TaskOutcome<SavedArticle> savedOutcome(QString line, SavedArticle saved, QStringList failures) {
-    if (failures.isEmpty()) return TaskOutcome<SavedArticle>::saved(std::move(line), std::move(saved));
+TaskResult<SavedArticle> savedOutcome(QString line, SavedArticle saved, QStringList failures) {
+    if (failures.isEmpty()) return TaskResult<SavedArticle>::saved(std::move(line), std::move(saved));
     QString first = failures.takeFirst();
-    return TaskOutcome<SavedArticle>::failed(std::move(first), std::move(failures),
+    return TaskResult<SavedArticle>::failed(std::move(first), std::move(failures),
                                              std::move(saved));
 }
 
@@ -90,17 +90,17 @@ ArticleEntry entryOf(int id, const QString& url, const QString& fileName, const 
     return entry;
 }
 
-TaskOutcome<SavedArticle> failedOutcome(QString line) {
-    return TaskOutcome<SavedArticle>::failed(std::move(line));
+TaskResult<SavedArticle> failedOutcome(QString line) {
+    return TaskResult<SavedArticle>::failed(std::move(line));
 }
 
 // The article behind `url`, or the outcome that ends the task when it cannot be had.
-std::variant<extract::Article, TaskOutcome<SavedArticle>> fetchArticle(PageAccess& pages,
+std::variant<extract::Article, TaskResult<SavedArticle>> fetchArticle(PageAccess& pages,
                                                                        const QString& url, int id) {
     auto article = pages.article(url);
     if (!article) {
         if (article.error().code() == Failure::Cancelled)
-            return TaskOutcome<SavedArticle>::stopped();
+            return TaskResult<SavedArticle>::stopped();
         return failedOutcome(words::downloadFailed(id, url, article.error().reason()));
     }
     if (!article->hasBody)
@@ -110,17 +110,17 @@ std::variant<extract::Article, TaskOutcome<SavedArticle>> fetchArticle(PageAcces
 
 }  // namespace
 
-TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
+TaskResult<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
                                       const QString& url, int launchIndex, const NameOwner& ownerOf,
                                       PictureStore* pictures, const PageNote& note) {
     const int id = launchIndex + 1;
     auto fetched = fetchArticle(pages, url, id);
-    if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) return std::move(*ended);
+    if (auto* ended = std::get_if<TaskResult<SavedArticle>>(&fetched)) return std::move(*ended);
     const extract::Article& article = std::get<extract::Article>(fetched);
 
     const QString title = QString::number(id) + u' ' + article.title;
     PageBody page = keepPictures(pages, pictures, article.body, url, id);
-    if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
+    if (page.cancelled) return TaskResult<SavedArticle>::stopped();
     const QString date = extract::articleDate(article.body);
     BeforeWrite noted;
     if (note)
@@ -136,7 +136,7 @@ TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& fol
     return savedOutcome(title, SavedArticle{std::move(entry), false}, std::move(page.failures));
 }
 
-TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& folder,
+TaskResult<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& folder,
                                          const QString& url, int launchIndex,
                                          const QString& fileName, const QString& numberedTitle,
                                          PictureStore* pictures) {
@@ -145,7 +145,7 @@ TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& 
     if (!path)
         return failedOutcome(words::saveFailed(id, url, words::articleNameOutside(fileName)));
     auto fetched = fetchArticle(pages, url, id);
-    if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) return std::move(*ended);
+    if (auto* ended = std::get_if<TaskResult<SavedArticle>>(&fetched)) return std::move(*ended);
     const extract::Article& article = std::get<extract::Article>(fetched);
 
     QString title = numberedTitle;
@@ -155,21 +155,21 @@ TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& 
         title = (m.hasMatch() ? m.captured(1) : QString::number(id)) + u' ' + article.title;
     }
     PageBody page = keepPictures(pages, pictures, article.body, url, id);
-    if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
+    if (page.cancelled) return TaskResult<SavedArticle>::stopped();
     // Only a page that is gone or cut is written from the service's text: a whole page found
     // there now (another run restored it, the user put it back) stays as it is.
     auto written = writeFileAtomically(*path, articlePageBytes(title, page.body), IfExists::Keep,
                                        isCompleteArticlePage);
     if (!written) return failedOutcome(words::saveFailed(id, url, written.error().reason()));
     if (written->existed)
-        return TaskOutcome<SavedArticle>::kept(words::alreadyThere(id, fileName),
+        return TaskResult<SavedArticle>::kept(words::alreadyThere(id, fileName),
                                                SavedArticle{entryOf(id, url, fileName, title), true});
     return savedOutcome(words::savedAgain(id, fileName),
                         SavedArticle{entryOf(id, url, fileName, title), true},
                         std::move(page.failures));
 }
 
-TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder& folder,
+TaskResult<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder& folder,
                                            const QString& url, int launchIndex,
                                            const QString& fileName, PictureStore& pictures) {
     const int id = launchIndex + 1;
@@ -192,7 +192,7 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
         QStringList failures;
         // Pictures the page still shows from the web: kept, and their src pointed at the copy.
         PageBody page = keepPictures(pages, &pictures, body, url, id);
-        if (page.cancelled) return TaskOutcome<SavedArticle>::stopped();
+        if (page.cancelled) return TaskResult<SavedArticle>::stopped();
         failures += page.failures;
         // Kept pictures whose copy is gone: only the article knows their addresses. It is read
         // for them and nothing else; the saved page is not written from it. A copy another page
@@ -207,7 +207,7 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
         }
         if (!missing.isEmpty()) {
             auto fetched = fetchArticle(pages, url, id);
-            if (auto* ended = std::get_if<TaskOutcome<SavedArticle>>(&fetched)) {
+            if (auto* ended = std::get_if<TaskResult<SavedArticle>>(&fetched)) {
                 if (ended->wasStopped()) return std::move(*ended);
                 failures.append(ended->line);
             } else {
@@ -217,7 +217,7 @@ TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder
                     auto got = pictures.keep(pages, picture.address);
                     if (got) continue;
                     if (got.error().code() == Failure::Cancelled)
-                        return TaskOutcome<SavedArticle>::stopped();
+                        return TaskResult<SavedArticle>::stopped();
                     failures.append(pictureFailure(id, picture.address, got.error(), url));
                 }
             }

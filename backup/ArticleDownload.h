@@ -9,7 +9,7 @@
 #include "archive/ArticlePictures.h"
 #include "archive/BackupFolder.h"
 #include "fetch/PictureStore.h"
-#include "run/TaskOutcome.h"
+#include "run/TaskResult.h"
 #include "service/PageAccess.h"
 
 namespace korvelin {
@@ -34,7 +34,7 @@ struct SavedArticle {
 // `note` is handed the entry and the bytes of the page before they are written under a name;
 // its failure fails the article, and nothing is written.
 using PageNote = std::function<Outcome(const ArticleEntry& entry, QByteArrayView page)>;
-TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
+TaskResult<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
                                       const QString& address, int launchIndex,
                                       const NameOwner& ownerOf, PictureStore* pictures = nullptr,
                                       const PageNote& note = {});
@@ -44,7 +44,7 @@ TaskOutcome<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& fol
 // the numbered title it was saved with; an empty one is made of the number that begins the
 // file name and the title fetched now. A file name that is not one plain name in html/ is a
 // failure, and nothing is fetched.
-TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& folder,
+TaskResult<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& folder,
                                          const QString& address, int launchIndex,
                                          const QString& fileName, const QString& numberedTitle,
                                          PictureStore* pictures);
@@ -53,7 +53,7 @@ TaskOutcome<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& 
 // from the web are kept and only their src is pointed at the copy; kept pictures whose copy is
 // gone are fetched again, their addresses read from the article on the service (whose text is
 // used for nothing else). A picture that cannot be kept is a failure line, as for saveArticle.
-TaskOutcome<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder& folder,
+TaskResult<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder& folder,
                                            const QString& address, int launchIndex,
                                            const QString& fileName, PictureStore& pictures);
 

@@ -181,7 +181,7 @@ bool BackupRun::wanted(const QString& link) {
     return true;
 }
 
-TaskOutcome<> BackupRun::run(PageAccess& pages, const Launch& launch) {
+TaskResult<> BackupRun::run(PageAccess& pages, const Launch& launch) {
     const QString& link = launch.link;
     std::optional<QString> healFile;
     std::optional<ArticleEntry> gonePage;
@@ -202,7 +202,7 @@ TaskOutcome<> BackupRun::run(PageAccess& pages, const Launch& launch) {
         entry.launchNumber = launch.number + 1;
         const QString line = entry.title;
         return withoutResult(
-            TaskOutcome<SavedArticle>::saved(line, SavedArticle{std::move(entry), false}),
+            TaskResult<SavedArticle>::saved(line, SavedArticle{std::move(entry), false}),
             [this](const SavedArticle& saved) { results_.add(articles_.pack(saved)); });
     }
     if (gonePage) {
@@ -223,7 +223,7 @@ TaskOutcome<> BackupRun::run(PageAccess& pages, const Launch& launch) {
         noted.savedAt = savedAt_;
         return journal_.note(noted, page);
     };
-    TaskOutcome<SavedArticle> done =
+    TaskResult<SavedArticle> done =
         healFile && pictures_
             ? keepPagePictures(pages, folder(), link, launch.number, *healFile, *pictures_)
             : saveArticle(pages, folder(), link, launch.number, ownerOf, pictures_.get(), note);
@@ -241,7 +241,7 @@ bool BackupRun::showsWebPictures(const ArticleEntry& saved) const {
     return !webPictures(QString::fromUtf8(read.value()), saved.address).isEmpty();
 }
 
-void BackupRun::begin(RunOutcome& outcome) {
+void BackupRun::begin(RunVerdict& outcome) {
     listAnswered_ = false;
     savedThisRun_.clear();
     articles_.clear();
@@ -274,7 +274,7 @@ std::optional<WarcTarget> BackupRun::warcTarget() const {
     return WarcTarget{folder().warcFile(startedAt_), QStringLiteral("backup")};
 }
 
-void BackupRun::finish(RunArchive& archive, RunOutcome& outcome) {
+void BackupRun::finish(RunWarc& archive, RunVerdict& outcome) {
     std::vector<PackedArticle> results = results_.take();
     // No blog of that name, or no service reached: nothing is written for it.
     if (driver().nothingToKeep()) return;

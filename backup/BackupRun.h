@@ -76,11 +76,11 @@ private:
     // Saved articles the walk did not reach whose pages are gone or still miss pictures.
     QStringList afterWalk();
     int countedApart() const override { return picturesAdded_; }
-    TaskOutcome<> run(PageAccess& pages, const Launch& launch) override;
+    TaskResult<> run(PageAccess& pages, const Launch& launch) override;
     void launchesKnown(qsizetype count) override { results_.reserve(count); }
-    void begin(RunOutcome& outcome) override;
+    void begin(RunVerdict& outcome) override;
     std::optional<WarcTarget> warcTarget() const override;
-    void finish(RunArchive& archive, RunOutcome& outcome) override;
+    void finish(RunWarc& archive, RunVerdict& outcome) override;
     // Whether a saved article's page still shows a picture from the web.
     bool showsWebPictures(const ArticleEntry& saved) const;
     ClosingText closingText() const override;

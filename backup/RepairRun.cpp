@@ -82,11 +82,11 @@ std::unique_ptr<LinkSource> RepairRun::makeSource() {
 }
 
 // A page's task: its launch number is its place in pages_.
-TaskOutcome<> RepairRun::run(PageAccess& pages, const Launch& launch) {
+TaskResult<> RepairRun::run(PageAccess& pages, const Launch& launch) {
     const DamagedPage& page = pages_.at(size_t(launch.number));
     const auto keep = [this](SavedArticle saved) { results_.add(std::move(saved)); };
     if (!page.refetch && pictures_) {
-        TaskOutcome<SavedArticle> done = keepPagePictures(
+        TaskResult<SavedArticle> done = keepPagePictures(
             pages, folder(), launch.link, launch.number, page.article.fileName, *pictures_);
         if (done.succeeded()) ++picturesAdded_;
         return withoutResult(std::move(done), keep);
@@ -96,7 +96,7 @@ TaskOutcome<> RepairRun::run(PageAccess& pages, const Launch& launch) {
                          keep);
 }
 
-void RepairRun::begin(RunOutcome&) {
+void RepairRun::begin(RunVerdict&) {
     results_.clear();
     startedAt_ = QDateTime::currentDateTime();
     picturesAdded_ = 0;
@@ -105,7 +105,7 @@ void RepairRun::begin(RunOutcome&) {
                                                    settings().maxArticles);
 }
 
-void RepairRun::finish(RunArchive&, RunOutcome& outcome) {
+void RepairRun::finish(RunWarc&, RunVerdict& outcome) {
     const std::vector<SavedArticle> results = results_.take();
     if (pages_.empty() && !rewriteContents_) return;
     CommitSteps steps;

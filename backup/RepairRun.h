@@ -23,7 +23,7 @@ namespace korvelin {
 // index page still listed goes back into the record (a page nothing lists is named: it holds no
 // address to record it by); then the contents page is written again
 // from the record. It runs like a backup: under the user's backup lock, with the settings'
-// blog host (whatever host the record names), pacing and retries, stopped by cancel().
+// blog host (whatever host the record names), pacing and retries, stopped by stop().
 class RepairRun : public FolderRun {
 public:
     // prepare() takes the user's backup lock and reads the record; with nothing to repair it
@@ -39,9 +39,9 @@ private:
     FolderUse useFolder() override;
     Outcome afterClaim() override;
     std::unique_ptr<LinkSource> makeSource() override;
-    TaskOutcome<> run(PageAccess& pages, const Launch& launch) override;
-    void begin(RunOutcome& outcome) override;
-    void finish(RunArchive& archive, RunOutcome& outcome) override;
+    TaskResult<> run(PageAccess& pages, const Launch& launch) override;
+    void begin(RunVerdict& outcome) override;
+    void finish(RunWarc& archive, RunVerdict& outcome) override;
     ClosingText closingText() const override;
     int countedApart() const override { return picturesAdded_; }
 

@@ -71,7 +71,7 @@ add_library(korvelin_core STATIC
     ${korvelin_root}/run/WalkSource.cpp
     ${korvelin_root}/run/FixedSource.cpp
     ${korvelin_root}/run/RunFolders.cpp
-    ${korvelin_root}/run/RunArchive.cpp
+    ${korvelin_root}/run/RunWarc.cpp
     ${korvelin_root}/run/ClosingLine.cpp
     ${korvelin_root}/run/DownloadSlots.cpp
     ${korvelin_root}/run/RunDriver.cpp

@@ -32,7 +32,7 @@ public:
     // read what it needs. A kind with nothing to do claims nothing.
     [[nodiscard]] Outcome prepare() final;
     void execute() final;
-    void cancel() final { driver_.cancel(); }
+    void stop() final { driver_.stop(); }
     const RunSummary& summary() const final { return driver_.summary(); }
     void shareHost(HostShare* share) { driver_.shareHost(share); }
     // Finds the user's folder through `blogs` (which must outlive the run), shared with the
@@ -71,14 +71,14 @@ protected:
     const RunDriver& driver() const { return driver_; }
     bool stopped() const { return driver_.stopped(); }
     // What the preparation found that keeps the run from being complete.
-    RunOutcome& prepared() { return prepared_; }
+    RunVerdict& prepared() { return prepared_; }
 
 private:
     const QString appDir_;
     const QString userName_;
     const Settings settings_;
     RunDriver driver_;
-    RunOutcome prepared_;
+    RunVerdict prepared_;
     BackupFolder folder_;  // settled by prepare()
     BlogsFolder* blogs_ = nullptr;           // shared, or ownBlogs_
     std::unique_ptr<BlogsFolder> ownBlogs_;  // its book closed at the end

@@ -9,8 +9,8 @@
 
 namespace korvelin {
 
-ExchangeCapture::ExchangeCapture(ExchangeRecorder& recorder, QString url, int bodyFd)
-    : recorder_(recorder), url_(std::move(url)), bodyFd_(bodyFd) {
+ExchangeCapture::ExchangeCapture(ExchangeListener& listener, QString url, int bodyFd)
+    : listener_(listener), url_(std::move(url)), bodyFd_(bodyFd) {
     if (bodyFd_ >= 0) bodyOffset_ = std::max<qint64>(0, ::lseek(bodyFd_, 0, SEEK_CUR));
 }
 
@@ -19,7 +19,7 @@ void ExchangeCapture::requestHead(QByteArrayView head, const QString& effectiveU
     const qsizetype lineEnd = head.indexOf('\n');
     const bool requestLine = lineEnd > 0 && head.first(lineEnd).contains(" HTTP/");
     if (requestLine || hops_.empty()) {
-        RecordedHop hop;
+        CapturedHop hop;
         hop.url = effectiveUrl.isEmpty() ? url_ : effectiveUrl;
         hop.ipAddress = ipAddress;
         hop.sentAtMicroseconds = microsecondsNow();
@@ -31,7 +31,7 @@ void ExchangeCapture::requestHead(QByteArrayView head, const QString& effectiveU
 
 void ExchangeCapture::responseLine(QByteArrayView line) {
     if (hops_.empty()) return;
-    RecordedHop& hop = hops_.back();
+    CapturedHop& hop = hops_.back();
     const QByteArrayView trimmed = line.trimmed();
     if (trimmed.startsWith("HTTP/")) {
         hop.responseHead.clear();
@@ -44,7 +44,7 @@ void ExchangeCapture::responseLine(QByteArrayView line) {
 
 void ExchangeCapture::droppedBody(QByteArrayView bytes, bool overCap) {
     if (hops_.empty()) return;
-    RecordedHop& hop = hops_.back();
+    CapturedHop& hop = hops_.back();
     const qint64 room = kBodyCap - hop.body.size();
     const qint64 taken = std::min<qint64>(room, bytes.size());
     if (taken > 0) hop.body.append(bytes.first(taken));
@@ -55,11 +55,11 @@ void ExchangeCapture::droppedBody(QByteArrayView bytes, bool overCap) {
 void ExchangeCapture::finish(const Expected<Response>& result, bool keptBody, qint64 keptBytes,
                              const QByteArray& memoryBody) {
     const bool whole = result.ok() || result.error().code() == Failure::HttpStatus;
-    RecordedExchange hops = std::move(hops_);
+    CapturedExchange hops = std::move(hops_);
     if (hops.empty()) {
         // No request went out: a connection that failed is worth a note, a cancel is not.
         if (whole || result.error().code() == Failure::Cancelled) return;
-        RecordedHop hop;
+        CapturedHop hop;
         hop.url = url_;
         hop.sentAtMicroseconds = microsecondsNow();
         hop.failure = result.error().reason();
@@ -68,7 +68,7 @@ void ExchangeCapture::finish(const Expected<Response>& result, bool keptBody, qi
         for (size_t i = 0; i + 1 < hops.size(); ++i)
             if (hops[i].responseHead.isEmpty())  // libcurl sent it again on a new connection
                 hops[i].failure = QStringLiteral("no answer; the request was sent again");
-        RecordedHop& last = hops.back();
+        CapturedHop& last = hops.back();
         if (!whole) {
             last.failure = result.error().reason();
         } else if (keptBody) {
@@ -82,7 +82,7 @@ void ExchangeCapture::finish(const Expected<Response>& result, bool keptBody, qi
             }
         }
     }
-    recorder_.record(hops);
+    listener_.onExchange(hops);
 }
 
 }  // namespace korvelin

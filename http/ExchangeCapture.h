@@ -5,7 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "http/ExchangeRecorder.h"
+#include "http/ExchangeListener.h"
 #include "util/Expected.h"
 
 namespace korvelin {
@@ -13,7 +13,7 @@ namespace korvelin {
 struct Response;
 
 // Gathers what goes over the wire for one transfer, as the client is told of it, into hops for
-// an ExchangeRecorder: each request head as sent starts a hop; the answer's head and a body
+// an ExchangeListener: each request head as sent starts a hop; the answer's head and a body
 // that is not taken (a redirect's or an error page, up to kBodyCap) go to the last hop. A kept
 // body is not copied: it is named by the descriptor it went to, or shared with the result.
 class ExchangeCapture {
@@ -21,7 +21,7 @@ public:
     static constexpr qint64 kBodyCap = 1024 * 1024;
 
     // `bodyFd`: the file a kept body goes to from its current offset; negative: memory.
-    ExchangeCapture(ExchangeRecorder& recorder, QString url, int bodyFd);
+    ExchangeCapture(ExchangeListener& listener, QString url, int bodyFd);
 
     // Part of a request head as sent. A request line starts a hop: `effectiveUrl` (empty:
     // the address asked for) and `ipAddress` say where to.
@@ -32,18 +32,18 @@ public:
     // Part of a body that is not taken; `overCap`: the client stops reading it here.
     void droppedBody(QByteArrayView bytes, bool overCap);
 
-    // Hands the ended transfer to the recorder, before the caller gets its result, so a body
+    // Hands the ended transfer to the listener, before the caller gets its result, so a body
     // file still holds what the transfer wrote. `keptBody`: the last answer's body was taken,
     // `keptBytes` of it (in the file, or in `memoryBody` when there is no result to share).
     void finish(const Expected<Response>& result, bool keptBody, qint64 keptBytes,
                 const QByteArray& memoryBody);
 
 private:
-    ExchangeRecorder& recorder_;
+    ExchangeListener& listener_;
     const QString url_;
     const int bodyFd_;
     qint64 bodyOffset_ = 0;  // where the body starts in bodyFd_
-    RecordedExchange hops_;
+    CapturedExchange hops_;
     bool headEnded_ = false;  // the last hop's response head is whole (trailers are not kept)
 };
 

@@ -80,7 +80,7 @@ struct Transfer {
     qint64 dropped = 0;              // bytes of a body not kept
     std::optional<Failure> refusal;  // why a callback ended the transfer
 
-    // Only with a recorder: what goes over the wire for it.
+    // Only with a listener: what goes over the wire for it.
     std::optional<ExchangeCapture> capture;
     const std::function<bool()>* beforeEachRequest = nullptr;  // RequestOptions'
 };
@@ -272,8 +272,8 @@ public:
         t.maxBytes = std::max<qint64>(0, options.maxBodyBytes);
         t.fd = fd;
         if (options.beforeEachRequest) t.beforeEachRequest = &options.beforeEachRequest;
-        if (ExchangeRecorder* recorder = options.recorder ? options.recorder : recorder_.load())
-            t.capture.emplace(*recorder, url, fd);
+        if (ExchangeListener* listener = options.listener ? options.listener : listener_.load())
+            t.capture.emplace(*listener, url, fd);
         if (cancelled_.load()) return transferFailure(Failure::Cancelled);
         const std::optional<Slot> taken = takeSlot();
         if (!taken) return transferFailure(Failure::Other, QStringLiteral("no handle"));
@@ -305,7 +305,7 @@ public:
         return std::move(*result);
     }
 
-    void setRecorder(ExchangeRecorder* recorder) { recorder_.store(recorder); }
+    void setListener(ExchangeListener* listener) { listener_.store(listener); }
 
     void cancelAll() {
         std::lock_guard lock(mutex_);
@@ -446,7 +446,7 @@ private:
     std::vector<Slot> slots_;  // every slot made, for cancelAll and the end
     std::vector<Slot> idle_;
     std::atomic<bool> cancelled_ = false;
-    std::atomic<ExchangeRecorder*> recorder_ = nullptr;
+    std::atomic<ExchangeListener*> listener_ = nullptr;
 };
 
 HttpClient::HttpClient(HttpLimits limits) : engine_(std::make_unique<Engine>(limits)) {}
@@ -462,8 +462,8 @@ Expected<Response> HttpClient::getToFile(const QString& url, int fd,
     return engine_->perform(url, options, fd);
 }
 
-void HttpClient::setRecorder(ExchangeRecorder* recorder) {
-    engine_->setRecorder(recorder);
+void HttpClient::setListener(ExchangeListener* listener) {
+    engine_->setListener(listener);
 }
 
 QString formatByteCount(qint64 bytes) {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "http/ExchangeRecorder.h"
+#include "http/ExchangeListener.h"
 #include "http/TransferFailure.h"
 
 namespace korvelin {
@@ -32,9 +32,9 @@ struct RequestOptions {
     // A picture: a 2xx answer that is an HTML page (Content-Type text/html, or a body that
     // starts like an HTML document) fails as NotAPicture as soon as that shows.
     bool refuseHtml = false;
-    // Takes this transfer instead of the client's own recorder (see setRecorder): runs that
+    // Takes this transfer instead of the client's own listener (see setListener): runs that
     // share one client each keep only their own exchanges.
-    ExchangeRecorder* recorder = nullptr;
+    ExchangeListener* listener = nullptr;
     // Called on the calling thread just before each request of the transfer goes out, once its
     // connection is made, a redirect's too: where a rate counts from. False ends the transfer
     // as Cancelled, with nothing sent.
@@ -73,12 +73,12 @@ public:
     // Ends every transfer under way or waiting as Cancelled; later calls fail too.
     void cancelAll();
 
-    // Hands every transfer asked for from now on to `recorder` (null: none), which must outlive
+    // Hands every transfer asked for from now on to `listener` (null: none), which must outlive
     // those calls. What goes over the wire stays the same. Kept bodies are not copied for it:
     // it reads a file body from the caller's descriptor (so that must be open for reading too,
     // O_RDWR), and long bodies that are not taken (error pages) are kept up to
     // ExchangeCapture::kBodyCap only.
-    void setRecorder(ExchangeRecorder* recorder);
+    void setListener(ExchangeListener* listener);
 
 private:
     class Engine;

@@ -12,7 +12,7 @@ namespace korvelin {
 QString closingLine(const QString& runName, const RunSummary& summary,
                     const std::optional<QString>& unreached, const QString& host,
                     const ClosingText& text) {
-    const QString verdict = summary.cancelled  ? words::verdictCancelled()
+    const QString verdict = summary.stopped    ? words::verdictStopped()
                             : summary.complete ? words::verdictComplete()
                                                : words::verdictIncomplete();
     if (unreached) return words::unreached(runName, verdict, host, *unreached);

@@ -63,7 +63,7 @@ void Fleet::stop() {
     // Each run first learns that the stop is its own, then the shared hosts end their waits and
     // transfers: a run never sees its work cut short by a stop it did not get.
     for (const auto& [index, blog] : active_)
-        if (blog->run) blog->run->cancel();
+        if (blog->run) blog->run->stop();
     stopping_.request_stop();
     for (const auto& [host, share] : shares_) share->cancelAll();
     allEnded_.notify_all();
@@ -122,7 +122,7 @@ void Fleet::start(size_t index, HostShare& host, Pacer::Ticket ticket) {
     Active& started = *blog;
     active_.emplace(index, std::move(blog));
     nextToStart_ = index + 1;
-    if (stopping_.stop_requested()) started.run->cancel();
+    if (stopping_.stop_requested()) started.run->stop();
     blogJobs_.emplace(index, threads_.run([this, &started] { runBlog(started); }));
 }
 
@@ -144,7 +144,7 @@ void Fleet::runBlog(Active& blog) {
 void Fleet::end(Active& blog, const RunSummary* summary) {
     BlogRow& row = rows_[blog.index];
     row.verdict = !summary             ? BlogVerdict::Incomplete
-                  : summary->cancelled ? BlogVerdict::Stopped
+                  : summary->stopped ? BlogVerdict::Stopped
                   : summary->complete  ? BlogVerdict::Complete
                                        : BlogVerdict::Incomplete;
     if (summary) {

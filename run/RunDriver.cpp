@@ -15,7 +15,7 @@ RunDriver::RunDriver(QString runName, QString userName, const Settings& settings
       sink_(sink),
       folders_(runName_, userName_) {}
 
-void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOutcome outcome) {
+void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunVerdict outcome) {
     // Made while page 0 is on its way, rather than after it has come.
     const Pending<void> gbkTable = threads().run(prepareGbkTable);
     tracker_.reset();
@@ -27,7 +27,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
         downloads_ = ownDownloads_.get();
     }
     kind.begin(outcome);
-    RunArchive archive(kind.warcTarget(), settings_, userName_, runName_, folders_, sink_, outcome);
+    RunWarc archive(kind.warcTarget(), settings_, userName_, runName_, folders_, sink_, outcome);
     // A host shared with other runs lends its client and pacer; alone, the run makes its own.
     // Either way the archive sees this run's exchanges only.
     std::optional<HttpClient> ownHttp;
@@ -41,7 +41,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
         access.emplace(*ownHttp, settings_, stop_.get_token());
     }
     PageAccess& pages = *access;
-    pages.setRecorder(archive.recorder());
+    pages.setListener(archive.listener());
     if (sink_.tracing()) pages.setTrace([this](const QString& line) { sink_.trace(line); });
     pages.setNotice([this](const QString& line) { sink_.log(line); });
     drive(source, task, pages, outcome);
@@ -53,7 +53,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
         outcome.update(Failure(Failure::Cancelled, line));
     }
     // Every transfer has ended: the archive is whole before anything vouches for the run.
-    pages.setRecorder(nullptr);
+    pages.setListener(nullptr);
     archive.close(!nothingToKeep(), outcome);
     const TaskCounts counts = tracker_.counts();
     if (counts.failed > 0) outcome.update(Failure(tracker_.firstFailure()));
@@ -65,7 +65,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     summary_.failed = counts.failed;
     // A stopped run still finishes what it saved (its index page), but never vouches for what
     // it did not reach: the run kinds keep their resume points as they were.
-    summary_.cancelled = stop_.stop_requested();
+    summary_.stopped = stop_.stop_requested();
     summary_.unreached = end_.unreached.has_value();
     // What the downloads freed goes back to the system before finish() writes the index, the
     // record and the contents page: otherwise their memory comes on top of it. A blog among many
@@ -80,7 +80,7 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     }
     // A run kind that lists no pages (the album) has its package made here.
     archive.package({}, outcome);
-    summary_.complete = !summary_.cancelled && outcome.ok();
+    summary_.complete = !summary_.stopped && outcome.ok();
     summary_.firstFailure = outcome.firstReason();
     // Nothing of a blog that is not there, or of a service never reached: the folders this run
     // made go again.
@@ -95,14 +95,14 @@ void RunDriver::execute(LinkSource& source, RunTask& task, RunKind& kind, RunOut
     downloads_ = nullptr;
 }
 
-void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunOutcome& outcome) {
+void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunVerdict& outcome) {
     walking_ = true;
     // The slots take this run's links until its source is closed and drained; the lane is
     // joined before the access to the service goes.
     DownloadSlots::Lane& lane = downloads_->open(source, [this, &task, &pages](const Launch& next) {
         // Once stopped or refused, what waits is counted but not fetched.
         finishTask(pages,
-                   stopped() || pages.refused() ? TaskOutcome<>::stopped() : task.run(pages, next));
+                   stopped() || pages.refused() ? TaskResult<>::stopped() : task.run(pages, next));
     });
     end_ = source.launch(pages, [this, &pages, &lane](qsizetype count, bool show) {
         for (qsizetype k = 0; k < count; ++k) tracker_.launch();
@@ -124,8 +124,8 @@ void RunDriver::drive(LinkSource& source, RunTask& task, PageAccess& pages, RunO
     lane.join();
 }
 
-void RunDriver::finishTask(PageAccess& pages, TaskOutcome<> outcome) {
-    using State = TaskOutcome<>::State;
+void RunDriver::finishTask(PageAccess& pages, TaskResult<> outcome) {
+    using State = TaskResult<>::State;
     if (outcome.state == State::Stopped) {
         tracker_.finishStopped();  // nothing was written: no line to show
         return;
@@ -152,7 +152,7 @@ void RunDriver::writeBackEarly(const TaskCounts& counts) {
     syncs_->startEarly(folders_.folders());
 }
 
-void RunDriver::makeDurable(const QStringList& folders, RunOutcome& outcome) {
+void RunDriver::makeDurable(const QStringList& folders, RunVerdict& outcome) {
     if (Outcome synced = syncs_->sync(folders); !synced) {
         outcome.update(synced.error());
         sink_.log(words::cannotSyncToDisk(synced.error().reason()));

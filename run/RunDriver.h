@@ -12,10 +12,10 @@
 #include "run/DownloadSlots.h"
 #include "run/LinkSource.h"
 #include "run/OneLineSink.h"
-#include "run/RunArchive.h"
+#include "run/RunWarc.h"
 #include "run/RunFolders.h"
 #include "run/RunKind.h"
-#include "run/RunOutcome.h"
+#include "run/RunVerdict.h"
 #include "run/RunSink.h"
 #include "run/RunTask.h"
 #include "run/TaskTracker.h"
@@ -40,14 +40,14 @@ struct RunShare {
 // The one driver every run shares: takes the links a source launches, hands each to the task on
 // a bounded set of download slots, waits for every task, then lets the run kind finish and
 // reports one verdict. The folders and their lock, the archive and the closing line are parts
-// of their own (RunFolders, RunArchive, closingLine()).
+// of their own (RunFolders, RunWarc, closingLine()).
 class RunDriver {
 public:
     // `runName` names the run in messages and starts its closing line ("备份"). The settings
     // must outlive the driver.
     RunDriver(QString runName, QString userName, const Settings& settings, RunSink& sink);
 
-    void cancel() { stop_.request_stop(); }
+    void stop() { stop_.request_stop(); }
     // Whether a stop was requested: the run keeps what it saved but vouches for nothing more.
     bool stopped() const { return stop_.stop_requested(); }
     std::stop_token stopToken() const { return stop_.get_token(); }
@@ -75,17 +75,17 @@ public:
     bool nothingToKeep() const { return end_.nothingToKeep(); }
 
     // Runs it all; `outcome` holds what the preparation found.
-    void execute(LinkSource& source, RunTask& task, RunKind& kind, RunOutcome outcome);
+    void execute(LinkSource& source, RunTask& task, RunKind& kind, RunVerdict outcome);
 
     // Puts everything the run wrote in `folders` on the disk before anything vouches for it
     // (the summary, the resume point); a failure is logged and makes the run incomplete.
-    void makeDurable(const QStringList& folders, RunOutcome& outcome);
+    void makeDurable(const QStringList& folders, RunVerdict& outcome);
 
 private:
     // The download slots and the source, until every task has ended.
-    void drive(LinkSource& source, RunTask& task, PageAccess& pages, RunOutcome& outcome);
+    void drive(LinkSource& source, RunTask& task, PageAccess& pages, RunVerdict& outcome);
     // Counts the task finished, then reports it unless a stop ended it.
-    void finishTask(PageAccess& pages, TaskOutcome<> outcome);
+    void finishTask(PageAccess& pages, TaskResult<> outcome);
     void reportProgress(PageAccess& pages);
     // Once every task left is under way, what the run wrote so far goes to the disk while the
     // last answers come: the sync before anything vouches for the run then has little left.

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "run/ClosingLine.h"
-#include "run/RunArchive.h"
-#include "run/RunOutcome.h"
+#include "run/RunWarc.h"
+#include "run/RunVerdict.h"
 
 namespace korvelin {
 
@@ -15,12 +15,12 @@ class RunKind {
 public:
     virtual ~RunKind() = default;
     // Before the first request; a failure here makes the run incomplete but lets it go on.
-    virtual void begin(RunOutcome& outcome) { (void)outcome; }
+    virtual void begin(RunVerdict& outcome) { (void)outcome; }
     // Where the archive goes when Warc or Wacz is on; nothing: this kind of run keeps none.
     virtual std::optional<WarcTarget> warcTarget() const { return std::nullopt; }
     // After every task has finished, also when the run was stopped. What packages the archive
-    // (see RunArchive::package()) does it here, before anything vouches for the run.
-    virtual void finish(RunArchive& archive, RunOutcome& outcome) = 0;
+    // (see RunWarc::package()) does it here, before anything vouches for the run.
+    virtual void finish(RunWarc& archive, RunVerdict& outcome) = 0;
     virtual ClosingText closingText() const = 0;
 };
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "run/TaskOutcome.h"
+#include "run/TaskResult.h"
 #include "service/PageAccess.h"
 
 namespace korvelin {
@@ -19,7 +19,7 @@ struct Launch {
 class RunTask {
 public:
     virtual ~RunTask() = default;
-    virtual TaskOutcome<> run(PageAccess& pages, const Launch& launch) = 0;
+    virtual TaskResult<> run(PageAccess& pages, const Launch& launch) = 0;
     // Told once how many tasks the run launched, before the last of them may finish.
     virtual void launchesKnown(qsizetype count) { (void)count; }
     // Successful tasks the closing line names apart from the saved ones, such as pages whose

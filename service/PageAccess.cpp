@@ -73,7 +73,7 @@ RequestOptions PageAccess::pageOptions(const std::function<bool()>& paced) const
     options.maxBodyBytes = settings_.maxPageBytes;
     // A page from elsewhere would be saved as the blog's; pictures may live on any host.
     options.stayOnHost = settings_.blogHost;
-    options.recorder = recorder_;
+    options.listener = listener_;
     return options;
 }
 
@@ -83,7 +83,7 @@ RequestOptions PageAccess::pictureOptions(const std::function<bool()>& paced) co
     options.maxBodyBytes = settings_.maxPictureBytes;
     // An error page served with 200 in a picture's place is no picture to keep.
     options.refuseHtml = true;
-    options.recorder = recorder_;
+    options.listener = listener_;
     return options;
 }
 

@@ -78,8 +78,8 @@ public:
     bool refused() const { return pacer_.refused(); }
 
     // Takes every transfer of this access from now on (null: none); see
-    // HttpClient::setRecorder. Set it before the first request.
-    void setRecorder(ExchangeRecorder* recorder) { recorder_ = recorder; }
+    // HttpClient::setListener. Set it before the first request.
+    void setListener(ExchangeListener* listener) { listener_ = listener; }
 
     // Called with a line for each request as it ends (its status or failure, and its time) and
     // each retry; set before the first request.
@@ -113,7 +113,7 @@ private:
     Pacer& pacer_;
     std::unique_ptr<ListPageSize> ownListPageSize_;  // when the host is not shared
     ListPageSize& listPageSize_;
-    ExchangeRecorder* recorder_ = nullptr;
+    ExchangeListener* listener_ = nullptr;
     std::atomic<bool> cutShort_ = false;
     std::function<void(const QString&)> trace_;
     std::function<void(const QString&)> notice_;

@@ -23,8 +23,8 @@ const HopIds kIds{"http://127.0.0.1:8080/alice/blog/index/0.html", "2026-12-01T0
 const QByteArray kBody = "<html><body>hi</body></html>";
 
 // An answer whose body libcurl decoded: the head states what the server sent.
-RecordedHop answeredHop() {
-    RecordedHop hop;
+CapturedHop answeredHop() {
+    CapturedHop hop;
     hop.url = QString::fromUtf8(kIds.url);
     hop.ipAddress = "127.0.0.1";
     hop.sentAtMicroseconds = 1'796'112'000'000'000;
@@ -107,7 +107,7 @@ TEST(RecordBuildersTest, AResponseInAFileHasTheHeadOfTheSameBodyInMemory) {
     ASSERT_TRUE(file.open());
     ASSERT_EQ(file.write("skipped" + kBody), 7 + kBody.size());
     ASSERT_TRUE(file.flush());
-    RecordedHop hop = answeredHop();
+    CapturedHop hop = answeredHop();
     hop.body.clear();
     hop.bodyFd = int(file.handle());
     hop.bodyOffset = 7;
@@ -128,7 +128,7 @@ TEST(RecordBuildersTest, AResponseInAFileHasTheHeadOfTheSameBodyInMemory) {
 
 // No whole answer: a metadata record with the reason and the status line that came.
 TEST(RecordBuildersTest, AFailureRecordStandsInForTheAnswer) {
-    RecordedHop hop = answeredHop();
+    CapturedHop hop = answeredHop();
     hop.failure = QStringLiteral("Connection reset by peer");
     EXPECT_EQ(inflated(failureRecord(hop, kIds).compressed),
               "WARC/1.1\r\n"

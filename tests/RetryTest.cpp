@@ -109,11 +109,11 @@ TEST(Pacer, AtTheLimitRequestsWaitAndStopReleasesThem) {
 // (a redirect is a request too), as the client's own record of its exchanges dates them: the
 // service receives them as far apart, give or take its own delays.
 TEST(MaxRate, NoSecondHoldsMoreThanTheRateOfRequests) {
-    class SentAt : public ExchangeRecorder {
+    class SentAt : public ExchangeListener {
     public:
-        void record(const RecordedExchange& hops) override {
+        void onExchange(const CapturedExchange& hops) override {
             std::lock_guard lock(mutex);
-            for (const RecordedHop& hop : hops)
+            for (const CapturedHop& hop : hops)
                 if (!hop.requestHead.isEmpty()) times.push_back(hop.sentAtMicroseconds);
         }
         std::mutex mutex;
@@ -137,7 +137,7 @@ TEST(MaxRate, NoSecondHoldsMoreThanTheRateOfRequests) {
         settings.jobs = 8;
         HostShare host(settings, false);
         SentAt sent;
-        host.http().setRecorder(&sent);
+        host.http().setListener(&sent);
         RecordingSink sink;
         BackupRun run(dir.path(), QStringLiteral("alice"), settings, sink);
         run.shareHost(&host);

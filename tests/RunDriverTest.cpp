@@ -17,7 +17,7 @@ namespace {
 // A run kind that writes nothing of its own.
 class PlainKind : public RunKind {
 public:
-    void finish(RunArchive&, RunOutcome&) override { ++finished; }
+    void finish(RunWarc&, RunVerdict&) override { ++finished; }
     ClosingText closingText() const override { return {QStringLiteral("%1 %2 %3")}; }
     int finished = 0;
 };
@@ -28,15 +28,15 @@ public:
     CountingTask(RunDriver& driver, QString failing, QString stopAt = {})
         : driver_(driver), failing_(std::move(failing)), stopAt_(std::move(stopAt)) {}
 
-    TaskOutcome<> run(PageAccess&, const Launch& launch) override {
+    TaskResult<> run(PageAccess&, const Launch& launch) override {
         {
             std::lock_guard lock(mutex_);
             ++runs_[launch.link];
         }
-        if (launch.link == stopAt_) driver_.cancel();
+        if (launch.link == stopAt_) driver_.stop();
         if (launch.link == failing_)
-            return TaskOutcome<>::failed(QStringLiteral("失败 ") + launch.link);
-        return TaskOutcome<>::saved(QStringLiteral("保存 ") + launch.link);
+            return TaskResult<>::failed(QStringLiteral("失败 ") + launch.link);
+        return TaskResult<>::saved(QStringLiteral("保存 ") + launch.link);
     }
     void launchesKnown(qsizetype count) override { known = count; }
 
@@ -87,7 +87,7 @@ TEST(RunDriverTest, EveryLinkIsRunOnceAndOneFailureMakesTheRunIncomplete) {
     EXPECT_EQ(summary.saved, 59);
     EXPECT_EQ(summary.failed, 1);
     EXPECT_FALSE(summary.complete);
-    EXPECT_FALSE(summary.cancelled);
+    EXPECT_FALSE(summary.stopped);
     EXPECT_EQ(summary.firstFailure, QStringLiteral("失败 link-17"));
     EXPECT_TRUE(sink.lines().contains(QStringLiteral("失败 link-17")));
     EXPECT_EQ(sink.finishedCalls(), 1);
@@ -110,7 +110,7 @@ TEST(RunDriverTest, AStopLeavesTheLinksAfterItUnrun) {
     const RunSummary& summary = driver.summary();
     EXPECT_EQ(summary.saved, 5);
     EXPECT_EQ(summary.failed, 1);
-    EXPECT_TRUE(summary.cancelled);
+    EXPECT_TRUE(summary.stopped);
     EXPECT_FALSE(summary.complete);
     EXPECT_TRUE(sink.lines().contains(QStringLiteral("保存 link-5")));
     EXPECT_FALSE(sink.lines().contains(QStringLiteral("保存 link-6")));

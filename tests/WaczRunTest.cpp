@@ -59,7 +59,7 @@ TEST_F(WaczRunTest, ABackupPackagesItsArchiveWithAPagePerArticleSaved) {
     EXPECT_EQ(filesIn(warcDir()), (QStringList{QStringLiteral("alice-20261215T080506Z.cdxj"),
                                                QStringLiteral("alice-20261215T080506Z.wacz"),
                                                QStringLiteral("alice-20261215T080506Z.warc.gz")}));
-    EXPECT_TRUE(result.log.contains(words::archivePackaged(stem + QStringLiteral(".wacz"))))
+    EXPECT_TRUE(result.log.contains(words::waczPackaged(stem + QStringLiteral(".wacz"))))
         << result.log.join(u'\n').toStdString();
     expectPackage(stem, recordPath());
 }

@@ -439,9 +439,9 @@ TEST_F(WalkTest, AStopEndsTheRunWhileListPagesFetchedAheadHang) {
     ASSERT_TRUE(run.prepare().ok());
     auto done = std::async(std::launch::async, [&] { run.execute(); });
     std::this_thread::sleep_for(300ms);
-    run.cancel();
+    run.stop();
     ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
-    EXPECT_TRUE(run.summary().cancelled);
+    EXPECT_TRUE(run.summary().stopped);
     service.stop();  // ends the hanging answers
 }
 

@@ -46,7 +46,7 @@ protected:
     QString warcDir() const { return dir() + u'/' + kUser + QStringLiteral("/warc"); }
     // The archive files in warc/ (and nothing else may be there).
     QStringList warcFiles() const { return filesIn(warcDir()); }
-    QString onlyArchive() const {
+    QString onlyWarc() const {
         const QStringList files = warcFiles();
         EXPECT_EQ(files.size(), 2) << files.join(u' ').toStdString();
         for (const QString& name : files)
@@ -83,9 +83,9 @@ TEST_F(WarcRunTest, ABackupKeepsOneArchiveThatAnIndependentReaderAccepts) {
     // Started 16:05:06 at UTC+8.
     EXPECT_EQ(warcFiles(), (QStringList{QStringLiteral("alice-20261215T080506Z.cdxj"),
                                         QStringLiteral("alice-20261215T080506Z.warc.gz")}));
-    const QString archive = onlyArchive();
+    const QString archive = onlyWarc();
     EXPECT_TRUE(result.log.contains(
-        words::archiveWritten(archive, archive.chopped(8) + QStringLiteral(".cdxj"))));
+        words::warcWritten(archive, archive.chopped(8) + QStringLiteral(".cdxj"))));
 
     const std::vector<ReadRecord> records = readWarc(archive);
     expectSound(records);
@@ -140,14 +140,14 @@ TEST_F(WarcRunTest, AStoppedRunLeavesAWholeArchiveOfWhatItFetched) {
     auto done = std::async(std::launch::async, [&] { run.execute(); });
     for (int i = 0; i < 3000 && held.holding() < 2; ++i) std::this_thread::sleep_for(10ms);
     ASSERT_EQ(held.holding(), 2);
-    run.cancel();
+    run.stop();
     ASSERT_EQ(done.wait_for(30s), std::future_status::ready);
     held.release();
-    ASSERT_TRUE(run.summary().cancelled);
+    ASSERT_TRUE(run.summary().stopped);
     ASSERT_GE(saved.size(), 5u);
     ASSERT_LT(saved.size(), 60u);
 
-    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    const std::vector<ReadRecord> records = readWarc(onlyWarc());
     expectSound(records);
     const QMap<QString, QByteArray> kept = payloads(records);
     for (const ArticleEntry& row : saved)
@@ -172,7 +172,7 @@ TEST_F(WarcRunTest, AnAlbumKeepsEveryPicture) {
     const test::CliResult cli = test::runCli(
         {QStringLiteral("album"), kUser, QStringLiteral("--dir"), dir(), QStringLiteral("--warc")});
     ASSERT_EQ(cli.exitCode, 0) << cli.errors.toStdString();
-    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    const std::vector<ReadRecord> records = readWarc(onlyWarc());
     expectSound(records);
     EXPECT_TRUE(records[0].block.endsWith("run: album\r\n"));
     const QMap<QString, QByteArray> kept = payloads(records);
@@ -198,7 +198,7 @@ TEST_F(WarcRunTest, ADanglingLinkAtTheArchivesNameIsLeftAlone) {
     EXPECT_TRUE(result.summary.complete) << result.log.join(u'\n').toStdString();
     EXPECT_EQ(warcFiles(), (QStringList{QStringLiteral("alice-20261215T080506Z-1.cdxj"),
                                         QStringLiteral("alice-20261215T080506Z-1.warc.gz")}));
-    expectSound(readWarc(onlyArchive()));
+    expectSound(readWarc(onlyWarc()));
     EXPECT_EQ(QFileInfo(taken).symLinkTarget(), warcDir() + QStringLiteral("/nowhere"));
 }
 
@@ -226,7 +226,7 @@ TEST_F(WarcRunTest, LineBreaksInALinkNeitherLoseTheArticleNorBreakTheArchive) {
     EXPECT_EQ(result.summary.failed, 1);
     EXPECT_FALSE(result.summary.complete);
 
-    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    const std::vector<ReadRecord> records = readWarc(onlyWarc());
     expectSound(records);
     const QMap<QString, QByteArray> kept = payloads(records);
     EXPECT_EQ(kept.value(address("a")), served(address("a")));
@@ -269,7 +269,7 @@ TEST_F(WarcRunTest, AFailedArchiveMakesTheRunIncompleteAndKeepsTheResumePoint) {
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(albums));
     QFile::remove(albums);
-    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    const std::vector<ReadRecord> records = readWarc(onlyWarc());
     expectSound(records);
     EXPECT_LT(ofType(records, "response").size(), 21u);
 }
@@ -304,7 +304,7 @@ TEST_F(WarcRunTest, AnAnswerCutByAFullDiskTakesItsRequestWithIt) {
     static const QRegularExpression failed(
         QStringLiteral("^>无法写入网页存档 .*File too large，本次备份记为未完成。$"));
     EXPECT_EQ(cli.errorLines().filter(failed).size(), 1) << cli.errors.toStdString();
-    const std::vector<ReadRecord> records = readWarc(onlyArchive());
+    const std::vector<ReadRecord> records = readWarc(onlyWarc());
     expectSound(records);
     for (const ReadRecord& r : records)
         EXPECT_FALSE(r["WARC-Target-URI"].endsWith("big.png")) << r.type().constData();

@@ -88,8 +88,8 @@ protected:
         EXPECT_TRUE(writer) << writer.error().reason().toStdString();
         return writer ? std::move(writer).value() : nullptr;
     }
-    static RecordedHop hop(const QString& url, QByteArray status, QByteArray body) {
-        RecordedHop h;
+    static CapturedHop hop(const QString& url, QByteArray status, QByteArray body) {
+        CapturedHop h;
         h.url = url;
         h.ipAddress = "127.0.0.1";
         h.sentAtMicroseconds = 1714564800'123456;
@@ -116,28 +116,28 @@ TEST_F(WarcWriterTest, RecordsRoundTripWithTheirIndex) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "skip", 4), 4);
     ASSERT_EQ(::write(fd, picture.constData(), size_t(picture.size())), picture.size());
-    RecordedHop pictureHop =
+    CapturedHop pictureHop =
         hop(QStringLiteral("http://127.0.0.1:1/alice/pic/item/a.jpg"), "200 OK", {});
     pictureHop.responseHead = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n\r\n";
     pictureHop.bodyFd = fd;
     pictureHop.bodyOffset = 4;
     pictureHop.bodyLength = picture.size();
 
-    RecordedHop cut = hop(QStringLiteral("http://127.0.0.1:1/gone"), "500 Oops", "<html>");
+    CapturedHop cut = hop(QStringLiteral("http://127.0.0.1:1/gone"), "500 Oops", "<html>");
     cut.bodyCut = true;
-    RecordedHop truncated = hop(QStringLiteral("http://127.0.0.1:1/cut"), "200 OK", {});
+    CapturedHop truncated = hop(QStringLiteral("http://127.0.0.1:1/cut"), "200 OK", {});
     truncated.failure = QStringLiteral("truncated: transfer closed\r\nwith bytes left");
-    RecordedHop refused;
+    CapturedHop refused;
     refused.url = QStringLiteral("http://127.0.0.1:1/refused");
     refused.failure = QStringLiteral("connection failed: refused");
 
     const QByteArray page = "<html><title>春天</title></html>";
-    writer->record({hop(QStringLiteral("http://127.0.0.1:1/moved"), "302 Found", {}),
+    writer->onExchange({hop(QStringLiteral("http://127.0.0.1:1/moved"), "302 Found", {}),
                     hop(QStringLiteral("http://127.0.0.1:1/alice/blog/a1.html"), "200 OK", page)});
-    writer->record({pictureHop});
-    writer->record({cut});
-    writer->record({truncated});
-    writer->record({refused});
+    writer->onExchange({pictureHop});
+    writer->onExchange({cut});
+    writer->onExchange({truncated});
+    writer->onExchange({refused});
     ::close(fd);
     auto files = writer->finish();
     ASSERT_TRUE(files) << files.error().reason().toStdString();
@@ -212,7 +212,7 @@ TEST_F(WarcWriterTest, AnUnfinishedFileIsRemovedAndATakenNameGetsANumber) {
     EXPECT_EQ(readWarc(files->warc).size(), 1u);  // the warcinfo
     EXPECT_TRUE(test::readAll(files->index).isEmpty());
     // Records after the end are dropped.
-    writer->record({hop(QStringLiteral("http://127.0.0.1:1/late"), "200 OK", "x")});
+    writer->onExchange({hop(QStringLiteral("http://127.0.0.1:1/late"), "200 OK", "x")});
     EXPECT_EQ(readWarc(files->warc).size(), 1u);
 }
 
@@ -262,16 +262,16 @@ TEST_F(WarcWriterTest, NoHeaderValueHoldsAControlCharacter) {
     auto opened = warc::WarcWriter::open(path(), {{"user", "al\r\nWARC-Type: x"}});
     ASSERT_TRUE(opened);
     auto writer = std::move(opened).value();
-    RecordedHop refused;
+    CapturedHop refused;
     refused.url = QStringLiteral("http://127.0.0.1:1/x.html\r\nWARC-Type: response\r\n");
     refused.failure = QStringLiteral("bad\taddress\x01");
-    RecordedHop answered = hop(QStringLiteral("http://127.0.0.1:1/a b\t.html"), "200 OK", "<p>");
-    RecordedHop cut = hop(QStringLiteral("http://127.0.0.1:1/cut"), "200 OK", {});
+    CapturedHop answered = hop(QStringLiteral("http://127.0.0.1:1/a b\t.html"), "200 OK", "<p>");
+    CapturedHop cut = hop(QStringLiteral("http://127.0.0.1:1/cut"), "200 OK", {});
     cut.responseHead = "HTTP/1.1 200 \x1b[2JOK\r\n\r\n";
     cut.failure = QStringLiteral("truncated");
-    writer->record({refused});
-    writer->record({answered});
-    writer->record({cut});
+    writer->onExchange({refused});
+    writer->onExchange({answered});
+    writer->onExchange({cut});
     auto files = writer->finish();
     ASSERT_TRUE(files) << files.error().reason().toStdString();
 
@@ -321,13 +321,13 @@ TEST_F(WarcWriterTest, ABodyThatCannotBeReadBackLeavesTheArchiveIncomplete) {
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, picture.constData(), size_t(picture.size())), picture.size());
         const QString pictureUrl = QStringLiteral("http://127.0.0.1:1/alice/pic/item/a.jpg");
-        RecordedHop pictureHop = hop(pictureUrl, "200 OK", {});
+        CapturedHop pictureHop = hop(pictureUrl, "200 OK", {});
         pictureHop.bodyFd = fd;
         pictureHop.bodyLength = c.declared;
 
-        writer->record({hop(QStringLiteral("http://127.0.0.1:1/before"), "200 OK", "1")});
-        writer->record({pictureHop});
-        writer->record({hop(QStringLiteral("http://127.0.0.1:1/after"), "200 OK", "2")});
+        writer->onExchange({hop(QStringLiteral("http://127.0.0.1:1/before"), "200 OK", "1")});
+        writer->onExchange({pictureHop});
+        writer->onExchange({hop(QStringLiteral("http://127.0.0.1:1/after"), "200 OK", "2")});
         ::close(fd);
         ASSERT_FALSE(writer->status());
         auto files = writer->finish();
@@ -387,7 +387,7 @@ TEST_F(WarcWriterTest, RecordsFromManyThreadsStayWhole) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 25; ++i) {
                 const QString url = QStringLiteral("http://127.0.0.1:1/%1/%2").arg(t).arg(i);
-                writer->record({hop(url, "200 OK", QByteArray(1000 * (i + 1), char('a' + t)))});
+                writer->onExchange({hop(url, "200 OK", QByteArray(1000 * (i + 1), char('a' + t)))});
             }
         });
     for (auto& thread : threads) thread.join();
@@ -413,7 +413,7 @@ protected:
         writer = std::move(opened).value();
     }
     std::vector<ReadRecord> finish() {
-        http.setRecorder(nullptr);
+        http.setListener(nullptr);
         auto files = writer->finish();
         EXPECT_TRUE(files) << files.error().reason().toStdString();
         if (!files) return {};
@@ -436,7 +436,7 @@ protected:
 TEST_F(WarcTransferTest, PayloadsAreTheBytesTheServiceSentDecoded) {
     const QByteArray plain = fetch(article);  // before recording: the page as it is
     ASSERT_FALSE(plain.isEmpty());
-    http.setRecorder(writer.get());
+    http.setListener(writer.get());
     EXPECT_EQ(fetch(article), plain);
     const QByteArray exact("<html>\0\xFF\r\n</html>", 16);
     service.setFault("/exact", {Fault::Kind::Body, 200, {}, exact});
@@ -482,7 +482,7 @@ TEST_F(WarcTransferTest, PayloadsAreTheBytesTheServiceSentDecoded) {
 }
 
 TEST_F(WarcTransferTest, RedirectsErrorsAndFailuresAreRecordedAsTheyHappened) {
-    http.setRecorder(writer.get());
+    http.setListener(writer.get());
     service.setFault("/moved", {Fault::Kind::Redirect, 302, QString::fromStdString(article)});
     EXPECT_FALSE(fetch("/moved").isEmpty());
     service.setFault("/missing", {Fault::Kind::Status, 404});
@@ -516,7 +516,7 @@ TEST_F(WarcTransferTest, RedirectsErrorsAndFailuresAreRecordedAsTheyHappened) {
 TEST_F(WarcTransferTest, APictureIsReadBackFromTheCallersFileAndEveryTryIsKept) {
     const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11).repeated(300'000);
     service.setFile("/alice/pic/item/big.jpg", picture);
-    http.setRecorder(writer.get());
+    http.setListener(writer.get());
     const QString file = dir() + QStringLiteral("/picture");
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);

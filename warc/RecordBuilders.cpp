@@ -61,7 +61,7 @@ Record warcinfoRecord(const QByteArray& recordId, const QString& fileName, const
     return compressedRecord(header, info);
 }
 
-Record requestRecord(const RecordedHop& hop, const HopIds& ids) {
+Record requestRecord(const CapturedHop& hop, const HopIds& ids) {
     Sha1 block;
     Sha1 payload;
     block.add(hop.requestHead);
@@ -79,7 +79,7 @@ Record requestRecord(const RecordedHop& hop, const HopIds& ids) {
     return compressedRecord(header, hop.requestHead);
 }
 
-Expected<Record> responseRecord(const RecordedHop& hop, const HopIds& ids) {
+Expected<Record> responseRecord(const CapturedHop& hop, const HopIds& ids) {
     const Body body =
         hop.bodyFd >= 0 ? Body(hop.bodyFd, hop.bodyOffset, hop.bodyLength) : Body(hop.body);
     const QByteArray httpHead = restateForStoredBody(hop.responseHead, body.size());
@@ -126,7 +126,7 @@ Expected<Record> responseRecord(const RecordedHop& hop, const HopIds& ids) {
     return response;
 }
 
-Record failureRecord(const RecordedHop& hop, const HopIds& ids) {
+Record failureRecord(const CapturedHop& hop, const HopIds& ids) {
     QByteArray fields = "fetch-failure: " + oneLine(hop.failure.toUtf8()) + "\r\n";
     if (!hop.responseHead.isEmpty())
         fields += "http-status-line: " +

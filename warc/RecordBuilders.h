@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "http/ExchangeRecorder.h"
+#include "http/ExchangeListener.h"
 #include "util/Expected.h"
 #include "warc/Cdxj.h"
 #include "warc/WarcRecord.h"
@@ -40,15 +40,15 @@ struct HopIds {
 };
 
 // The request as sent (its head).
-Record requestRecord(const RecordedHop& hop, const HopIds& ids);
+Record requestRecord(const CapturedHop& hop, const HopIds& ids);
 
 // The answer as received: its head restated for the body as kept, and the body. A body in a file
 // is read once for its digests here and streamed again when written; one that cannot be read
 // back is a failure naming the address.
-Expected<Record> responseRecord(const RecordedHop& hop, const HopIds& ids);
+Expected<Record> responseRecord(const CapturedHop& hop, const HopIds& ids);
 
 // For a hop without a whole answer: a metadata record ("fetch-failure: reason", and the status
 // line when one came) in the answer's place.
-Record failureRecord(const RecordedHop& hop, const HopIds& ids);
+Record failureRecord(const CapturedHop& hop, const HopIds& ids);
 
 }  // namespace korvelin::warc

@@ -104,7 +104,7 @@ Outcome WarcWriter::status() const {
     return Done{};
 }
 
-Expected<std::vector<Record>> WarcWriter::recordsOf(const RecordedHop& hop) const {
+Expected<std::vector<Record>> WarcWriter::recordsOf(const CapturedHop& hop) const {
     std::vector<Record> records;
     const bool sent = !hop.requestHead.isEmpty();
     if (!sent && hop.failure.isEmpty()) return records;
@@ -127,7 +127,7 @@ Expected<std::vector<Record>> WarcWriter::recordsOf(const RecordedHop& hop) cons
     return records;
 }
 
-void WarcWriter::record(const RecordedExchange& hops) {
+void WarcWriter::onExchange(const CapturedExchange& hops) {
     {
         std::lock_guard lock(mutex_);
         if (finished_ || failure_) return;
@@ -135,7 +135,7 @@ void WarcWriter::record(const RecordedExchange& hops) {
     // Digests and compression of bodies in memory happen here, outside the lock.
     std::vector<Record> records;
     std::optional<Failure> lost;
-    for (const RecordedHop& hop : hops) {
+    for (const CapturedHop& hop : hops) {
         auto built = recordsOf(hop);
         if (!built) {
             lost = built.error();

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "http/ExchangeRecorder.h"
+#include "http/ExchangeListener.h"
 #include "util/Expected.h"
 #include "util/FileDescriptor.h"
 #include "util/LineSorter.h"
@@ -34,7 +34,7 @@ namespace korvelin::warc {
 // disk). The file is written under a temporary name in the target's folder and renamed by
 // finish(); a transfer whose records cannot all be written whole is taken back, so the file
 // always ends after a whole transfer.
-class WarcWriter final : public ExchangeRecorder {
+class WarcWriter final : public ExchangeListener {
 public:
     using Fields = warc::Fields;
 
@@ -50,7 +50,7 @@ public:
     WarcWriter(const WarcWriter&) = delete;
     WarcWriter& operator=(const WarcWriter&) = delete;
 
-    void record(const RecordedExchange& hops) override;
+    void onExchange(const CapturedExchange& hops) override;
 
     // Fails with the first record that could not be written, if any. After a write failed the
     // file holds the transfers before its own, and later ones are dropped; a transfer whose body
@@ -74,7 +74,7 @@ private:
     Outcome writeIndex(const QString& index, const QByteArray& oldName, const QByteArray& newName);
     // The records of one request and its answer, in order. Reads no mutable state. A failure:
     // the hop cannot be written as it happened (its body cannot be read back).
-    Expected<std::vector<Record>> recordsOf(const RecordedHop& hop) const;
+    Expected<std::vector<Record>> recordsOf(const CapturedHop& hop) const;
     // Under mutex_. False: not written (failure_ says why when a write failed).
     bool writeRecord(Record& record);
     // Where a record was written, for its index line.

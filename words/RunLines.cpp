@@ -52,15 +52,15 @@ QString cannotSyncToDisk(const QString& reason) {
     return QStringLiteral(">无法将文件写入磁盘 %1").arg(reason);
 }
 
-QString archiveWritten(const QString& warc, const QString& index) {
+QString warcWritten(const QString& warc, const QString& index) {
     return QStringLiteral(">网页存档：%1，索引：%2").arg(warc, index);
 }
 
-QString archivePackaged(const QString& wacz) {
+QString waczPackaged(const QString& wacz) {
     return QStringLiteral(">网页存档包：%1").arg(wacz);
 }
 
-QString cannotWriteArchive(const QString& reason, const QString& run) {
+QString cannotWriteWarc(const QString& reason, const QString& run) {
     return QStringLiteral(">无法写入网页存档 %1，本次%2记为未完成。").arg(reason, run);
 }
 
@@ -112,7 +112,7 @@ QString noSuchAlbum(const QString& user) {
     return QStringLiteral(">服务上没有 ") + user + QStringLiteral(" 的默认相册");
 }
 
-QString verdictCancelled() {
+QString verdictStopped() {
     return QStringLiteral("已中断");
 }
 QString verdictComplete() {

@@ -27,9 +27,9 @@ QString cannotWriteInFolder(const QString& reason);
 QString runBusy(const QString& run, const QString& user, const QString& process);
 QString cannotSyncToDisk(const QString& reason);
 
-QString archiveWritten(const QString& warc, const QString& index);
-QString archivePackaged(const QString& wacz);
-QString cannotWriteArchive(const QString& reason, const QString& run);
+QString warcWritten(const QString& warc, const QString& index);
+QString waczPackaged(const QString& wacz);
+QString cannotWriteWarc(const QString& reason, const QString& run);
 
 QString requestsCutShort(const QString& run);
 QString serverKeepsRefusing(double seconds, const QString& run);
@@ -46,7 +46,7 @@ QString albumListFailed();
 QString noSuchAlbum(const QString& user);
 
 // The verdict words and the line of a service never reached.
-QString verdictCancelled();
+QString verdictStopped();
 QString verdictComplete();
 QString verdictIncomplete();
 QString unreached(const QString& run, const QString& verdict, const QString& host,

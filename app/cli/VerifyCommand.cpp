@@ -47,7 +47,7 @@ int runVerify(const Request& request, const Settings& settings, RunSink& sink,
     RepairRun repair(request.dir, request.user, settings, damage, sink);
     if (!prepareRun(repair, sink)) return kFailed;
     if (const std::optional<int> signalled = workUntilStopped(
-            stopSignals, [&repair] { repair.cancel(); }, [&repair] { repair.execute(); }))
+            stopSignals, [&repair] { repair.stop(); }, [&repair] { repair.execute(); }))
         return *signalled;
     return check(found.value(), settings, out, err).whole() ? kCompleted : kFailed;
 }

@@ -37,7 +37,7 @@ QString verdictWord(BlogVerdict verdict) {
         case BlogVerdict::Incomplete:
             return words::verdictIncomplete();
         case BlogVerdict::Stopped:
-            return words::verdictCancelled();
+            return words::verdictStopped();
         case BlogVerdict::NotStarted:
             return words::verdictNotStarted();
     }

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     auto writer = warc::WarcWriter::open(out + QStringLiteral("/sample.warc.gz"),
                                          {{"hosts", base.toUtf8()}, {"user", user.toUtf8()}});
     if (!writer) return fail(writer.error().reason());
-    http.setRecorder(writer->get());
+    http.setListener(writer->get());
 
     (void)http.get(base + QString::fromStdString(sample::SampleService::listPath(user, 1)));
     for (const auto& a : service.user(user).articles)
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     service.setFault("/cut", {Fault::Kind::Truncated});
     (void)http.get(base + QStringLiteral("/cut"));
 
-    http.setRecorder(nullptr);
+    http.setListener(nullptr);
     auto files = (*writer)->finish();
     if (!files) return fail(files.error().reason());
     QFile list(out + QStringLiteral("/expected.tsv"));

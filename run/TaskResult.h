@@ -11,7 +11,7 @@ namespace korvelin {
 // What one task worked out. A task never touches the run's counts or its sink itself. Made by
 // the named factories; `Result` is what the run kind keeps of it, std::monostate for nothing.
 template <typename Result = std::monostate>
-struct TaskOutcome {
+struct TaskResult {
     enum class State {
         Saved,   // its work is done and written
         Kept,    // a success that found its file in place and fetched nothing
@@ -24,17 +24,17 @@ struct TaskOutcome {
     std::optional<Result> result;
     QStringList moreLines;  // further log lines after `line`, e.g. one per failed part
 
-    static TaskOutcome saved(QString line, std::optional<Result> result = Result{}) {
+    static TaskResult saved(QString line, std::optional<Result> result = Result{}) {
         return {State::Saved, std::move(line), std::move(result), {}};
     }
-    static TaskOutcome kept(QString line, std::optional<Result> result = Result{}) {
+    static TaskResult kept(QString line, std::optional<Result> result = Result{}) {
         return {State::Kept, std::move(line), std::move(result), {}};
     }
-    static TaskOutcome failed(QString line, QStringList moreLines = {},
+    static TaskResult failed(QString line, QStringList moreLines = {},
                               std::optional<Result> result = std::nullopt) {
         return {State::Failed, std::move(line), std::move(result), std::move(moreLines)};
     }
-    static TaskOutcome stopped() { return {State::Stopped, {}, std::nullopt, {}}; }
+    static TaskResult stopped() { return {State::Stopped, {}, std::nullopt, {}}; }
 
     bool succeeded() const { return state == State::Saved || state == State::Kept; }
     bool wasStopped() const { return state == State::Stopped; }
@@ -42,9 +42,9 @@ struct TaskOutcome {
 
 // The outcome of `done` without its result, which is handed to `keep` first.
 template <typename Result, typename Keep>
-TaskOutcome<> withoutResult(TaskOutcome<Result> done, Keep&& keep) {
+TaskResult<> withoutResult(TaskResult<Result> done, Keep&& keep) {
     if (done.result) keep(std::move(*done.result));
-    return {typename TaskOutcome<>::State(int(done.state)), std::move(done.line), std::nullopt,
+    return {typename TaskResult<>::State(int(done.state)), std::move(done.line), std::nullopt,
             std::move(done.moreLines)};
 }
 

@@ -10,7 +10,7 @@ namespace korvelin {
 
 // A run's verdict, built by updating: the first failure is kept, later ones only counted in the
 // log. A run is complete when nothing failed.
-class [[nodiscard]] RunOutcome {
+class [[nodiscard]] RunVerdict {
 public:
     void update(const Failure& failure) {
         if (!first_) first_ = failure;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run/RunArchive.h"
+#include "run/RunWarc.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,9 +10,9 @@
 
 namespace korvelin {
 
-RunArchive::RunArchive(const std::optional<WarcTarget>& target, const Settings& settings,
+RunWarc::RunWarc(const std::optional<WarcTarget>& target, const Settings& settings,
                        const QString& userName, QString runName, RunFolders& folders, RunSink& sink,
-                       RunOutcome& outcome)
+                       RunVerdict& outcome)
     : wacz_(settings.wacz), runName_(std::move(runName)), sink_(sink) {
     if (!target || !(settings.warc || settings.wacz)) return;
     const QString folder = QFileInfo(target->path).path();
@@ -36,26 +36,26 @@ RunArchive::RunArchive(const std::optional<WarcTarget>& target, const Settings& 
     writer_ = std::move(opened).value();
 }
 
-void RunArchive::close(bool keep, RunOutcome& outcome) {
+void RunWarc::close(bool keep, RunVerdict& outcome) {
     const std::unique_ptr<warc::WarcWriter> writer = std::move(writer_);
     if (!writer || !keep) return;  // the writer removes its temporary file
     auto files = writer->finish();
     if (!files) return failed(files.error(), outcome);
-    sink_.log(words::archiveWritten(QDir::toNativeSeparators(files->warc),
+    sink_.log(words::warcWritten(QDir::toNativeSeparators(files->warc),
                                     QDir::toNativeSeparators(files->index)));
     placed_ = std::move(files).value();
 }
 
-void RunArchive::package(const warc::WaczPages& pages, RunOutcome& outcome) {
+void RunWarc::package(const warc::WaczPages& pages, RunVerdict& outcome) {
     if (!wacz_ || !placed_ || std::exchange(packaged_, true)) return;
     auto written = warc::writeWacz(placed_->warc, placed_->index, pages, owner_);
     if (!written) return failed(written.error(), outcome);
-    sink_.log(words::archivePackaged(QDir::toNativeSeparators(*written)));
+    sink_.log(words::waczPackaged(QDir::toNativeSeparators(*written)));
 }
 
-void RunArchive::failed(const Failure& why, RunOutcome& outcome) {
+void RunWarc::failed(const Failure& why, RunVerdict& outcome) {
     outcome.update(why);
-    sink_.log(words::cannotWriteArchive(why.reason(), runName_));
+    sink_.log(words::cannotWriteWarc(why.reason(), runName_));
 }
 
 }  // namespace korvelin

@@ -7,7 +7,7 @@
 
 #include "config/Settings.h"
 #include "run/RunFolders.h"
-#include "run/RunOutcome.h"
+#include "run/RunVerdict.h"
 #include "run/RunSink.h"
 #include "warc/WaczPackage.h"
 #include "warc/WarcWriter.h"
@@ -25,25 +25,25 @@ struct WarcTarget {
 // A run's web archive, from before its first request to its package. Open from construction
 // (with Warc or Wacz on and a target); an archive never put in place by close() is removed when
 // this goes. Failures are logged and make the run incomplete; the run goes on without an archive.
-class RunArchive {
+class RunWarc {
 public:
     // Makes the archive's folder, under the run's lock (see RunFolders), which makes it safe
     // to clear what a killed run of this kind left there.
-    RunArchive(const std::optional<WarcTarget>& target, const Settings& settings,
+    RunWarc(const std::optional<WarcTarget>& target, const Settings& settings,
                const QString& userName, QString runName, RunFolders& folders, RunSink& sink,
-               RunOutcome& outcome);
+               RunVerdict& outcome);
 
     // Where the run's exchanges go; null without an archive.
-    warc::WarcWriter* recorder() const { return writer_.get(); }
+    warc::WarcWriter* listener() const { return writer_.get(); }
     // Puts the archive in place with its index, synced, when `keep`; else it goes. Every
     // transfer has ended by now.
-    void close(bool keep, RunOutcome& outcome);
+    void close(bool keep, RunVerdict& outcome);
     // With Wacz on, packages the archive close() put in place listing `pages`: before anything
     // vouches for the run. Once; nothing without an archive in place.
-    void package(const warc::WaczPages& pages, RunOutcome& outcome);
+    void package(const warc::WaczPages& pages, RunVerdict& outcome);
 
 private:
-    void failed(const Failure& why, RunOutcome& outcome);
+    void failed(const Failure& why, RunVerdict& outcome);
 
     const bool wacz_;
     const QString runName_;

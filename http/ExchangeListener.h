@@ -17,7 +17,7 @@ inline qint64 microsecondsNow() {
 
 // One request of a transfer and the answer to it, as they went over the wire. A transfer that
 // follows redirects makes one per request.
-struct RecordedHop {
+struct CapturedHop {
     QString url;                    // the address the request was for
     QByteArray ipAddress;           // the server's, as connected; empty when none was reached
     qint64 sentAtMicroseconds = 0;  // UTC since the epoch: when the request went out
@@ -34,17 +34,17 @@ struct RecordedHop {
     QString failure;       // why no whole answer came; empty when it did
 };
 
-using RecordedExchange = std::vector<RecordedHop>;
+using CapturedExchange = std::vector<CapturedHop>;
 
 // Receives every transfer an HttpClient makes, retries included (each is a transfer of its
 // own), e.g. to keep them in a web archive.
-class ExchangeRecorder {
+class ExchangeListener {
 public:
-    virtual ~ExchangeRecorder() = default;
+    virtual ~ExchangeListener() = default;
     // Called on the thread that asked for the transfer once it has ended and before that call
     // returns, so a body file still holds what the transfer wrote. Called from many threads at
     // once. A transfer cancelled before it began is not passed on.
-    virtual void record(const RecordedExchange& hops) = 0;
+    virtual void onExchange(const CapturedExchange& hops) = 0;
 };
 
 }  // namespace korvelin

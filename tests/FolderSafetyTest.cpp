@@ -28,7 +28,7 @@ namespace {
 
 using test::kUser;
 
-class ArchiveSafetyTest : public test::BlogTest {
+class FolderSafetyTest : public test::BlogTest {
 protected:
     void SetUp() override {
         BlogTest::SetUp();
@@ -48,7 +48,7 @@ protected:
 
 // The day the article changed on the service, its saved text is what the backup is for: healing
 // the pictures of its page, by the next backup or by a repair, keeps that text.
-TEST_F(ArchiveSafetyTest, KeepingPicturesNeverReplacesTheSavedText) {
+TEST_F(FolderSafetyTest, KeepingPicturesNeverReplacesTheSavedText) {
     settings.articlePictures = true;
     service.setFile("/alice/photo/p.png", "picture");
     const SampleArticle original{
@@ -91,7 +91,7 @@ TEST_F(ArchiveSafetyTest, KeepingPicturesNeverReplacesTheSavedText) {
 
 // A page the user opened in an editor that added a final line end stays the user's page: a new
 // article of the same title takes the next name, and verify finds the edited page whole.
-TEST_F(ArchiveSafetyTest, AnEditedPageIsNeverTakenOverByANewArticle) {
+TEST_F(FolderSafetyTest, AnEditedPageIsNeverTakenOverByANewArticle) {
     service.setUser(kUser,
                     {{SampleArticle{QStringLiteral("old"), QStringLiteral("随笔"), {}}}, {}});
     ASSERT_TRUE(backup().summary.complete);
@@ -118,7 +118,7 @@ TEST_F(ArchiveSafetyTest, AnEditedPageIsNeverTakenOverByANewArticle) {
 // A name the record gives to an article stays that article's once its page is deleted: a new
 // article of the same numbered title takes the next name, and the backup puts the deleted page
 // back under its own.
-TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
+TEST_F(FolderSafetyTest, ADeletedPagesNameStaysItsArticles) {
     service.setUser(kUser, {{SampleArticle{QStringLiteral("old"), QStringLiteral("随笔"),
                                            QStringLiteral("<p>旧的一篇</p>")}},
                             {}});
@@ -151,7 +151,7 @@ TEST_F(ArchiveSafetyTest, ADeletedPagesNameStaysItsArticles) {
 
 // Only a cut copy of this very page is replaced at its name: a shorter file that is not the
 // page's own beginning is someone else's, and the article takes the next name.
-TEST_F(ArchiveSafetyTest, AShorterFileThatIsNotThisPagesBeginningIsKept) {
+TEST_F(FolderSafetyTest, AShorterFileThatIsNotThisPagesBeginningIsKept) {
     const SampleArticle article{QStringLiteral("a"), QStringLiteral("随笔"),
                                 QStringLiteral("<p>这一篇的正文，比别的长一些。</p>")};
     const QByteArray own = articlePageBytes(QStringLiteral("1 随笔"), sample::articleBody(article));
@@ -186,7 +186,7 @@ TEST_F(ArchiveSafetyTest, AShorterFileThatIsNotThisPagesBeginningIsKept) {
 
 // A repair fetches a page only to fill a gap: one put back whole between verify and the repair
 // keeps its bytes, even when the article has changed on the service since.
-TEST_F(ArchiveSafetyTest, ARepairNeverReplacesAPagePutBackWhole) {
+TEST_F(FolderSafetyTest, ARepairNeverReplacesAPagePutBackWhole) {
     const SampleArticle original{QStringLiteral("a"), QStringLiteral("原文"),
                                  QStringLiteral("<p>原来的文字</p>")};
     service.setUser(kUser, {{original}, {}});
@@ -219,7 +219,7 @@ TEST_F(ArchiveSafetyTest, ARepairNeverReplacesAPagePutBackWhole) {
 // backup, verify or repair: nothing outside html/ changes but the files the runs keep there
 // (the record, the index and contents pages, the lock, the resume point), the program folder
 // included.
-TEST_F(ArchiveSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
+TEST_F(FolderSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
     settings.articlePictures = true;
     service.setFile("/alice/photo/p.png", "picture");
     const QString withPicture = QStringLiteral("<img src=\"/alice/photo/p.png\">");
@@ -275,7 +275,7 @@ TEST_F(ArchiveSafetyTest, ANameFromTheRecordNeverLeavesTheFolder) {
 
 // A name with a folder in it is no name of html/: with html/out a link to a folder outside the
 // backup, a record line naming "out/x.html" never has the backup or the repair write through it.
-TEST_F(ArchiveSafetyTest, ANameWithAFolderNeverWritesThroughALinkedSubfolder) {
+TEST_F(FolderSafetyTest, ANameWithAFolderNeverWritesThroughALinkedSubfolder) {
     service.setUser(kUser, {{SampleArticle{QStringLiteral("x"), QStringLiteral("x"), {}}}, {}});
     ASSERT_TRUE(backup().summary.complete);
     const QString elsewhere = dir() + QStringLiteral("/elsewhere");
@@ -295,7 +295,7 @@ TEST_F(ArchiveSafetyTest, ANameWithAFolderNeverWritesThroughALinkedSubfolder) {
 }
 
 // An album started beside a backup of the same user never removes the backup's temporary files.
-TEST_F(ArchiveSafetyTest, AnAlbumRemovesLeftoversOnlyInItsOwnFolder) {
+TEST_F(FolderSafetyTest, AnAlbumRemovesLeftoversOnlyInItsOwnFolder) {
     service.generate(kUser, 3, 2);
     ASSERT_TRUE(QDir(userDir()).mkpath(QStringLiteral("pic")));
     const QString backupsTemp = userDir() + QStringLiteral("/.korvelin-abcdefgh.part");
@@ -314,7 +314,7 @@ TEST_F(ArchiveSafetyTest, AnAlbumRemovesLeftoversOnlyInItsOwnFolder) {
 
 // A user named "contents" keeps every index document: the contents page has a name no index
 // page can have, and an older version's contents.html of another user goes.
-TEST_F(ArchiveSafetyTest, AUserNamedContentsKeepsItsIndexPage) {
+TEST_F(FolderSafetyTest, AUserNamedContentsKeepsItsIndexPage) {
     const QString user = QStringLiteral("contents");
     service.generate(user, 3, 0);
     ASSERT_TRUE(backup(user).summary.complete);
@@ -338,7 +338,7 @@ TEST_F(ArchiveSafetyTest, AUserNamedContentsKeepsItsIndexPage) {
 // A user whose name is one of the program's own files in the backup folder would put a folder
 // where that file stands, and every later run of every blog there would fail: refused by the
 // core in any case, before anything is made or asked. Names that only look alike are users.
-TEST_F(ArchiveSafetyTest, AUserNamedLikeTheProgramsOwnFilesIsRefused) {
+TEST_F(FolderSafetyTest, AUserNamedLikeTheProgramsOwnFilesIsRefused) {
     test::writeFile(appDir() + QStringLiteral("/config.ini"), "[other]\r\nlastURL=keep\r\n");
     for (const char* name : {"config.ini", "CONFIG.INI", "Korvelin.ini", "config.ini.lock",
                              ".korvelin-folders.lock", ".KORVELIN-config.journal", "idhttp.txt"}) {
