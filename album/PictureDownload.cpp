@@ -12,8 +12,7 @@
 namespace korvelin {
 
 TaskResult<> downloadPicture(PageAccess& pages, const BackupFolder& folder,
-                                            const QString& pictureLink, int launchIndex,
-                                            bool refresh) {
+                             const QString& pictureLink, int launchIndex, bool refresh) {
     const QString tail = service::pictureTail(pictureLink);
     const QString pictureAddress =
         service::pictureAddress(pages.photoHost(), folder.userName(), tail);

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "archive/BackupFolder.h"
-#include "service/PageAccess.h"
 #include "run/TaskResult.h"
+#include "service/PageAccess.h"
 
 namespace korvelin {
 
@@ -16,7 +16,6 @@ namespace korvelin {
 // it is kept without a request unless `refresh` asks for every picture again (then a new copy
 // replaces it). A failed download writes nothing and leaves a good older file untouched.
 TaskResult<> downloadPicture(PageAccess& pages, const BackupFolder& folder,
-                                            const QString& pictureLink, int launchIndex,
-                                            bool refresh = false);
+                             const QString& pictureLink, int launchIndex, bool refresh = false);
 
 }  // namespace korvelin

@@ -75,10 +75,11 @@ PageBody keepPictures(PageAccess& pages, PictureStore* store, const QString& bod
 
 // A saved page's outcome: a success, or a failure per picture not kept.
 TaskResult<SavedArticle> savedOutcome(QString line, SavedArticle saved, QStringList failures) {
-    if (failures.isEmpty()) return TaskResult<SavedArticle>::saved(std::move(line), std::move(saved));
+    if (failures.isEmpty())
+        return TaskResult<SavedArticle>::saved(std::move(line), std::move(saved));
     QString first = failures.takeFirst();
     return TaskResult<SavedArticle>::failed(std::move(first), std::move(failures),
-                                             std::move(saved));
+                                            std::move(saved));
 }
 
 // The entry of the article at `url` whose page is html/{fileName}.
@@ -96,7 +97,7 @@ TaskResult<SavedArticle> failedOutcome(QString line) {
 
 // The article behind `url`, or the outcome that ends the task when it cannot be had.
 std::variant<extract::Article, TaskResult<SavedArticle>> fetchArticle(PageAccess& pages,
-                                                                       const QString& url, int id) {
+                                                                      const QString& url, int id) {
     auto article = pages.article(url);
     if (!article) {
         if (article.error().code() == Failure::Cancelled)
@@ -111,8 +112,8 @@ std::variant<extract::Article, TaskResult<SavedArticle>> fetchArticle(PageAccess
 }  // namespace
 
 TaskResult<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
-                                      const QString& url, int launchIndex, const NameOwner& ownerOf,
-                                      PictureStore* pictures, const PageNote& note) {
+                                     const QString& url, int launchIndex, const NameOwner& ownerOf,
+                                     PictureStore* pictures, const PageNote& note) {
     const int id = launchIndex + 1;
     auto fetched = fetchArticle(pages, url, id);
     if (auto* ended = std::get_if<TaskResult<SavedArticle>>(&fetched)) return std::move(*ended);
@@ -137,9 +138,9 @@ TaskResult<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& fold
 }
 
 TaskResult<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& folder,
-                                         const QString& url, int launchIndex,
-                                         const QString& fileName, const QString& numberedTitle,
-                                         PictureStore* pictures) {
+                                        const QString& url, int launchIndex,
+                                        const QString& fileName, const QString& numberedTitle,
+                                        PictureStore* pictures) {
     const int id = launchIndex + 1;
     const std::optional<QString> path = folder.articlePage(fileName);
     if (!path)
@@ -162,16 +163,17 @@ TaskResult<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& f
                                        isCompleteArticlePage);
     if (!written) return failedOutcome(words::saveFailed(id, url, written.error().reason()));
     if (written->existed)
-        return TaskResult<SavedArticle>::kept(words::alreadyThere(id, fileName),
-                                               SavedArticle{entryOf(id, url, fileName, title), true});
+        return TaskResult<SavedArticle>::kept(
+            words::alreadyThere(id, fileName),
+            SavedArticle{entryOf(id, url, fileName, title), true});
     return savedOutcome(words::savedAgain(id, fileName),
                         SavedArticle{entryOf(id, url, fileName, title), true},
                         std::move(page.failures));
 }
 
 TaskResult<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder& folder,
-                                           const QString& url, int launchIndex,
-                                           const QString& fileName, PictureStore& pictures) {
+                                          const QString& url, int launchIndex,
+                                          const QString& fileName, PictureStore& pictures) {
     const int id = launchIndex + 1;
     const std::optional<QString> path = folder.articlePage(fileName);
     if (!path)

@@ -35,9 +35,9 @@ struct SavedArticle {
 // its failure fails the article, and nothing is written.
 using PageNote = std::function<Outcome(const ArticleEntry& entry, QByteArrayView page)>;
 TaskResult<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& folder,
-                                      const QString& address, int launchIndex,
-                                      const NameOwner& ownerOf, PictureStore* pictures = nullptr,
-                                      const PageNote& note = {});
+                                     const QString& address, int launchIndex,
+                                     const NameOwner& ownerOf, PictureStore* pictures = nullptr,
+                                     const PageNote& note = {});
 
 // Fetches an article saved earlier once more into html/{fileName}, the file the record gives it:
 // only when that page is gone or cut short (a whole page found there is kept). The page keeps
@@ -45,16 +45,16 @@ TaskResult<SavedArticle> saveArticle(PageAccess& pages, const BackupFolder& fold
 // file name and the title fetched now. A file name that is not one plain name in html/ is a
 // failure, and nothing is fetched.
 TaskResult<SavedArticle> refetchArticle(PageAccess& pages, const BackupFolder& folder,
-                                         const QString& address, int launchIndex,
-                                         const QString& fileName, const QString& numberedTitle,
-                                         PictureStore* pictures);
+                                        const QString& address, int launchIndex,
+                                        const QString& fileName, const QString& numberedTitle,
+                                        PictureStore* pictures);
 
 // Keeps the pictures of a saved page without writing its text again: the pictures it still shows
 // from the web are kept and only their src is pointed at the copy; kept pictures whose copy is
 // gone are fetched again, their addresses read from the article on the service (whose text is
 // used for nothing else). A picture that cannot be kept is a failure line, as for saveArticle.
 TaskResult<SavedArticle> keepPagePictures(PageAccess& pages, const BackupFolder& folder,
-                                           const QString& address, int launchIndex,
-                                           const QString& fileName, PictureStore& pictures);
+                                          const QString& address, int launchIndex,
+                                          const QString& fileName, PictureStore& pictures);
 
 }  // namespace korvelin

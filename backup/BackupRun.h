@@ -19,12 +19,12 @@
 #include "archive/BlogsFolder.h"
 #include "archive/IndexPage.h"
 #include "archive/PageJournal.h"
-#include "fetch/PictureStore.h"
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
 #include "backup/ArticleStore.h"
 #include "backup/ResumePoint.h"
 #include "fetch/FolderRun.h"
+#include "fetch/PictureStore.h"
 #include "run/ListWalk.h"
 #include "run/TaskResults.h"
 
@@ -60,6 +60,7 @@ public:
     void onSaved(std::function<void(const ArticleEntry&)> listener) {
         savedListener_ = std::move(listener);
     }
+
 private:
     FolderUse useFolder() override;
     Outcome afterClaim() override;
@@ -87,9 +88,9 @@ private:
 
     const StartClock clock_;
 
-    bool heldBackup_ = false;                // the folder held a backup before the run
-    QString resumePoint_;                    // as config.ini holds it; empty: none
-    std::optional<ResumePoint> resume_;      // for the walk under way
+    bool heldBackup_ = false;            // the folder held a backup before the run
+    QString resumePoint_;                // as config.ini holds it; empty: none
+    std::optional<ResumePoint> resume_;  // for the walk under way
     QDateTime startedAt_;
     QDateTime savedAt_;  // startedAt_ at its fixed offset: asking the time zone per page is costly
     SavedRecord record_;

@@ -4,15 +4,15 @@
 #include <QDateTime>
 #include <QString>
 #include <atomic>
-#include <vector>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "archive/FolderCheck.h"
-#include "fetch/PictureStore.h"
 #include "archive/SavedRecord.h"
 #include "backup/ArticleDownload.h"
 #include "fetch/FolderRun.h"
+#include "fetch/PictureStore.h"
 #include "run/TaskResults.h"
 
 namespace korvelin {

@@ -41,23 +41,23 @@ struct Step {
 
 std::vector<Step> steps() {
     return {
-        {"200 MiB picture streamed to its file", "/probe/pic/item/200m.jpg", Fault::huge(200 * MiB, true),
+        {"200 MiB picture streamed to its file", "/probe/pic/item/200m.jpg",
+         Fault::huge(200 * MiB, true), Via::File, true},
+        {"1 GiB picture, length declared", "/probe/pic/item/1g.jpg", Fault::huge(GiB, true),
          Via::File, true},
-        {"1 GiB picture, length declared", "/probe/pic/item/1g.jpg", Fault::huge(GiB, true), Via::File,
-         true},
-        {"1 GiB picture, chunked", "/probe/pic/item/1g-chunked.jpg", Fault::huge(GiB, false), Via::File,
-         true},
+        {"1 GiB picture, chunked", "/probe/pic/item/1g-chunked.jpg", Fault::huge(GiB, false),
+         Via::File, true},
         {"1 GiB picture, gzip bomb", "/probe/pic/item/bomb.jpg", Fault::huge(GiB, false, "gzip"),
          Via::File, true},
-        {"1 GiB page, length declared", "/probe/blog/item/1g.html", Fault::huge(GiB, true), Via::Page,
-         true},
-        {"1 GiB page, chunked", "/probe/blog/item/1g-chunked.html", Fault::huge(GiB, false), Via::Page,
-         true},
-        {"1 GiB page, gzip bomb", "/probe/blog/item/bomb.html", Fault::huge(GiB, false, "gzip"), Via::Page,
-         true},
+        {"1 GiB page, length declared", "/probe/blog/item/1g.html", Fault::huge(GiB, true),
+         Via::Page, true},
+        {"1 GiB page, chunked", "/probe/blog/item/1g-chunked.html", Fault::huge(GiB, false),
+         Via::Page, true},
+        {"1 GiB page, gzip bomb", "/probe/blog/item/bomb.html", Fault::huge(GiB, false, "gzip"),
+         Via::Page, true},
         // For comparison: the same picture held in memory whole.
-        {"200 MiB picture in memory", "/probe/pic/item/200m-memory.jpg", Fault::huge(200 * MiB, true),
-         Via::Memory, false},
+        {"200 MiB picture in memory", "/probe/pic/item/200m-memory.jpg",
+         Fault::huge(200 * MiB, true), Via::Memory, false},
     };
 }
 

@@ -44,8 +44,7 @@ public:
 
 protected:
     // `runName` names the run in messages and starts its closing line.
-    FolderRun(QString runName, QString appDir, QString userName, Settings settings,
-              RunSink& sink);
+    FolderRun(QString runName, QString appDir, QString userName, Settings settings, RunSink& sink);
 
     // Whether the run has anything to do; nothing: prepare() claims nothing.
     virtual bool hasWork() const { return true; }
@@ -79,7 +78,7 @@ private:
     const Settings settings_;
     RunDriver driver_;
     RunVerdict prepared_;
-    BackupFolder folder_;  // settled by prepare()
+    BackupFolder folder_;                    // settled by prepare()
     BlogsFolder* blogs_ = nullptr;           // shared, or ownBlogs_
     std::unique_ptr<BlogsFolder> ownBlogs_;  // its book closed at the end
     bool ownBlogsWhenAlone_ = false;

@@ -143,10 +143,10 @@ void Fleet::runBlog(Active& blog) {
 
 void Fleet::end(Active& blog, const RunSummary* summary) {
     BlogRow& row = rows_[blog.index];
-    row.verdict = !summary             ? BlogVerdict::Incomplete
-                  : summary->stopped ? BlogVerdict::Stopped
-                  : summary->complete  ? BlogVerdict::Complete
-                                       : BlogVerdict::Incomplete;
+    row.verdict = !summary            ? BlogVerdict::Incomplete
+                  : summary->stopped  ? BlogVerdict::Stopped
+                  : summary->complete ? BlogVerdict::Complete
+                                      : BlogVerdict::Incomplete;
     if (summary) {
         row.saved = summary->saved;
         row.failed = summary->failed;

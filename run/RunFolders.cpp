@@ -25,7 +25,8 @@ Outcome RunFolders::prepare(const QStringList& folders, const QString& lockPath,
     auto taken = FileLock::take(lockPath_);
     if (!taken) {
         const Failure& why = taken.error();
-        if (why.code() != Failure::Busy) return why.toldAs(words::cannotWriteInFolder(why.reason()));
+        if (why.code() != Failure::Busy)
+            return why.toldAs(words::cannotWriteInFolder(why.reason()));
         return why.toldAs(words::runBusy(runName_, userName_, why.reason()));
     }
     lock_.emplace(std::move(taken).value());

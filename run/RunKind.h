@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "run/ClosingLine.h"
-#include "run/RunWarc.h"
 #include "run/RunVerdict.h"
+#include "run/RunWarc.h"
 
 namespace korvelin {
 

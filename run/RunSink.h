@@ -16,9 +16,9 @@ struct RunProgress {
 struct RunSummary {
     int saved = 0;
     int failed = 0;
-    int kept = 0;           // files found in place and left as they were, nothing fetched
-    bool complete = false;  // every page and task succeeded and all state was written
-    bool stopped = false;  // a stop was asked for before the run ended
+    int kept = 0;            // files found in place and left as they were, nothing fetched
+    bool complete = false;   // every page and task succeeded and all state was written
+    bool stopped = false;    // a stop was asked for before the run ended
     bool unreached = false;  // the first page got no answer at all: the service was never reached
     QString firstFailure;    // the first thing that went wrong, when not complete
 };

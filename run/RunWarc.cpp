@@ -11,8 +11,8 @@
 namespace korvelin {
 
 RunWarc::RunWarc(const std::optional<WarcTarget>& target, const Settings& settings,
-                       const QString& userName, QString runName, RunFolders& folders, RunSink& sink,
-                       RunVerdict& outcome)
+                 const QString& userName, QString runName, RunFolders& folders, RunSink& sink,
+                 RunVerdict& outcome)
     : wacz_(settings.wacz), runName_(std::move(runName)), sink_(sink) {
     if (!target || !(settings.warc || settings.wacz)) return;
     const QString folder = QFileInfo(target->path).path();
@@ -42,7 +42,7 @@ void RunWarc::close(bool keep, RunVerdict& outcome) {
     auto files = writer->finish();
     if (!files) return failed(files.error(), outcome);
     sink_.log(words::warcWritten(QDir::toNativeSeparators(files->warc),
-                                    QDir::toNativeSeparators(files->index)));
+                                 QDir::toNativeSeparators(files->index)));
     placed_ = std::move(files).value();
 }
 

@@ -7,8 +7,8 @@
 
 #include "config/Settings.h"
 #include "run/RunFolders.h"
-#include "run/RunVerdict.h"
 #include "run/RunSink.h"
+#include "run/RunVerdict.h"
 #include "warc/WaczPackage.h"
 #include "warc/WarcWriter.h"
 
@@ -30,8 +30,8 @@ public:
     // Makes the archive's folder, under the run's lock (see RunFolders), which makes it safe
     // to clear what a killed run of this kind left there.
     RunWarc(const std::optional<WarcTarget>& target, const Settings& settings,
-               const QString& userName, QString runName, RunFolders& folders, RunSink& sink,
-               RunVerdict& outcome);
+            const QString& userName, QString runName, RunFolders& folders, RunSink& sink,
+            RunVerdict& outcome);
 
     // Where the run's exchanges go; null without an archive.
     warc::WarcWriter* listener() const { return writer_.get(); }

@@ -31,7 +31,7 @@ struct TaskResult {
         return {State::Kept, std::move(line), std::move(result), {}};
     }
     static TaskResult failed(QString line, QStringList moreLines = {},
-                              std::optional<Result> result = std::nullopt) {
+                             std::optional<Result> result = std::nullopt) {
         return {State::Failed, std::move(line), std::move(result), std::move(moreLines)};
     }
     static TaskResult stopped() { return {State::Stopped, {}, std::nullopt, {}}; }

@@ -16,12 +16,12 @@ build=(cmake ninja-build g++ pkg-config
     zlib1g-dev libdeflate-dev libssl-dev libzip-dev help2man dpkg-dev)
 # The tests with the sample service and the benchmark, the fuzzers, the package's checks, the
 # contents page in a browser, Qt's own Chinese texts, the power-cut test's file systems, GNU
-# parallel for the README's shard line.
+# parallel for the README's shard line, clang-format for the code's format.
 tests=(libgtest-dev libcpp-httplib-dev
     clang libclang-rt-14-dev
     lintian appstream desktop-file-utils zsh fish qt6-translations-l10n
     python3 chromium chromium-driver fonts-wqy-microhei bsdutils
-    xfsprogs e2fsprogs parallel)
+    xfsprogs e2fsprogs parallel clang-format-14)
 # node and npm for the web archive checks (tests/warc: warcio and ReplayWeb.page, fetched from
 # the npm registry on first use; chromium and chromium-driver replay); a node installed from
 # elsewhere brings its own npm and conflicts with Debian's, so it is kept.

@@ -273,9 +273,10 @@ TEST_F(PicturesBackupTest, PicturesAddedLaterReachThePagesSavedBefore) {
     const auto counts = requestsByPath();
     for (const char* name : {"own-c.png", "shared.png", "own-a.jpg", "broken.png"})
         EXPECT_EQ(counts.at(photoPath(name)), 1) << name;
-    EXPECT_EQ(readAll(htmlDir() + QStringLiteral("/3 甲.html")),
-              page(3, articles[2],
-                   {{QStringLiteral("\"../../photo/own-a.jpg\""), u'"' + kept("own-a.jpg") + u'"'}}));
+    EXPECT_EQ(
+        readAll(htmlDir() + QStringLiteral("/3 甲.html")),
+        page(3, articles[2],
+             {{QStringLiteral("\"../../photo/own-a.jpg\""), u'"' + kept("own-a.jpg") + u'"'}}));
     EXPECT_TRUE(later.links.empty());  // nothing new for the index page
 
     // Done once: the next backup finds nothing to add.

@@ -98,9 +98,10 @@ TEST(AtomicFile, ANewFileNeverReplacesWhatIsThere) {
         auto nowhere = writeNewFile(dir.filePath(QStringLiteral("no folder/page.html")), "x", way);
         ASSERT_FALSE(nowhere);
         EXPECT_TRUE(nowhere.error().reason().contains(QStringLiteral("no folder/page.html")));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                 QDir::NoDotAndDotDot),
-                  QStringList({QStringLiteral("1 第1篇.html"), QStringLiteral("link.html")}));
+        EXPECT_EQ(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList({QStringLiteral("1 第1篇.html"), QStringLiteral("link.html")}));
     }
 }
 

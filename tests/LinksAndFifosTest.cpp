@@ -114,7 +114,7 @@ bool returnsWithoutWaitingOn(const QStringList& fifos, const std::function<void(
 
 struct FifoCase {
     const char* name;
-    const char* fifo;      // relative to the program folder
+    const char* fifo;                        // relative to the program folder
     QString (*line)(const QString& reason);  // the run's line about it
     friend void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.name; }
 };

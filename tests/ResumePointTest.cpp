@@ -37,7 +37,8 @@ std::unique_ptr<SavedRecord> recordOf(const QString& links, const QTemporaryDir&
     const QDateTime first(QDate(2024, 1, 1), QTime(12, 0));
     int day = 0;
     for (const QString& link : links.split(u' ', Qt::SkipEmptyParts))
-        written.add(test::recorded(first.addDays(day++), link, link + QStringLiteral(".html"), link));
+        written.add(
+            test::recorded(first.addDays(day++), link, link + QStringLiteral(".html"), link));
     EXPECT_TRUE(written.save().ok());
     auto record = std::make_unique<SavedRecord>(path);
     EXPECT_TRUE(record->load().ok());

@@ -221,7 +221,8 @@ TEST_F(VerifyFixture, ARepairReadsEveryArticleThatLackedAPictureWhicheverTaskGoe
     EXPECT_EQ(requested(), std::pair(QStringList{QStringLiteral("a"), QStringLiteral("c")}, 1));
     EXPECT_EQ(snapshot(htmlDir()), pristine);
     // Pictures added to pages that stayed are not called pages saved again.
-    EXPECT_EQ(sink.lines().last(), QStringLiteral(">修复完成：补全图片 2 篇，失败 0 篇，目录页已重写。"));
+    EXPECT_EQ(sink.lines().last(),
+              QStringLiteral(">修复完成：补全图片 2 篇，失败 0 篇，目录页已重写。"));
 }
 
 // An index page of an older version held a title's "<" as sent, so a row may hold "</tr>"

@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "warc/WaczPackage.h"
-#include "warc/WarcWriter.h"
 #include "support/Files.h"
 #include "support/Printers.h"
+#include "warc/WaczPackage.h"
+#include "warc/WarcWriter.h"
 
 using namespace korvelin;
 

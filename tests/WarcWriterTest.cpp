@@ -11,17 +11,17 @@
 #include <QUrl>
 #include <thread>
 
-#include "warc/Cdxj.h"
 #include "http/HttpClient.h"
 #include "http/HttpHead.h"
 #include "service/PageAccess.h"
-#include "warc/WarcRecord.h"
-#include "warc/WarcWriter.h"
 #include "support/Printers.h"
 #include "support/ServiceFixture.h"
 #include "support/WarcRead.h"
 #include "util/AtomicFile.h"
 #include "util/LineSorter.h"
+#include "warc/Cdxj.h"
+#include "warc/WarcRecord.h"
+#include "warc/WarcWriter.h"
 
 using namespace korvelin;
 using korvelin::sample::Fault;
@@ -132,8 +132,9 @@ TEST_F(WarcWriterTest, RecordsRoundTripWithTheirIndex) {
     refused.failure = QStringLiteral("connection failed: refused");
 
     const QByteArray page = "<html><title>春天</title></html>";
-    writer->onExchange({hop(QStringLiteral("http://127.0.0.1:1/moved"), "302 Found", {}),
-                    hop(QStringLiteral("http://127.0.0.1:1/alice/blog/a1.html"), "200 OK", page)});
+    writer->onExchange(
+        {hop(QStringLiteral("http://127.0.0.1:1/moved"), "302 Found", {}),
+         hop(QStringLiteral("http://127.0.0.1:1/alice/blog/a1.html"), "200 OK", page)});
     writer->onExchange({pictureHop});
     writer->onExchange({cut});
     writer->onExchange({truncated});

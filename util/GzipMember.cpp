@@ -4,12 +4,11 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <QtGlobal>
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
-
-#include <QtGlobal>
 
 #include "util/Deflater.h"
 

@@ -61,8 +61,8 @@ QByteArray cdxjLineEnd(const QString& filename) {
 }
 
 QByteArray CdxjEntry::lineStart() const {
-    QByteArray line = surt(url) + ' ' + timestamp14(dateMicroseconds) + " {\"url\": " +
-                      jsonString(url);
+    QByteArray line =
+        surt(url) + ' ' + timestamp14(dateMicroseconds) + " {\"url\": " + jsonString(url);
     if (!mime.isEmpty()) line += ", \"mime\": " + jsonString(QString::fromLatin1(mime));
     line += ", \"status\": \"" + QByteArray::number(status) + '"';
     line += ", \"digest\": \"" + digest + '"';

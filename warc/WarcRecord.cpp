@@ -64,18 +64,17 @@ QByteArray dateField(qint64 microsecondsUtc) {
     const UtcTime time = utcTime(microsecondsUtc);
     const tm& t = time.fields;
     char text[48];
-    const int size = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ",
-                                   t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                                   t.tm_min, t.tm_sec, time.microseconds);
+    const int size =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", t.tm_year + 1900,
+                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, time.microseconds);
     return QByteArray(text, size);
 }
 
 QByteArray timestamp14(qint64 microsecondsUtc) {
     const tm t = utcTime(microsecondsUtc).fields;
     char text[32];
-    const int size = std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d",
-                                   t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                                   t.tm_min, t.tm_sec);
+    const int size = std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900,
+                                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return QByteArray(text, size);
 }
 

@@ -33,8 +33,8 @@ QStringList startNotes(const QString& feedbackPage) {
     };
 }
 
-QString progressCaption(const QString& kind, int done, int found, bool walking,
-                        int failed, bool pausing) {
+QString progressCaption(const QString& kind, int done, int found, bool walking, int failed,
+                        bool pausing) {
     QString text = QStringLiteral("%1 %2/%3").arg(kind).arg(done).arg(found);
     if (walking) text += u'+';
     if (failed > 0) text += QStringLiteral(" 失败 %1").arg(failed);

@@ -16,7 +16,7 @@ QString makerLink(const QString& home, const QString& shown);
 // The notes the log opens with, ending in a rule; `feedbackPage` where problems go.
 QStringList startNotes(const QString& feedbackPage);
 // The caption's figures while a run goes: "备份 120/500+ 失败 2 等待中".
-QString progressCaption(const QString& kind, int done, int found, bool walking,
-                        int failed, bool pausing);
+QString progressCaption(const QString& kind, int done, int found, bool walking, int failed,
+                        bool pausing);
 
 }  // namespace korvelin::words

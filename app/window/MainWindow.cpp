@@ -212,7 +212,8 @@ void MainWindow::startRun(RunSlot& slot) {
     handlers.taskLine = [this](const QString& line) { addLine(line); };
     handlers.table = [this](const QList<QStringList>& rows) { logView->appendTable(rows); };
     handlers.progress = [this, &slot, kind](const RunProgress& p) {
-        slot.progress = words::progressCaption(kind, p.done, p.found, p.walking, p.failed, p.pausing);
+        slot.progress =
+            words::progressCaption(kind, p.done, p.found, p.walking, p.failed, p.pausing);
         slot.bar->report(p);
         updateCaption();
     };

@@ -115,9 +115,9 @@ public:
 
     std::vector<LoggedRequest> requests() const;
     size_t requestCount() const;
-    int peakConcurrency() const;  // most requests handled at once since the last clear
+    int peakConcurrency() const;     // most requests handled at once since the last clear
     size_t connectionCount() const;  // connections accepted since the last clear
-    int answering() const;        // requests being handled now (a Hang holds one until stop)
+    int answering() const;           // requests being handled now (a Hang holds one until stop)
     void clearRequests();
 
     // Paths of the pages, as the service writes and expects them.
