@@ -4,7 +4,6 @@
 #include <atomic>
 #include <latch>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "run/DownloadSlots.h"
